@@ -1,0 +1,40 @@
+#pragma once
+// Building and ordering the entries of the detected port list. The platform files only
+// read what the OS knows; everything decided here is shared and tested by tables.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace serial {
+
+// Windows: a value of HKLM\HARDWARE\DEVICEMAP\SERIALCOMM. Its data is the port name
+// (COM1), its name names the device behind it (\Device\Serial0).
+struct RegistryPortValue {
+  std::string name;
+  std::string data;
+};
+
+// data + ": " + the name without its first eight characters ("\Device\Serial0", "COM1"
+// -> "COM1: Serial0"); nothing after ": " when the name has eight characters or fewer.
+std::string BuildPortEntry(const RegistryPortValue& value);
+
+// Linux: the device path + ": " + its description ("/dev/ttyUSB0: FT232R USB UART").
+std::string BuildDevicePortEntry(const std::string& devicePath, const std::string& description);
+
+// <0, 0, >0 like strcmp; the platform's case-insensitive comparison in the user's locale.
+using TextCompare = std::function<int(const std::string&, const std::string&)>;
+
+// Sorts whole entry texts ascending with compare; entries that compare equal keep their
+// order. Texts, not port numbers: "COM12: x" comes before "COM2: y".
+void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compare);
+
+// The sorted entries for this machine's serial ports (per OS). May throw
+// std::runtime_error when the OS hands back a value it cannot read as text.
+std::vector<std::string> PlatformPortEntries();
+
+// Replaces where ListPorts takes its entries from (tests); returns the previous source.
+// An empty function restores PlatformPortEntries.
+using PortSource = std::function<std::vector<std::string>()>;
+PortSource SetPortSource(PortSource source);
+
+}  // namespace serial

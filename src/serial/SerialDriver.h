@@ -1,0 +1,78 @@
+#pragma once
+// The driver interface under TCommPort. It mirrors the calls a Win32 serial port rests on
+// (open exclusively, get/set line state, set time-outs, purge, write, read, close), so the
+// POSIX driver, the Win32 driver and the scripted fake all keep one promise. No OS header
+// may be included here.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace serial {
+
+// Codes as the Win32 DCB has them; each driver maps them to its OS.
+enum class Parity : std::uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
+enum class StopBits : std::uint8_t { One = 0, OnePointFive = 1, Two = 2 };
+
+struct LineState {
+  std::uint32_t baudRate = 0;
+  std::uint8_t byteSize = 8;
+  Parity parity = Parity::None;
+  StopBits stopBits = StopBits::One;
+  bool operator==(const LineState&) const = default;
+};
+
+// Milliseconds, in the member order of the Win32 COMMTIMEOUTS structure.
+struct Timeouts {
+  std::uint32_t readInterval = 0;
+  std::uint32_t readTotalMultiplier = 0;
+  std::uint32_t readTotalConstant = 0;
+  std::uint32_t writeTotalMultiplier = 0;
+  std::uint32_t writeTotalConstant = 0;
+  bool operator==(const Timeouts&) const = default;
+};
+
+// An open device. Destroying it closes the device and releases its lock.
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+
+  // Fills in the device's current settings; false when they cannot be read.
+  virtual bool GetLineState(LineState& state) = 0;
+  // Applies baud rate, data bits, parity and stop bits and nothing else (flow control and
+  // the rest stay as the device has them); false when the device refuses them.
+  virtual bool SetLineState(const LineState& state) = 0;
+  // Applies the time-outs to every later Read and Write; false when refused.
+  virtual bool SetTimeouts(const Timeouts& timeouts) = 0;
+  // Drops every received byte not yet read, including any the driver buffered itself.
+  virtual void PurgeReceive() = 0;
+  // Drops every byte not yet sent.
+  virtual void PurgeTransmit() = 0;
+  // Writes count bytes; returns once all are written or the write time-out has passed
+  // (true, written < count). False when the device fails; written is then 0.
+  virtual bool Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) = 0;
+  // Reads up to count bytes under the time-outs in force. Returns true once count bytes
+  // have come or a time-out has ended the read (read holds what came, possibly 0). A
+  // time-out is no failure. False when the device fails (for example it vanished); read
+  // is then 0.
+  virtual bool Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) = 0;
+  // The OS's reason for this device's last failure, for logs and tests.
+  virtual std::string LastError() const = 0;
+};
+
+class SerialDriver {
+ public:
+  virtual ~SerialDriver() = default;
+
+  // Opens the device named by deviceName (as TCommPort cut it from the port text, e.g.
+  // "COM1:", "COM5", "/dev/ttyUSB0:") for reading and writing, exclusively: null when it
+  // does not exist, is no serial device, or is held by anyone, this process included.
+  // The line settings and time-outs stay as the device's driver holds them.
+  virtual std::unique_ptr<SerialDevice> Open(const std::string& deviceName) = 0;
+  // The OS's reason for the last failed Open.
+  virtual std::string LastError() const = 0;
+};
+
+// The driver of the platform this program was built for.
+SerialDriver& PlatformDriver();
+
+}  // namespace serial

@@ -1,0 +1,161 @@
+#include "serial/TCommPort.h"
+
+#include <utility>
+
+#include "common/MessageBox.h"
+#include "serial/LineSettings.h"
+#include "serial/PortText.h"
+
+namespace {
+constexpr const char* kPortErrorCaption = "COM Port Error";
+}
+
+TCommPort::TCommPort() : TCommPort(serial::PlatformDriver()) {}
+
+TCommPort::TCommPort(serial::SerialDriver& driver) : FDriver(&driver) {}
+
+TCommPort::~TCommPort() { Close(); }
+
+void TCommPort::UseDriver(serial::SerialDriver& driver) {
+  Close();
+  FDriver = &driver;
+}
+
+void TCommPort::Configure(std::string portText, std::int32_t baudRate, std::int32_t byteSize,
+                          std::string stopBitsText, std::string parityText,
+                          std::int32_t readIntervalTimeout,
+                          std::int32_t readTotalTimeoutMultiplier,
+                          std::int32_t readTotalTimeoutConstant,
+                          std::int32_t writeTotalTimeoutMultiplier,
+                          std::int32_t writeTotalTimeoutConstant) {
+  FPortText = std::move(portText);
+  FBaudRate = baudRate;
+  FByteSize = byteSize;
+  FStopBitsText = std::move(stopBitsText);
+  FParityText = std::move(parityText);
+  FReadIntervalTimeout = readIntervalTimeout;
+  FReadTotalTimeoutMultiplier = readTotalTimeoutMultiplier;
+  FReadTotalTimeoutConstant = readTotalTimeoutConstant;
+  FWriteTotalTimeoutMultiplier = writeTotalTimeoutMultiplier;
+  FWriteTotalTimeoutConstant = writeTotalTimeoutConstant;
+  FConfigured = true;
+}
+
+bool TCommPort::Open(std::string portText) {
+  Close();
+  FDeviceName = serial::DeviceNameFromPortText(portText);
+  auto device = FDriver->Open(FDeviceName);
+  if (!device) {
+    FLastOsError = FDriver->LastError();
+    ReportError("Error opening the port: " + portText + ". Port already in use?",
+                     kPortErrorCaption);
+    return false;
+  }
+  FHandle = std::move(device);
+  FConfigured = true;
+  FPortText = std::move(portText);
+  return true;
+}
+
+bool TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSize, std::string stopBitsText,
+                        std::string parityText) {
+  serial::LineState state;
+  if (!FHandle || !FHandle->GetLineState(state)) {
+    if (FHandle) FLastOsError = FHandle->LastError();
+    ReportMessage("Error reading DCB");
+    return false;
+  }
+  state.baudRate = static_cast<std::uint32_t>(baudRate);
+  state.byteSize = static_cast<std::uint8_t>(byteSize & 0xFF);
+  state.parity = serial::ParityFromText(parityText);
+  state.stopBits = serial::StopBitsFromText(stopBitsText);
+  if (!FHandle->SetLineState(state)) {
+    FLastOsError = FHandle->LastError();
+    return false;
+  }
+  FBaudRate = baudRate;
+  FByteSize = byteSize;
+  FStopBitsText = std::move(stopBitsText);
+  FParityText = std::move(parityText);
+  return true;
+}
+
+bool TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
+                            std::int32_t readTotalTimeoutMultiplier,
+                            std::int32_t readTotalTimeoutConstant,
+                            std::int32_t writeTotalTimeoutMultiplier,
+                            std::int32_t writeTotalTimeoutConstant) {
+  const serial::Timeouts timeouts{static_cast<std::uint32_t>(readIntervalTimeout),
+                                  static_cast<std::uint32_t>(readTotalTimeoutMultiplier),
+                                  static_cast<std::uint32_t>(readTotalTimeoutConstant),
+                                  static_cast<std::uint32_t>(writeTotalTimeoutMultiplier),
+                                  static_cast<std::uint32_t>(writeTotalTimeoutConstant)};
+  if (!FHandle || !FHandle->SetTimeouts(timeouts)) {
+    if (FHandle) FLastOsError = FHandle->LastError();
+    ReportMessage("Error setting COM timeouts");
+    return false;
+  }
+  FReadIntervalTimeout = readIntervalTimeout;
+  FReadTotalTimeoutMultiplier = readTotalTimeoutMultiplier;
+  FReadTotalTimeoutConstant = readTotalTimeoutConstant;
+  FWriteTotalTimeoutMultiplier = writeTotalTimeoutMultiplier;
+  FWriteTotalTimeoutConstant = writeTotalTimeoutConstant;
+  return true;
+}
+
+std::int32_t TCommPort::Write(const std::uint8_t* bytes, std::int32_t count) {
+  if (!FHandle && FConfigured && !Reopen()) return 0;
+  if (!FHandle) return 0;
+  // A reply can only be read if it arrives after the write that asked for it.
+  FHandle->PurgeReceive();
+  FHandle->PurgeTransmit();
+  std::uint32_t written = 0;
+  if (count < 0 || !FHandle->Write(bytes, static_cast<std::uint32_t>(count), written)) {
+    FLastOsError = FHandle->LastError();
+    ReportMessage("Error sending commands to COM Port");
+    return 0;
+  }
+  return static_cast<std::int32_t>(written);
+}
+
+std::int32_t TCommPort::Read(std::uint8_t* buffer, std::int32_t count) {
+  std::uint32_t read = 0;
+  if (!FHandle || count < 0 ||
+      !FHandle->Read(buffer, static_cast<std::uint32_t>(count), read)) {
+    if (FHandle) FLastOsError = FHandle->LastError();
+    ReportMessage("can't read from COM Port");
+    return 0;
+  }
+  return static_cast<std::int32_t>(read);
+}
+
+void TCommPort::Close() { FHandle.reset(); }
+
+bool TCommPort::Reopen() {
+  if (!FConfigured) return false;
+  Close();
+  // Copies: Open and SetLine take their texts by value and may store them.
+  if (!Open(FPortText)) return false;
+  if (!SetLine(FBaudRate, FByteSize, FStopBitsText, FParityText)) return false;
+  return SetTimeouts(FReadIntervalTimeout, FReadTotalTimeoutMultiplier,
+                     FReadTotalTimeoutConstant, FWriteTotalTimeoutMultiplier,
+                     FWriteTotalTimeoutConstant);
+}
+
+serial::Timeouts TCommPort::StoredTimeouts() const {
+  return {static_cast<std::uint32_t>(FReadIntervalTimeout),
+          static_cast<std::uint32_t>(FReadTotalTimeoutMultiplier),
+          static_cast<std::uint32_t>(FReadTotalTimeoutConstant),
+          static_cast<std::uint32_t>(FWriteTotalTimeoutMultiplier),
+          static_cast<std::uint32_t>(FWriteTotalTimeoutConstant)};
+}
+
+void TCommPort::ReportError(const std::string& text, const std::string& caption) {
+  ++FFailures;
+  ui::ShowErrorBox(text, caption);
+}
+
+void TCommPort::ReportMessage(const std::string& text) {
+  ++FFailures;
+  ui::ShowMessage(text);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The program's one way to a serial device. Every failure is shown to the user at once
+// and handed to the caller as a false or zero result; nothing is raised.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serial/SerialDriver.h"
+
+class TCommPort {
+ public:
+  // Uses the driver of this platform.
+  TCommPort();
+  // Uses the given driver (tests); it must outlive the port.
+  explicit TCommPort(serial::SerialDriver& driver);
+  TCommPort(const TCommPort&) = delete;
+  TCommPort& operator=(const TCommPort&) = delete;
+  ~TCommPort();
+
+  // Swaps the driver (tests); closes the device first.
+  void UseDriver(serial::SerialDriver& driver);
+
+  // Stores settings for a later re-open; touches no device.
+  void Configure(std::string portText, std::int32_t baudRate, std::int32_t byteSize,
+                 std::string stopBitsText, std::string parityText,
+                 std::int32_t readIntervalTimeout, std::int32_t readTotalTimeoutMultiplier,
+                 std::int32_t readTotalTimeoutConstant,
+                 std::int32_t writeTotalTimeoutMultiplier,
+                 std::int32_t writeTotalTimeoutConstant);
+  bool Open(std::string portText);
+  bool SetLine(std::int32_t baudRate, std::int32_t byteSize, std::string stopBitsText,
+               std::string parityText);
+  bool SetTimeouts(std::int32_t readIntervalTimeout, std::int32_t readTotalTimeoutMultiplier,
+                   std::int32_t readTotalTimeoutConstant,
+                   std::int32_t writeTotalTimeoutMultiplier,
+                   std::int32_t writeTotalTimeoutConstant);
+  std::int32_t Write(const std::uint8_t* bytes, std::int32_t count);
+  std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
+  void Close();
+  bool Reopen();
+  bool IsConfigured() const { return FConfigured; }
+  bool IsOpen() const { return FHandle != nullptr; }
+
+  // Appends one entry per serial port of the machine, sorted, after what the list holds.
+  // Uses none of the port's state.
+  void ListPorts(std::vector<std::string>& list);
+
+  // Read access for tests and diagnostics.
+  const std::string& DeviceName() const { return FDeviceName; }
+  const std::string& PortText() const { return FPortText; }
+  std::int32_t BaudRate() const { return FBaudRate; }
+  std::int32_t ByteSize() const { return FByteSize; }
+  const std::string& StopBitsText() const { return FStopBitsText; }
+  const std::string& ParityText() const { return FParityText; }
+  serial::Timeouts StoredTimeouts() const;
+  // The OS's reason for the last failure seen by this port (empty when none).
+  const std::string& LastOsError() const { return FLastOsError; }
+  // How many failures this port has reported to the user so far. Callers that loop on
+  // the port compare it before and after a call to tell a dead port from a time-out.
+  std::uint32_t FailureCount() const { return FFailures; }
+
+ private:
+  serial::SerialDriver* FDriver;
+  std::unique_ptr<serial::SerialDevice> FHandle;
+  std::string FDeviceName;
+  bool FConfigured = false;
+  std::string FPortText;
+  std::int32_t FReadIntervalTimeout = 0;
+  std::int32_t FReadTotalTimeoutMultiplier = 0;
+  std::int32_t FReadTotalTimeoutConstant = 0;
+  std::int32_t FWriteTotalTimeoutMultiplier = 0;
+  std::int32_t FWriteTotalTimeoutConstant = 0;
+  std::int32_t FBaudRate = 0;
+  std::int32_t FByteSize = 0;
+  std::string FStopBitsText;
+  std::string FParityText;
+  std::string FLastOsError;
+  std::uint32_t FFailures = 0;
+
+  void ReportError(const std::string& text, const std::string& caption);
+  void ReportMessage(const std::string& text);
+};
+
+// The application's port class; it adds nothing to TCommPort.
+class TATCommand : public TCommPort {
+ public:
+  using TCommPort::TCommPort;
+};

@@ -1,0 +1,2 @@
+// Placeholder.
+#include "settings/SettingsFile.h"

@@ -1,0 +1,126 @@
+#include "FakeSerialDriver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+class FakeDevice : public serial::SerialDevice {
+ public:
+  explicit FakeDevice(FakeSerialDriver& driver) : driver_(driver) {}
+  ~FakeDevice() override {
+    driver_.Enter("Close", "Close");
+    driver_.DeviceClosed();
+  }
+
+  bool GetLineState(serial::LineState& state) override {
+    if (!driver_.Enter("GetLineState", "GetLineState")) return Fail();
+    state = driver_.line;
+    return true;
+  }
+  bool SetLineState(const serial::LineState& state) override {
+    const std::string line = "SetLineState " + std::to_string(state.baudRate) + " " +
+                             std::to_string(state.byteSize) + " " +
+                             std::to_string(static_cast<int>(state.parity)) + " " +
+                             std::to_string(static_cast<int>(state.stopBits));
+    if (!driver_.Enter("SetLineState", line) || driver_.refusedBaudRates.count(state.baudRate))
+      return Fail();
+    driver_.line = state;
+    return true;
+  }
+  bool SetTimeouts(const serial::Timeouts& t) override {
+    const std::string line = "SetTimeouts " + std::to_string(t.readInterval) + " " +
+                             std::to_string(t.readTotalMultiplier) + " " +
+                             std::to_string(t.readTotalConstant) + " " +
+                             std::to_string(t.writeTotalMultiplier) + " " +
+                             std::to_string(t.writeTotalConstant);
+    if (!driver_.Enter("SetTimeouts", line)) return Fail();
+    driver_.timeouts = t;
+    return true;
+  }
+  void PurgeReceive() override {
+    driver_.Enter("PurgeReceive", "PurgeReceive");
+    driver_.received.clear();
+  }
+  void PurgeTransmit() override { driver_.Enter("PurgeTransmit", "PurgeTransmit"); }
+  bool Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
+    written = 0;
+    if (!driver_.Enter("Write", "Write " + HexBytes(data, count))) return Fail();
+    FakeSerialDriver::Bytes bytes(data, data + count);
+    driver_.writes.push_back(bytes);
+    written = count;
+    if (driver_.peer) {
+      for (auto b : driver_.peer(bytes)) driver_.received.push_back(b);
+    }
+    return true;
+  }
+  bool Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) override {
+    read = 0;
+    if (!driver_.Enter("Read", "Read " + std::to_string(count))) return Fail();
+    while (read < count && !driver_.received.empty()) {
+      buffer[read++] = driver_.received.front();
+      driver_.received.pop_front();
+    }
+    return true;
+  }
+  std::string LastError() const override { return error_; }
+
+ private:
+  bool Fail() {
+    error_ = "injected failure";
+    return false;
+  }
+  FakeSerialDriver& driver_;
+  std::string error_;
+};
+
+}  // namespace
+
+void FakeSerialDriver::FailCall(const std::string& name, int from, int count) {
+  failures_.insert({name, {from, count}});
+}
+
+int FakeSerialDriver::CallCount(const std::string& name) const {
+  auto it = counts_.find(name);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+std::vector<std::string> FakeSerialDriver::CallsSince(std::size_t mark) const {
+  return {calls.begin() + static_cast<std::ptrdiff_t>(std::min(mark, calls.size())), calls.end()};
+}
+
+bool FakeSerialDriver::Enter(const std::string& name, const std::string& line) {
+  if (onCall) onCall(name);
+  calls.push_back(line);
+  const int n = ++counts_[name];
+  auto [first, last] = failures_.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    if (n >= it->second.from && n - it->second.from < it->second.count) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<serial::SerialDevice> FakeSerialDriver::Open(const std::string& deviceName) {
+  const bool known = devices.empty() ? !deviceName.empty() : devices.count(deviceName) > 0;
+  if (!Enter("Open", "Open " + deviceName) || !known || busy.count(deviceName)) {
+    lastError_ = known ? "device busy" : "no such device";
+    return nullptr;
+  }
+  ++openDevices_;
+  return std::make_unique<FakeDevice>(*this);
+}
+
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+  std::string text;
+  char hex[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+    if (i) text += ' ';
+    text += hex;
+  }
+  return text;
+}
+
+std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
+  return HexBytes(bytes.data(), bytes.size());
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A scripted serial driver: records every call in order, answers reads from a queue that
+// a scripted peer fills on each write, and fails any call on demand.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "serial/SerialDriver.h"
+
+class FakeSerialDriver : public serial::SerialDriver {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // Every call, one line each: "Open COM1:", "GetLineState", "SetLineState 57600 8 0 2"
+  // (baud, data bits, parity code, stop-bits code), "SetTimeouts 0 0 100 0 0",
+  // "PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 2A", "Read 5", "Close".
+  std::vector<std::string> calls;
+  // The bytes of every successful write, in order.
+  std::vector<Bytes> writes;
+
+  // Device names that open; empty means every non-empty name opens.
+  std::set<std::string> devices;
+  // Device names held by someone else.
+  std::set<std::string> busy;
+  // Baud rates the device refuses.
+  std::set<std::uint32_t> refusedBaudRates;
+
+  // What the device holds.
+  serial::LineState line{9600, 8, serial::Parity::None, serial::StopBits::One};
+  serial::Timeouts timeouts{};
+  std::deque<std::uint8_t> received;  // bytes waiting to be read
+
+  // Called after each successful write with its bytes; what it returns is queued to be
+  // read (the phone's answer).
+  std::function<Bytes(const Bytes&)> peer;
+  // Called at the start of every call with its name, before it is carried out (tests use
+  // it to act at a chosen moment).
+  std::function<void(const std::string&)> onCall;
+
+  // Makes the occurrences [from, from + count) of a call fail (1-based, counted over the
+  // driver's whole life). Names: Open, GetLineState, SetLineState, SetTimeouts, Write,
+  // Read.
+  void FailCall(const std::string& name, int from = 1, int count = 1 << 30);
+  // How often a call has been made so far.
+  int CallCount(const std::string& name) const;
+  // Whether a device is open now.
+  bool DeviceOpen() const { return openDevices_ > 0; }
+  // The calls made since the given index, e.g. calls since a mark.
+  std::vector<std::string> CallsSince(std::size_t mark) const;
+
+  std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
+  std::string LastError() const override { return lastError_; }
+
+  // Used by the fake device.
+  bool Enter(const std::string& name, const std::string& line);
+  void DeviceClosed() { --openDevices_; }
+
+ private:
+  struct FailRange {
+    int from;
+    int count;
+  };
+  std::multimap<std::string, FailRange> failures_;
+  std::map<std::string, int> counts_;
+  int openDevices_ = 0;
+  std::string lastError_;
+};
+
+// Hex text of bytes, "05 02 07 10 2A".
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
+std::string HexBytes(const std::vector<std::uint8_t>& bytes);
