@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds phone-contrast with every test and runs them all. Installs the Debian packages it
+# needs when run as root; otherwise names them and stops. Needs no display: the window
+# tests run on Qt's offscreen platform.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_TEST_PACKAGES[@]}"
+
+echo "== native build and tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake --build build
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 300
