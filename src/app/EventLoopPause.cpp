@@ -1,1 +1,30 @@
-// Placeholder.
+#include "app/EventLoopPause.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "protocol/Pause.h"
+
+namespace {
+
+// Sleeps in a nested event loop until the deadline: events are dispatched as they come,
+// and no CPU is burnt in between.
+void WaitWithEvents(protocol::Clock::time_point deadline) {
+  using namespace std::chrono;
+  for (;;) {
+    const auto left = duration_cast<milliseconds>(deadline - protocol::Clock::now());
+    if (left.count() <= 0) return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(left.count()));
+    // Returns early when the application quits; then the deadline is checked again.
+    if (loop.exec() != 0) return;
+  }
+}
+
+}  // namespace
+
+void InstallEventLoopWait() { protocol::SetWaitHook(WaitWithEvents); }

@@ -1,0 +1,4 @@
+#pragma once
+// Makes the waits of the service-mode operations dispatch the window's events while they
+// sleep, instead of blocking the window.
+void InstallEventLoopWait();
