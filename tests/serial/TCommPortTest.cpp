@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "BoxRecorder.h"
+#include "FakeSerialDriver.h"
+#include "serial/TCommPort.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class CommPortTest : public ::testing::Test {
+ protected:
+  FakeSerialDriver driver;
+  TATCommand port{driver};
+  BoxRecorder boxes;
+
+  // The service line and time-outs as the boot sets them.
+  void OpenServiceLine(const std::string& text = "COM1") {
+    ASSERT_TRUE(port.Open(text));
+    ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+    ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+  }
+};
+
+const std::uint8_t kProbe[] = {0x55};
+
+}  // namespace
+
+TEST_F(CommPortTest, OpenFailuresQuoteTheWholePortText) {
+  driver.devices = {"COM1:", "COM5"};
+  driver.busy = {"COM5"};
+  const struct {
+    const char* portText;
+    const char* deviceName;
+  } cases[] = {
+      {"", ""},
+      {"COM9", "COM9"},
+      {"COM5", "COM5"},  // held by someone else
+      {"COM2: a:b", "COM2:"},
+      {"COM7: Serial6", "COM7:"},
+  };
+  for (const auto& c : cases) {
+    boxes.Clear();
+    EXPECT_FALSE(port.Open(c.portText)) << c.portText;
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.DeviceName(), c.deviceName);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
+    EXPECT_EQ(boxes.boxes[0].text,
+              std::string("Error opening the port: ") + c.portText + ". Port already in use?");
+  }
+  EXPECT_FALSE(port.IsConfigured()) << "a failed open of a new port leaves it new";
+  EXPECT_EQ(port.PortText(), "");
+}
+
+TEST_F(CommPortTest, SuccessfulOpenStoresTheWholeTextAndHandsTheDeviceName) {
+  EXPECT_TRUE(port.Open("COM1: Serial0"));
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_TRUE(port.IsConfigured());
+  EXPECT_EQ(port.PortText(), "COM1: Serial0");
+  EXPECT_EQ(driver.calls, Calls{"Open COM1:"});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(CommPortTest, OpenClosesTheDeviceItHoldsFirst) {
+  ASSERT_TRUE(port.Open("COM1"));
+  driver.devices = {"COM1"};
+  EXPECT_TRUE(port.Open("COM1")) << "re-opening the held port succeeds";
+  EXPECT_FALSE(port.Open("COM2"));
+  EXPECT_FALSE(port.IsOpen()) << "the earlier device was closed by the failed open";
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_EQ(driver.calls, (Calls{"Open COM1", "Close", "Open COM1", "Close", "Open COM2"}));
+  EXPECT_EQ(port.PortText(), "COM1") << "a failed open keeps the stored port text";
+  EXPECT_TRUE(port.IsConfigured());
+}
+
+TEST_F(CommPortTest, SetLineChangesFourSettingsAndStoresTheTextsAsPassed) {
+  ASSERT_TRUE(port.Open("COM1"));
+  EXPECT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  EXPECT_EQ(driver.CallsSince(1), (Calls{"GetLineState", "SetLineState 57600 8 0 2"}));
+  EXPECT_TRUE(port.SetLine(9600, 0x107, "1,5", "Even"));
+  EXPECT_EQ(driver.calls.back(), "SetLineState 9600 7 2 1") << "byte size keeps its low 8 bits";
+  EXPECT_EQ(port.StopBitsText(), "1,5");
+  EXPECT_EQ(port.ParityText(), "Even");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(CommPortTest, FailureTable) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeSerialDriver&, TCommPort&)> arrange;
+    std::function<std::int64_t(TCommPort&)> act;
+    std::int64_t result;
+    std::vector<std::string> messages;
+  };
+  std::uint8_t buffer[8];
+  const Case cases[] = {
+      {"SetLine on a closed port", [](auto&, auto&) {},
+       [](TCommPort& p) { return p.SetLine(57600, 8, "2", "0"); }, 0, {"Error reading DCB"}},
+      {"SetLine when the settings cannot be read",
+       [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("GetLineState"); },
+       [](TCommPort& p) { return p.SetLine(57600, 8, "2", "0"); }, 0, {"Error reading DCB"}},
+      {"SetLine refused", [](FakeSerialDriver& d, TCommPort& p) {
+         p.Open("COM1");
+         d.refusedBaudRates = {57600};
+       },
+       [](TCommPort& p) { return p.SetLine(57600, 8, "2", "0"); }, 0, {}},
+      {"SetTimeouts on a closed port", [](auto&, auto&) {},
+       [](TCommPort& p) { return p.SetTimeouts(0, 0, 100, 0, 0); }, 0,
+       {"Error setting COM timeouts"}},
+      {"SetTimeouts refused",
+       [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("SetTimeouts"); },
+       [](TCommPort& p) { return p.SetTimeouts(0, 0, 100, 0, 0); }, 0,
+       {"Error setting COM timeouts"}},
+      {"Write never configured", [](auto&, auto&) {},
+       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0, {}},
+      {"Write fails",
+       [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Write"); },
+       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0, {"Error sending commands to COM Port"}},
+      {"Write, re-open fails",
+       [](FakeSerialDriver& d, TCommPort& p) {
+         p.Configure("COM3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
+         d.devices = {"COM1"};
+       },
+       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0,
+       {"Error opening the port: COM3. Port already in use?"}},
+      {"Write, re-open refuses the line",
+       [](FakeSerialDriver& d, TCommPort& p) {
+         p.Configure("COM3", 57600, 8, "2", "0", 0, 0, 0, 0, 0);
+         d.refusedBaudRates = {57600};
+       },
+       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0, {}},
+      {"Read on a closed port", [](auto&, auto&) {},
+       [&buffer](TCommPort& p) { return p.Read(buffer, 2); }, 0, {"can't read from COM Port"}},
+      {"Read fails", [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Read"); },
+       [&buffer](TCommPort& p) { return p.Read(buffer, 2); }, 0, {"can't read from COM Port"}},
+      {"Read ended by a time-out", [](FakeSerialDriver& d, TCommPort& p) {
+         p.Open("COM1");
+         d.received = {0xA0};
+       },
+       [&buffer](TCommPort& p) { return p.Read(buffer, 2); }, 1, {}},
+  };
+  for (const auto& c : cases) {
+    FakeSerialDriver fake;
+    TCommPort subject(fake);
+    c.arrange(fake, subject);
+    boxes.Clear();
+    EXPECT_EQ(c.act(subject), c.result) << c.what;
+    EXPECT_EQ(boxes.Texts(), c.messages) << c.what;
+  }
+}
+
+TEST_F(CommPortTest, FailedSetLineOrSetTimeoutsStoresNothing) {
+  OpenServiceLine();
+  driver.refusedBaudRates = {31250};
+  EXPECT_FALSE(port.SetLine(31250, 7, "1", "E"));
+  driver.FailCall("SetTimeouts");
+  EXPECT_FALSE(port.SetTimeouts(1, 2, 3, 4, 5));
+  EXPECT_EQ(port.BaudRate(), 57600);
+  EXPECT_EQ(port.ByteSize(), 8);
+  EXPECT_EQ(port.StopBitsText(), "2");
+  EXPECT_EQ(port.ParityText(), "0");
+  EXPECT_EQ(port.StoredTimeouts(), (serial::Timeouts{100, 100, 500, 100, 100}));
+}
+
+TEST_F(CommPortTest, WriteOnANeverConfiguredPortCallsNothing) {
+  EXPECT_EQ(port.Write(kProbe, 1), 0);
+  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(CommPortTest, WritePurgesReceiveThenTransmitThenWrites) {
+  OpenServiceLine();
+  driver.received = {0xAA, 0xBB};  // a stale reply
+  const auto mark = driver.calls.size();
+  EXPECT_EQ(port.Write(kProbe, 1), 1);
+  EXPECT_EQ(driver.CallsSince(mark), (Calls{"PurgeReceive", "PurgeTransmit", "Write 55"}));
+  std::uint8_t buffer[2] = {};
+  EXPECT_EQ(port.Read(buffer, 2), 0) << "the stale reply was dropped";
+}
+
+TEST_F(CommPortTest, WriteAfterCloseReopensWithTheLastAppliedSettings) {
+  port.Configure("3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
+  OpenServiceLine("COM1: Serial0");
+  port.Close();
+  EXPECT_FALSE(port.IsOpen());
+  const auto mark = driver.calls.size();
+  EXPECT_EQ(port.Write(kProbe, 1), 1);
+  EXPECT_EQ(driver.CallsSince(mark),
+            (Calls{"Open COM1:", "GetLineState", "SetLineState 57600 8 0 2",
+                   "SetTimeouts 100 100 500 100 100", "PurgeReceive", "PurgeTransmit",
+                   "Write 55"}));
+  EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(CommPortTest, ReopenBeforeAnyOpenUsesTheConfiguredSettings) {
+  port.Configure("COM4", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
+  EXPECT_EQ(port.Write(kProbe, 1), 1);
+  EXPECT_EQ(driver.calls, (Calls{"Open COM4", "GetLineState", "SetLineState 19200 8 0 2",
+                                 "SetTimeouts 0 0 0 0 0", "PurgeReceive", "PurgeTransmit",
+                                 "Write 55"}));
+}
+
+TEST_F(CommPortTest, ReopenWithARefusedLineLeavesTheDeviceOpen) {
+  port.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
+  driver.refusedBaudRates = {57600};
+  EXPECT_FALSE(port.Reopen());
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_TRUE(boxes.boxes.empty());
+  const auto mark = driver.calls.size();
+  EXPECT_EQ(port.Write(kProbe, 1), 1) << "the next write goes out at once";
+  EXPECT_EQ(driver.CallsSince(mark), (Calls{"PurgeReceive", "PurgeTransmit", "Write 55"}));
+}
+
+TEST_F(CommPortTest, ReopenOfANewPortFails) {
+  EXPECT_FALSE(port.Reopen());
+  EXPECT_TRUE(driver.calls.empty());
+}
+
+TEST_F(CommPortTest, ReadDoesNotReopen) {
+  port.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
+  std::uint8_t buffer[2];
+  EXPECT_EQ(port.Read(buffer, 2), 0);
+  EXPECT_TRUE(driver.calls.empty());
+  EXPECT_EQ(boxes.Texts(), Calls{"can't read from COM Port"});
+}
+
+TEST_F(CommPortTest, CloseIsHarmlessWhenClosedAndKeepsTheSettings) {
+  port.Close();
+  OpenServiceLine();
+  port.Close();
+  port.Close();
+  EXPECT_EQ(driver.CallCount("Close"), 1);
+  EXPECT_TRUE(port.IsConfigured());
+  EXPECT_EQ(port.BaudRate(), 57600);
+}
+
+TEST_F(CommPortTest, DestroyingThePortClosesItsDevice) {
+  {
+    TCommPort scoped(driver);
+    ASSERT_TRUE(scoped.Open("COM2"));
+    EXPECT_TRUE(driver.DeviceOpen());
+  }
+  EXPECT_FALSE(driver.DeviceOpen());
+}
+
+TEST_F(CommPortTest, FailureCountTellsADeadPortFromATimeout) {
+  OpenServiceLine();
+  std::uint8_t buffer[2];
+  const auto before = port.FailureCount();
+  EXPECT_EQ(port.Read(buffer, 2), 0);
+  EXPECT_EQ(port.FailureCount(), before) << "a time-out is no failure";
+  driver.FailCall("Read");
+  EXPECT_EQ(port.Read(buffer, 2), 0);
+  EXPECT_EQ(port.FailureCount(), before + 1);
+}
