@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "BoxRecorder.h"
+#include "FakeSerialDriver.h"
+#include "protocol/Exchange.h"
+#include "protocol/ExchangeGate.h"
+#include "protocol/Pause.h"
+
+using namespace protocol;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Records pauses instead of sleeping, and lets a test act during one.
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetWaitHook([this](Clock::time_point deadline) {
+      pauses.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      driver.calls.push_back("Pause");
+      if (duringPause) duringPause();
+    });
+    ASSERT_TRUE(port.Open("COM1"));
+    ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+    mark = driver.calls.size();
+  }
+  void TearDown() override { SetWaitHook(previous_); }
+
+  FakeSerialDriver driver;
+  TCommPort port{driver};
+  BoxRecorder boxes;
+  std::vector<long long> pauses;
+  std::function<void()> duringPause;
+  std::size_t mark = 0;
+
+ private:
+  WaitHook previous_;
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, WritesPausesThenReadsTheReply) {
+  driver.peer = [](const FakeSerialDriver::Bytes&) {
+    return FakeSerialDriver::Bytes{0x02, 0x02, 0x00, 0x14, 0xAA};
+  };
+  ReplyBuffer reply;
+  reply.fill(0xEE);
+  EXPECT_EQ(ExchangeFrame(port, PingFrame, reply, 5), 5);
+  EXPECT_EQ(driver.CallsSince(mark),
+            (Calls{"PurgeReceive", "PurgeTransmit", "Write 02 01 03 14", "Pause", "Read 5"}));
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_GE(pauses[0], 99);
+  EXPECT_LE(pauses[0], 100);
+  EXPECT_EQ(reply[5], 0x00) << "the buffer is cleared before the read";
+}
+
+TEST_F(ExchangeTest, ReadinessNeedsTheWholeGoodAnswer) {
+  const struct {
+    FakeSerialDriver::Bytes answer;
+    bool ready;
+  } cases[] = {
+      {{0x02, 0x02, 0x00, 0x14, 0xAA}, true},
+      {{0x02, 0x02, 0x00, 0x14, 0xAA, 0x55, 0x66}, true},  // extra bytes are not read
+      {{0x02, 0x02, 0x00, 0x14, 0xAB}, false},
+      {{0x03, 0x02, 0x00, 0x14, 0xAA}, false},
+      {{0x02, 0x02, 0x00, 0x14}, false},                   // short
+      {{}, false},
+      {{0x00, 0x02, 0x02, 0x00, 0x14, 0xAA}, false},
+  };
+  for (const auto& c : cases) {
+    driver.peer = [&](const FakeSerialDriver::Bytes&) { return c.answer; };
+    EXPECT_EQ(PollBootReady(port), c.ready) << HexBytes(c.answer);
+    EXPECT_EQ(driver.writes.back(), (FakeSerialDriver::Bytes{0x02, 0x01, 0x03, 0x14}));
+  }
+  // A short answer after a good one must not pass: the old bytes are gone.
+  driver.peer = [](const FakeSerialDriver::Bytes&) { return FakeSerialDriver::Bytes{0x02, 0x02}; };
+  EXPECT_FALSE(PollBootReady(port));
+}
+
+TEST_F(ExchangeTest, TheGateIsHeldFromTheWriteToTheRead) {
+  bool busyDuringPause = false;
+  duringPause = [&] { busyDuringPause = PortGate().Busy(); };
+  ReplyBuffer reply;
+  ExchangeFrame(port, PhoneInfoFrame, reply, 16);
+  EXPECT_TRUE(busyDuringPause);
+  EXPECT_FALSE(PortGate().Busy());
+}
+
+TEST_F(ExchangeTest, AnActionAskedForDuringThePauseRunsAfterTheRead) {
+  driver.peer = [](const FakeSerialDriver::Bytes& frame) {
+    return frame[0] == 0x0E ? FakeSerialDriver::Bytes(16, 0x41) : FakeSerialDriver::Bytes{};
+  };
+  duringPause = [&] {
+    duringPause = nullptr;
+    PortGate().RunWhenIdle([&] {
+      ReplyBuffer other;
+      ExchangeFrame(port, ReadBlockFrame, other, 30);
+    });
+  };
+  ReplyBuffer reply;
+  EXPECT_EQ(ExchangeFrame(port, PhoneInfoFrame, reply, 16), 16) << "the reply survived";
+  EXPECT_EQ(driver.CallsSince(mark),
+            (Calls{"PurgeReceive", "PurgeTransmit", "Write 0E 01 0F 07", "Pause", "Read 16",
+                   "PurgeReceive", "PurgeTransmit", "Write 14 08 1C 14 8F 13 00 00 0A 00 82",
+                   "Pause", "Read 30"}));
+}
