@@ -21,3 +21,6 @@ QString ReadPhoneModel();
 void ReadDisplaySettings();
 void SendContrast(int value);
 void SaveDisplaySettings();
+
+// "contrast: 0x" and the position as at least two upper-case hex digits.
+QString ContrastCaption(int position);

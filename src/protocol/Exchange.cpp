@@ -10,10 +10,13 @@ namespace protocol {
 int ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
                   int replyLength) {
   ExchangeGate::Hold hold(PortGate());
-  port.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
-  PauseWithEvents(kExchangePauseMs);
   // A cleared buffer keeps a short reply from passing for a good one.
   reply.fill(0);
+  const auto failures = port.FailureCount();
+  port.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
+  // After a failed write no reply can come: one message per failed exchange is enough.
+  if (port.FailureCount() != failures) return 0;
+  PauseWithEvents(kExchangePauseMs);
   replyLength = std::clamp(replyLength, 0, kReplyBufferSize);
   return port.Read(reply.data(), replyLength);
 }

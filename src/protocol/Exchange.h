@@ -10,7 +10,8 @@ namespace protocol {
 
 // Writes the frame (the port purges first, so no stale reply survives), pauses 100 ms
 // with events, then reads up to replyLength bytes into reply, which is cleared first.
-// Holds the port's gate throughout. Returns how many reply bytes came.
+// Holds the port's gate throughout. Returns how many reply bytes came. When the write
+// fails, the pause and the read are skipped.
 int ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
                   int replyLength);
 
