@@ -1,1 +1,25 @@
-// Placeholder.
+#include "app/QtMessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include "common/MessageBox.h"
+
+namespace {
+
+void ShowBox(const ui::BoxRequest& request) {
+  const bool error = request.kind == ui::BoxKind::Error;
+  // The core's texts are 8-bit texts in the user's code page.
+  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                  error ? QString::fromLocal8Bit(request.caption)
+                        : QApplication::applicationDisplayName(),
+                  QString::fromLocal8Bit(request.text), QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);  // a port name or a phone's text is no markup
+  box.exec();
+}
+
+}  // namespace
+
+void InstallQtMessageBoxes() { ui::SetBoxHandler(ShowBox); }

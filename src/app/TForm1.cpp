@@ -1,1 +1,245 @@
-// Placeholder.
+#include "app/TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTimer>
+
+#include "Version.h"
+#include "app/Application.h"
+#include "app/Startup.h"
+#include "protocol/ExchangeGate.h"
+
+TForm1* Form1 = nullptr;
+
+// The resources live in the static pc_app library, so they must be pulled in by name.
+static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+// The window was drawn for an 8-point bitmap sans font; on machines without it the
+// nearest metric-alike sans serif fonts keep the captions inside their fixed places.
+QFont WindowFont(int pixelSize) {
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                    "Arial", "Helvetica", "DejaVu Sans"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+QIcon AppIcon() {
+  LoadAppResources();
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128})
+    icon.addFile(QString(":/icons/phone-contrast-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int height,
+                  const QString& caption) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  // Captions can carry text from the phone or a device name: never read them as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(false);
+  label->setMargin(0);
+  label->setIndent(0);
+  label->setGeometry(left, top, 0, height);
+  SetCaption(label, caption);
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry,
+                        const QString& caption, bool visible) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setGeometry(geometry);
+  button->setAutoDefault(false);
+  button->setVisible(visible);
+  return button;
+}
+
+}  // namespace
+
+void SetCaption(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  Form1 = this;
+  setObjectName("Form1");
+  setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
+  setWindowIcon(AppIcon());
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(353, 216);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+  setPalette(colours);
+  setAutoFillBackground(true);
+  setFont(WindowFont(11));
+
+  CreateControls();
+  WireEvents();
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+// Creation order is stacking order: "cancel" lies above "start service mode", and
+// "exit servicemode" above both, so whichever cover is shown takes the clicks there.
+void TForm1::CreateControls() {
+  lblStatus = MakeLabel(this, "lblStatus", 8, 192, 16, QString());
+  lblStatus->setFont(WindowFont(13));
+  SetCaption(lblStatus, QString());
+
+  const QRect buttonPlace(8, 56, 337, 41);
+  cmdStartBoot = MakeButton(this, "cmdStartBoot", buttonPlace, "start service mode", true);
+  cmdStop = MakeButton(this, "cmdStop", buttonPlace, "cancel", false);
+  cmdExitServicemode =
+      MakeButton(this, "cmdExitServicemode", buttonPlace, "exit servicemode", false);
+
+  BoxContrast = new QGroupBox("contrast", this);
+  BoxContrast->setObjectName("BoxContrast");
+  BoxContrast->setGeometry(8, 104, 337, 81);
+
+  lblBlackBlue = MakeLabel(BoxContrast, "lblBlackBlue", 8, 30, 13, "blue");
+  lblWhite = MakeLabel(BoxContrast, "lblWhite", 296, 30, 13, "white");
+  lblContrast = MakeLabel(BoxContrast, "lblContrast", 8, 56, 13, "contrast: 0x00");
+
+  selContrast = new QSlider(Qt::Horizontal, BoxContrast);
+  selContrast->setObjectName("selContrast");
+  selContrast->setGeometry(34, 24, 263, 25);
+  selContrast->setRange(0, 127);
+  selContrast->setValue(0);
+  selContrast->setTickPosition(QSlider::TicksBelow);
+  selContrast->setTickInterval(8);
+  selContrast->setSingleStep(1);
+  selContrast->setPageStep(2);
+  selContrast->setEnabled(false);
+
+  cmdReset = MakeButton(BoxContrast, "cmdReset", QRect(224, 56, 49, 17), "reset", false);
+  cmdSave = MakeButton(BoxContrast, "cmdSave", QRect(280, 56, 49, 17), "save", false);
+
+  cmbCOMPort = new QComboBox(this);
+  cmbCOMPort->setObjectName("cmbCOMPort");
+  cmbCOMPort->setGeometry(8, 8, 337, 22);
+  cmbCOMPort->setEditable(false);
+  cmbCOMPort->setMaxVisibleItems(8);
+  cmbCOMPort->setInsertPolicy(QComboBox::InsertAtBottom);
+
+  chkAutoDetect = new QCheckBox("auto detect COM Ports", this);
+  chkAutoDetect->setObjectName("chkAutoDetect");
+  chkAutoDetect->setGeometry(216, 32, 129, 17);
+  chkAutoDetect->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
+  chkAutoDetect->setChecked(false);
+
+  SetContrastTimer = new QTimer(this);
+  SetContrastTimer->setObjectName("SetContrastTimer");
+  SetContrastTimer->setInterval(120);
+
+  setTabOrder(cmdStartBoot, cmdStop);
+  setTabOrder(cmdStop, cmdExitServicemode);
+  setTabOrder(cmdExitServicemode, selContrast);  // the box's place: its own controls
+  setTabOrder(selContrast, cmdReset);
+  setTabOrder(cmdReset, cmdSave);
+  setTabOrder(cmdSave, cmbCOMPort);
+  setTabOrder(cmbCOMPort, chkAutoDetect);
+}
+
+// Every action that sends on the port waits until the exchange under way has read its
+// reply (every write purges what was received); a timer tick during one is simply
+// dropped, the next tick sends the slider value of its moment.
+void TForm1::WireEvents() {
+  connect(selContrast, &QSlider::valueChanged, this, [this] { selContrastChange(); });
+  connect(chkAutoDetect, &QCheckBox::clicked, this, [this] { chkAutoDetectClick(); });
+  connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStopClick(); });
+  connect(cmdStartBoot, &QPushButton::clicked, this, [this] {
+    if (StartBootReachable()) cmdStartBootClick();
+  });
+  const auto deferred = [this](void (TForm1::*handler)()) {
+    return [this, handler] {
+      QPointer<TForm1> form(this);
+      protocol::PortGate().RunWhenIdle([form, handler] {
+        if (form) (form->*handler)();
+      });
+    };
+  };
+  connect(cmdSave, &QPushButton::clicked, this, deferred(&TForm1::cmdSaveClick));
+  connect(cmdReset, &QPushButton::clicked, this, deferred(&TForm1::cmdResetClick));
+  connect(cmdExitServicemode, &QPushButton::clicked, this,
+          deferred(&TForm1::cmdExitServicemodeClick));
+  connect(SetContrastTimer, &QTimer::timeout, this, [this] {
+    if (!protocol::PortGate().Busy()) SetContrastTimerTimer();
+  });
+  cmdStop->installEventFilter(this);
+  cmdExitServicemode->installEventFilter(this);
+}
+
+void TForm1::SetStatus(const QString& text) { SetCaption(lblStatus, text); }
+
+bool TForm1::StartBootReachable() const {
+  return cmdStop->isHidden() && cmdExitServicemode->isHidden() && !protocol::PortGate().Busy();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == cmdStop || watched == cmdExitServicemode) &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    CoverStartButton(!cmdStop->isHidden() || !cmdExitServicemode->isHidden());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// A covered start button must not be reachable by the keyboard either: a second start
+// while one runs would open the port twice.
+void TForm1::CoverStartButton(bool covered) {
+  if (!covered) {
+    cmdStartBoot->setFocusPolicy(Qt::StrongFocus);
+    return;
+  }
+  const bool hadFocus = cmdStartBoot->hasFocus();
+  cmdStartBoot->setFocusPolicy(Qt::NoFocus);
+  if (hadFocus) {
+    QWidget* cover = cmdExitServicemode->isHidden() ? cmdStop : cmdExitServicemode;
+    cover->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (protocol::PortGate().Busy()) {
+    // Closing would leave service mode and close the port under the waiting exchange:
+    // close as soon as it has read its reply.
+    event->ignore();
+    if (!closeQueued_) {
+      closeQueued_ = true;
+      QPointer<TForm1> form(this);
+      protocol::PortGate().RunWhenIdle([form] {
+        if (!form) return;
+        form->closeQueued_ = false;
+        form->close();
+      });
+    }
+    return;
+  }
+  try {
+    FormClose();
+  } catch (...) {
+    ShowCurrentError();
+  }
+  event->accept();
+}

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -40,6 +41,10 @@ class TForm1 : public QWidget {
   // Makes text the caption of the status line.
   void SetStatus(const QString& text);
 
+  // Whether a click on "start service mode" may start: it is not covered by "cancel" or
+  // "exit servicemode", and no exchange is under way on the port.
+  bool StartBootReachable() const;
+
   // Event handlers.
   void FormCreate();                // Startup.cpp
   void FormClose();                 // Startup.cpp
@@ -54,12 +59,18 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Watches "cancel" and "exit servicemode" appear and vanish over the start button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
   void WireEvents();
+  void CoverStartButton(bool covered);
   bool closeQueued_ = false;
 };
+
+// Sets a label's caption and sizes the label to the text on one line.
+void SetCaption(QLabel* label, const QString& text);
 
 // The application's main window; set as soon as the window object exists.
 extern TForm1* Form1;
