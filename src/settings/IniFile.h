@@ -1,0 +1,40 @@
+#pragma once
+// Profile (INI) text as the Windows profile calls read and write it, on the file's bytes.
+//
+// Rules, chosen to read what the profile calls read and to leave alone what we do not own:
+// - Lines end in "\n"; a "\r" right before it belongs to the line end. Other bytes, NUL and
+//   bytes above 127 included, are plain content.
+// - Blanks are space, tab, CR, VT and FF; they are dropped around section names, keys and
+//   values when reading.
+// - A line whose first non-blank byte is '[' and that holds a ']' starts a section; its name
+//   is the text between that '[' and the last ']'. A '[' line without ']' is foreign.
+// - Any other line that holds a '=' is an entry: key before the first '=', value after it.
+//   Entries before the first section belong to none and are never found.
+// - Names match without regard to ASCII letter case; other bytes must be equal.
+// - The first section of a name is that section; later ones of the same name are foreign.
+//   Within it, the first entry of a key is that key.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::ini {
+
+// The value of key in section, or nothing when either is missing. A key present with an
+// empty value gives the empty text.
+std::optional<std::string> FindValue(std::string_view text, std::string_view section,
+                                     std::string_view key);
+
+// The text with key set to value in section. The entry's line is replaced (keeping the
+// key's spelling and the line's end), a missing key is added after the last non-blank line
+// of its section, a missing section is added at the end. Every other byte stays as it was.
+// New lines end as most lines of the text do (CRLF when it has none). A value is cut at its
+// first line break, which would otherwise start a line of its own.
+std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
+                     std::string_view value);
+
+// A stored integer: decimal with an optional sign, or hexadecimal after "0x"/"0X" when the
+// text is longer than two characters. Nothing when the text is no integer: empty, any other
+// byte (blanks too), or a value outside int.
+std::optional<int> ParseInteger(std::string_view text);
+
+}  // namespace settings::ini
