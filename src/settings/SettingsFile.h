@@ -34,6 +34,12 @@ std::string SettingsPathForExecutable(const std::string& executablePath);
 // user's configuration folder) under the same file name.
 std::string ChooseSettingsPath(const std::string& executablePath, const std::string& fallbackDir);
 
+// The decision of ChooseSettingsPath, given what it found out about the place beside the
+// executable (besidePath is SettingsPathForExecutable's result). An empty fallbackDir
+// keeps the file beside the executable.
+std::string ChooseSettingsPlace(const std::string& besidePath, bool fileExistsBeside,
+                                bool folderWritable, const std::string& fallbackDir);
+
 // The running executable's full path (per OS).
 std::string ExecutablePath();
 
