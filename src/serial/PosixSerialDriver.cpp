@@ -17,8 +17,8 @@
 #include <optional>
 #include <utility>
 
+#include "serial/PosixSerialDriver.h"
 #include "serial/PortText.h"
-#include "serial/SerialDriver.h"
 #include "serial/TimeoutRules.h"
 
 namespace serial {
@@ -150,13 +150,28 @@ Parity ParityOf(tcflag_t cflag) {
   return odd ? Parity::Odd : Parity::Even;
 }
 
-LineState LineOf(const termios& t) {
+}  // namespace
+
+namespace posix {
+
+bool ApplyLineState(termios& t, const LineState& state) {
+  const auto speed = SpeedOf(state.baudRate);
+  const auto size = SizeFlag(state.byteSize);
+  const auto parity = ParityFlags(state.parity);
+  if (!speed || !size || !parity || state.stopBits == StopBits::OnePointFive) return false;
+  termios changed = t;
+  changed.c_cflag &= ~tcflag_t{CSIZE | PARENB | PARODD | CSTOPB | kStickParity};
+  changed.c_cflag |= *size | *parity | (state.stopBits == StopBits::Two ? CSTOPB : 0);
+  if (::cfsetospeed(&changed, *speed) != 0 || ::cfsetispeed(&changed, *speed) != 0) return false;
+  t = changed;
+  return true;
+}
+
+LineState LineStateOf(const termios& t) {
   return LineState{BaudOf(cfgetospeed(&t)), ByteSizeOf(t.c_cflag), ParityOf(t.c_cflag),
                    (t.c_cflag & CSTOPB) ? StopBits::Two : StopBits::One};
 }
 
-// A COM port has no line discipline: every byte passes as it is, both ways. Baud, size,
-// parity and stop bits stay as the device had them; flow control too.
 void MakeRaw(termios& t) {
   t.c_iflag &= ~tcflag_t{IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
                          IXOFF | IXANY};
@@ -167,6 +182,10 @@ void MakeRaw(termios& t) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
 }
+
+}  // namespace posix
+
+namespace {
 
 int PollMs(std::optional<milliseconds> wait) {
   if (!wait) return -1;
@@ -225,33 +244,28 @@ class PosixDevice : public SerialDevice {
   bool GetLineState(LineState& state) override {
     termios t{};
     if (::tcgetattr(fd(), &t) != 0) return Fail("tcgetattr", errno);
-    state = LineOf(t);
+    state = posix::LineStateOf(t);
     return true;
   }
 
   bool SetLineState(const LineState& state) override {
-    const auto speed = SpeedOf(state.baudRate);
-    const auto size = SizeFlag(state.byteSize);
-    const auto parity = ParityFlags(state.parity);
-    if (!speed || !size || !parity || state.stopBits == StopBits::OnePointFive) {
-      lastError_ = "line settings not supported by this device";
-      return false;
-    }
     termios before{};
     if (::tcgetattr(fd(), &before) != 0) return Fail("tcgetattr", errno);
     termios t = before;
-    t.c_cflag &= ~tcflag_t{CSIZE | PARENB | PARODD | CSTOPB | kStickParity};
-    t.c_cflag |= *size | *parity | (state.stopBits == StopBits::Two ? CSTOPB : 0);
-    if (::cfsetospeed(&t, *speed) != 0 || ::cfsetispeed(&t, *speed) != 0)
-      return Fail("cfsetspeed", errno);
+    if (!posix::ApplyLineState(t, state)) {
+      lastError_ = "line settings not supported by this device";
+      return false;
+    }
     if (::tcsetattr(fd(), TCSANOW, &t) != 0) return Fail("tcsetattr", errno);
-    // tcsetattr succeeds when any part was taken; a device that quietly kept its old rate
-    // has refused the settings, and gets them back as they were.
-    LineState now;
-    if (!GetLineState(now)) return false;
-    if (now != state) {
+    // tcsetattr succeeds when any part was taken. A device that quietly kept its old
+    // rate has refused the settings and gets them back as they were. (Size and parity
+    // are not checked: a pseudo-terminal, for one, keeps every character 8N whatever
+    // it is told.)
+    termios now{};
+    if (::tcgetattr(fd(), &now) != 0) return Fail("tcgetattr", errno);
+    if (cfgetospeed(&now) != cfgetospeed(&t) || cfgetispeed(&now) != cfgetispeed(&t)) {
       ::tcsetattr(fd(), TCSANOW, &before);
-      lastError_ = "the device did not take the line settings";
+      lastError_ = "the device did not take the baud rate";
       return false;
     }
     return true;
@@ -373,7 +387,7 @@ class PosixDriver : public SerialDriver {
     if (::flock(handle.fd(), LOCK_EX | LOCK_NB) != 0) return Fail("flock", errno);
     if (::ioctl(handle.fd(), TIOCEXCL) != 0) return Fail("TIOCEXCL", errno);
     handle.MarkExclusive();
-    MakeRaw(t);
+    posix::MakeRaw(t);
     if (::tcsetattr(handle.fd(), TCSANOW, &t) != 0) return Fail("tcsetattr", errno);
     // poll() does the waiting; the descriptor itself blocks like a COM port handle.
     const int flags = ::fcntl(handle.fd(), F_GETFL);

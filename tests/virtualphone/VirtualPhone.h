@@ -1,0 +1,185 @@
+#pragma once
+// A phone on a pseudo-terminal, for tests and benchmarks of the real serial driver. The
+// program under test opens DevicePath(); a background thread plays the phone on the other
+// side: boot ROM (probe, boot block), then the service mode's command frames. It records
+// what it got, and tests wait on that record instead of sleeping.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PhoneReplies.h"
+#include "protocol/Frames.h"
+#include "serial/SerialDriver.h"
+
+namespace vphone {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+enum class Stage {
+  Off,              // switched off: hears nothing
+  WaitingForProbe,  // boot ROM, waiting for the probe byte
+  TakingBootBlock,  // boot ROM answered the probe, takes count, code, check byte
+  Booting,          // boot block taken; the service mode comes up after the boot delay
+  ServiceMode,      // answers command frames
+  Normal,           // left the service mode; hears nothing
+  Vanished,         // the device is gone
+};
+
+const char* StageName(Stage stage);
+
+struct PhoneConfig {
+  // When the phone is switched on; with none of these, only SwitchOn() does it.
+  bool switchedOn = false;
+  std::optional<int> switchOnAfterProbes;  // this many probes go unheard, the next is answered
+  std::optional<milliseconds> switchOnAfter;  // counted from the phone's construction
+
+  Byte probeAnswer = protocol::kBootRomAnswer;
+  Byte bootAnswer = protocol::kBootAccepted;   // to a boot block whose check byte is right
+  std::optional<Byte> badBootAnswer;           // to one whose check byte is wrong; none: silence
+  milliseconds bootDelay{20};                  // from the boot answer to the service mode
+
+  std::array<Byte, 12> model = ModelBytes("S45i");
+  protocol::DisplayBlock storedBlock{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  int leadingZeros = 0;  // 00 bytes ahead of the block reply
+
+  milliseconds replyDelay{0};  // from the end of a frame to the first reply byte
+  milliseconds byteGap{0};     // between two reply bytes; 0: the reply goes in one write
+  bool silent = false;         // hears and records everything, answers nothing
+  bool deaf = false;           // reads nothing from the line, so the program's writes back up
+  // Replaces the answer to a kind of frame (empty: no answer). Effects still happen.
+  std::map<FrameKind, Bytes> replyOverride;
+
+  // The device vanishes by itself when the phone reaches this stage or gets this frame
+  // (before answering it).
+  std::optional<Stage> vanishAtStage;
+  std::optional<FrameKind> vanishOnFrame;
+
+  // Makes the line raw at the start, for programs that leave the pty as they find it.
+  bool rawLine = false;
+  // Called on the phone's thread for each event worth a log line.
+  std::function<void(const std::string&)> log;
+};
+
+struct TimedBytes {
+  Clock::time_point time;
+  Bytes bytes;
+};
+
+struct ReceivedFrame {
+  Clock::time_point time;
+  FrameKind kind;
+  Bytes bytes;
+};
+
+// Everything the phone saw and did, in order.
+struct PhoneRecord {
+  Stage stage = Stage::Off;
+  std::vector<std::pair<Clock::time_point, Stage>> stages;
+  std::vector<TimedBytes> received;  // as read from the line
+  std::vector<TimedBytes> sent;      // as written to the line
+  int probes = 0;                    // probe bytes heard while off or in the boot ROM
+  std::vector<Bytes> bootBlocks;     // every whole boot block taken, good or not
+  std::vector<ReceivedFrame> frames; // service frames
+  protocol::DisplayBlock storedBlock{};
+  std::optional<int> liveContrast;
+
+  // All received bytes in one run.
+  Bytes AllReceived() const;
+  Bytes AllSent() const;
+  std::vector<Bytes> FramesOf(FrameKind kind) const;
+  // When the phone first reached the stage, if it did.
+  std::optional<Clock::time_point> Reached(Stage stage) const;
+};
+
+class VirtualPhone {
+ public:
+  explicit VirtualPhone(PhoneConfig config = {});
+  ~VirtualPhone();
+  VirtualPhone(const VirtualPhone&) = delete;
+  VirtualPhone& operator=(const VirtualPhone&) = delete;
+
+  // The path the program opens, e.g. /dev/pts/3.
+  const std::string& DevicePath() const { return path_; }
+
+  void SwitchOn();
+  // Back to Off, as if the battery came out; the stored block stays.
+  void SwitchOff();
+  // The device disappears now; returns once it is gone.
+  void Vanish();
+  // Puts bytes on the line unasked: the first after the given time, the others the gap
+  // apart (no gap: in one write).
+  void Send(Bytes bytes, milliseconds after = milliseconds(0), milliseconds gap = milliseconds(0));
+  // Changes the configuration while the phone runs.
+  void Reconfigure(const std::function<void(PhoneConfig&)>& change);
+
+  PhoneRecord Snapshot() const;
+  // Waits until the condition holds on the record (checked after every step of the
+  // phone); false when the time-out passed first.
+  bool WaitUntil(const std::function<bool(const PhoneRecord&)>& condition,
+                 milliseconds timeout = milliseconds(3000)) const;
+
+  // The line settings the program gave the device, read from the pty.
+  std::optional<serial::LineState> DeviceLine() const;
+  // Bytes the phone sent that wait at the device, not yet read by the program.
+  std::size_t BytesWaitingAtDevice() const;
+  // Waits until at least count bytes wait at the device.
+  bool WaitUntilWaitingAtDevice(std::size_t count, milliseconds timeout = milliseconds(3000)) const;
+
+ private:
+  struct Pending {
+    Clock::time_point due;
+    Byte byte;
+  };
+
+  void Run();
+  void Wake();
+  // Commands that touch the pty run on the phone's thread; this returns once it ran.
+  void RunOnPhoneThread(std::function<void(Clock::time_point)> command);
+  int PollTimeoutLocked(Clock::time_point now) const;
+  void HandleInputLocked(const Byte* bytes, std::size_t count, Clock::time_point now);
+  void HandleByteLocked(Byte byte, Clock::time_point now);
+  void HandleBootBlockLocked(Clock::time_point now);
+  void HandleFrameLocked(Bytes frame, Clock::time_point now);
+  // Queues the reply; returns when its last byte is due.
+  Clock::time_point AnswerLocked(const Bytes& reply, Clock::time_point now);
+  void FlushDueLocked(Clock::time_point now);
+  void TimersLocked(Clock::time_point now);
+  void EnterLocked(Stage stage, Clock::time_point now);
+  void VanishLocked(Clock::time_point now);
+  void LogLocked(const std::string& line) const;
+
+  PhoneConfig config_;
+  std::string path_;
+  int master_ = -1;
+  int ownSlave_ = -1;  // keeps the pty from reporting a hang-up while the program is away
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  Clock::time_point started_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool stop_ = false;
+  std::deque<std::function<void(Clock::time_point)>> commands_;
+  std::uint64_t commandsQueued_ = 0;
+  std::uint64_t commandsDone_ = 0;
+  PhoneRecord record_;
+  int probesWhileOff_ = 0;
+  Bytes bootBytes_;
+  Bytes frameBytes_;
+  std::optional<Clock::time_point> switchOnAt_;
+  std::optional<Clock::time_point> serviceAt_;
+  std::deque<Pending> output_;
+  std::thread thread_;
+};
+
+}  // namespace vphone
