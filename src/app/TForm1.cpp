@@ -212,7 +212,9 @@ void TForm1::CoverStartButton(bool covered) {
     cmdStartBoot->setFocusPolicy(Qt::StrongFocus);
     return;
   }
-  const bool hadFocus = cmdStartBoot->hasFocus();
+  // The window's focus child, also while the window is inactive: it gets the keys again
+  // as soon as the window is activated.
+  const bool hadFocus = focusWidget() == cmdStartBoot;
   cmdStartBoot->setFocusPolicy(Qt::NoFocus);
   if (hadFocus) {
     QWidget* cover = cmdExitServicemode->isHidden() ? cmdStop : cmdExitServicemode;

@@ -1,0 +1,14 @@
+#include <gtest/gtest.h>
+
+#include "app/Application.h"
+
+// The program's own application object, so that errors escaping handlers are caught as
+// in the program; no display needed.
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  Application app(argc, argv);
+  QApplication::setApplicationDisplayName("Phone Contrast");
+  QApplication::setQuitOnLastWindowClosed(false);  // tests close many windows
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
