@@ -1,5 +1,6 @@
 #include "app/ServiceMode.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>

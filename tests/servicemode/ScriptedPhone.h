@@ -1,0 +1,41 @@
+#pragma once
+// A phone for the scripted driver: answers each write at once, as a phone on the cable
+// would before the next read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FakeSerialDriver.h"
+#include "protocol/Frames.h"
+
+class ScriptedPhone {
+ public:
+  using Bytes = FakeSerialDriver::Bytes;
+
+  int probesBeforeOn = 2;          // probes that go unanswered first
+  bool answerInSecondByte = false;  // answer the probe with "00 A0"
+  std::uint8_t bootAnswer = 0xA5;
+  bool answersBootBlock = true;
+  int pingsBeforeReady = 1;        // pings that go unanswered after the boot
+  std::string model = "S45";
+  protocol::DisplayBlock block{0x2C, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  int leadingZeros = 2;
+  int blockReplyLength = -1;       // cut the block reply to this many bytes (-1: whole)
+  bool silent = false;             // answers nothing at all
+
+  // What the phone got, as hex lines, one per write.
+  std::vector<std::string> received;
+  int probes = 0;
+  int pings = 0;
+  int liveContrast = -1;
+  bool inServiceMode = false;
+
+  Bytes operator()(const Bytes& written);
+
+ private:
+  enum class Stage { Off, AwaitingBootBlock, Booting, Service } stage_ = Stage::Off;
+  Bytes Answer(const Bytes& frame);
+};
+
+// Hooks the phone to the driver (the driver keeps a reference to the phone).
+void Connect(FakeSerialDriver& driver, ScriptedPhone& phone);

@@ -1,0 +1,82 @@
+#include "ServiceModeFixture.h"
+
+#include <QComboBox>
+
+#include "protocol/Frames.h"
+
+namespace {
+constexpr int kMaxWaits = 5000;
+}
+
+void ServiceModeTest::SetUp() {
+  ServiceModeActive = false;
+  CancelRequested = false;
+  LastContrastSent = 0;
+  SettingsBufferValid = false;
+  SettingsBuffer = {};
+  CommPort.UseDriver(driver);
+  Connect(driver, phone);
+  previous_ = protocol::SetWaitHook([this](protocol::Clock::time_point d) { OnWait(d); });
+  form = std::make_unique<TForm1>();
+  form->cmbCOMPort->addItem("COM1");
+  form->cmbCOMPort->setCurrentIndex(0);
+  form->show();
+}
+
+void ServiceModeTest::TearDown() {
+  protocol::SetWaitHook(previous_);
+  form.reset();
+  CommPort.Close();
+  CommPort.UseDriver(serial::PlatformDriver());
+}
+
+void ServiceModeTest::Reset() {
+  TearDown();
+  driver = FakeSerialDriver{};
+  phone = ScriptedPhone{};
+  boxes.Clear();
+  statuses.clear();
+  waitMs.clear();
+  actions_.clear();
+  statusActions_.clear();
+  SetUp();
+}
+
+void ServiceModeTest::Tick() {
+  QTimer* timer = form->SetContrastTimer;
+  if (!timer->isActive()) return;
+  QTimerEvent event(timer->timerId());
+  QCoreApplication::sendEvent(timer, &event);
+}
+
+std::vector<std::string> ServiceModeTest::FramesSince(std::size_t mark) const {
+  return {phone.received.begin() + static_cast<std::ptrdiff_t>(mark), phone.received.end()};
+}
+
+void ServiceModeTest::OnWait(protocol::Clock::time_point deadline) {
+  // A start that never ends would hang the suite: fail and cancel it instead.
+  if (++waits_ == kMaxWaits) {
+    ADD_FAILURE() << "the operation did not end after " << kMaxWaits << " waits";
+    CancelRequested = true;
+  }
+  waitMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - protocol::Clock::now()).count());
+  if (statuses.empty() || statuses.back() != Status()) statuses.push_back(Status());
+  auto it = actions_.find(waits_);
+  if (it != actions_.end()) {
+    auto action = std::move(it->second);
+    actions_.erase(it);
+    action();
+  }
+  for (auto i = statusActions_.begin(); i != statusActions_.end(); ++i) {
+    if (i->first != Status()) continue;
+    auto action = std::move(i->second);
+    statusActions_.erase(i);
+    action();
+    break;
+  }
+}
+
+std::string BootBlockHex() {
+  return HexBytes(protocol::BootBlock.data(), protocol::BootBlock.size());
+}

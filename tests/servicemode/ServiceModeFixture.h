@@ -1,0 +1,68 @@
+#pragma once
+// The real window and service-mode code over the scripted driver and phone. Waits do not
+// sleep: each one is recorded, and a test may act inside a chosen one, as a user
+// clicking during that pause would.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTimerEvent>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "BoxRecorder.h"
+#include "FakeSerialDriver.h"
+#include "ScriptedPhone.h"
+#include "app/ServiceMode.h"
+#include "app/TForm1.h"
+#include "protocol/Pause.h"
+
+class ServiceModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A fresh window, driver and phone, for tables of cases inside one test.
+  void Reset();
+  // Presses "start service mode" and returns when the start has ended.
+  void Start() { form->cmdStartBoot->click(); }
+  // One tick of the contrast timer, as the timer itself delivers it.
+  void Tick();
+  // Runs action inside the n-th wait from now (1: the next one).
+  void DuringWait(int n, std::function<void()> action) { actions_[waits_ + n] = std::move(action); }
+  // Runs action inside the first wait at which the status line reads status.
+  void DuringWaitWithStatus(const std::string& status, std::function<void()> action) {
+    statusActions_.emplace_back(status, std::move(action));
+  }
+  // Frames the phone received since the mark (index into phone.received).
+  std::vector<std::string> FramesSince(std::size_t mark) const;
+  std::string Status() const { return form->lblStatus->text().toStdString(); }
+
+  FakeSerialDriver driver;
+  ScriptedPhone phone;
+  BoxRecorder boxes;
+  std::unique_ptr<TForm1> form;
+  // The status line at each wait, without repeats.
+  std::vector<std::string> statuses;
+  std::vector<long long> waitMs;
+
+ private:
+  void OnWait(protocol::Clock::time_point deadline);
+  protocol::WaitHook previous_;
+  std::map<int, std::function<void()>> actions_;
+  std::vector<std::pair<std::string, std::function<void()>>> statusActions_;
+  int waits_ = 0;
+};
+
+// Hex lines for readable expectations.
+inline const char* kProbe = "55";
+inline const char* kPing = "02 01 03 14";
+inline const char* kPhoneInfo = "0E 01 0F 07";
+inline const char* kReadBlock = "14 08 1C 14 8F 13 00 00 0A 00 82";
+inline const char* kWritePrepare = "14 07 13 11 8F 13 0A 00 00 87";
+inline const char* kExit = "0E 01 0F 04";
+std::string BootBlockHex();

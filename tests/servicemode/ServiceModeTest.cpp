@@ -1,0 +1,254 @@
+// Entering and leaving service mode, over the scripted driver and phone.
+#include <QComboBox>
+
+#include "ServiceModeFixture.h"
+#include "protocol/ExchangeGate.h"
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ServiceModeTest, WholeStartOfASmallRangePhone) {
+  Start();
+  EXPECT_EQ(phone.received, (Lines{kProbe, kProbe, kProbe, BootBlockHex(), kPing, kPing, kPing,
+                                   kPhoneInfo, kReadBlock}));
+  EXPECT_EQ(statuses, (Lines{"waiting for power on...", "phone powered on, loading boot...",
+                             "boot loaded, reseting phone and wait for boot...",
+                             "Servicemode ready (geting mobile)", "Servicemode ready (S45)"}));
+  EXPECT_EQ(Status(), "Servicemode ready (S45)");
+  EXPECT_NEAR(waitMs.front(), 10, 1) << "probe cycles pause 10 ms";
+  EXPECT_TRUE(ServiceModeActive);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  EXPECT_EQ(form->selContrast->maximum(), 63);
+  EXPECT_EQ(form->lblBlackBlue->text(), "white");
+  EXPECT_EQ(form->lblWhite->text(), "black");
+  EXPECT_EQ(form->selContrast->value(), 0x2C);
+  EXPECT_EQ(form->lblContrast->text(), "contrast: 0x2C");
+  EXPECT_TRUE(form->selContrast->isEnabled());
+  EXPECT_TRUE(form->cmdStop->isHidden());
+  EXPECT_FALSE(form->cmdExitServicemode->isHidden());
+  EXPECT_FALSE(form->cmdReset->isHidden());
+  EXPECT_FALSE(form->cmdSave->isHidden());
+  EXPECT_TRUE(form->SetContrastTimer->isActive());
+  EXPECT_EQ(form->SetContrastTimer->interval(), 120);
+  EXPECT_EQ(SettingsBuffer, phone.block);
+}
+
+TEST_F(ServiceModeTest, LineAndTimeoutsOfTheStart) {
+  phone.probesBeforeOn = 0;
+  phone.pingsBeforeReady = 0;
+  Start();
+  const Lines expected{
+      "Open COM1", "GetLineState", "SetLineState 57600 8 0 2", "SetTimeouts 0 0 100 0 0",
+      "PurgeReceive", "PurgeTransmit", "Write 55", "Read 2",
+      "PurgeReceive", "PurgeTransmit", "Write " + BootBlockHex(), "Read 1",
+      "SetTimeouts 100 100 500 100 100", "GetLineState", "SetLineState 57600 8 0 2",
+      "PurgeReceive", "PurgeTransmit", "Write 02 01 03 14", "Read 5"};
+  ASSERT_GE(driver.calls.size(), expected.size());
+  EXPECT_EQ(Lines(driver.calls.begin(), driver.calls.begin() + expected.size()), expected);
+}
+
+TEST_F(ServiceModeTest, LargeRangePhone) {
+  phone.model = "S55";
+  phone.block[0] = 0x5A;
+  Start();
+  EXPECT_EQ(Status(), "Servicemode ready (S55)");
+  EXPECT_EQ(form->selContrast->maximum(), 127);
+  EXPECT_EQ(form->lblBlackBlue->text(), "blue");
+  EXPECT_EQ(form->lblWhite->text(), "white");
+  EXPECT_EQ(form->selContrast->value(), 0x5A);
+}
+
+TEST_F(ServiceModeTest, AnswerInTheSecondByteEndsTheProbing) {
+  phone.answerInSecondByte = true;
+  Start();
+  EXPECT_TRUE(ServiceModeActive);
+}
+
+TEST_F(ServiceModeTest, ExitEndsServiceModeAndClosesThePort) {
+  Start();
+  const auto mark = phone.received.size();
+  form->cmdExitServicemode->click();
+  EXPECT_EQ(FramesSince(mark), Lines{kExit});
+  EXPECT_EQ(driver.calls.back(), "Close");
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_FALSE(ServiceModeActive);
+  EXPECT_FALSE(form->SetContrastTimer->isActive());
+  EXPECT_FALSE(form->selContrast->isEnabled());
+  EXPECT_EQ(form->selContrast->value(), 0);
+  EXPECT_EQ(form->lblContrast->text(), "contrast: 0x00");
+  EXPECT_TRUE(form->cmdSave->isHidden());
+  EXPECT_TRUE(form->cmdReset->isHidden());
+  EXPECT_TRUE(form->cmdExitServicemode->isHidden());
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(form->selContrast->maximum(), 63) << "the profile stays until the next phone";
+}
+
+TEST_F(ServiceModeTest, CancelWhileProbingRunsOneMoreCycle) {
+  phone.probesBeforeOn = 1000;
+  DuringWait(3, [&] { form->cmdStop->click(); });
+  Start();
+  EXPECT_EQ(phone.probes, 4);
+  EXPECT_EQ(phone.received, (Lines(4, kProbe)));
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_TRUE(form->cmdStop->isHidden());
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(ServiceModeActive);
+}
+
+TEST_F(ServiceModeTest, CancelAfterTheAnsweredProbeIsSeenAtTheFirstFailedPoll) {
+  phone.probesBeforeOn = 2;
+  phone.pingsBeforeReady = 1000;
+  DuringWait(3, [&] { form->cmdStop->click(); });  // the wait of the answered cycle
+  Start();
+  EXPECT_EQ(phone.received, (Lines{kProbe, kProbe, kProbe, BootBlockHex(), kPing}));
+  EXPECT_FALSE(driver.DeviceOpen());
+}
+
+TEST_F(ServiceModeTest, CancelWhileWaitingForReady) {
+  phone.pingsBeforeReady = 1000;
+  DuringWaitWithStatus("boot loaded, reseting phone and wait for boot...", [&] {
+    DuringWait(2, [&] { form->cmdStop->click(); });
+  });
+  Start();
+  EXPECT_EQ(phone.pings, 3);
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_FALSE(form->selContrast->isEnabled());
+  EXPECT_TRUE(form->cmdSave->isHidden());
+  EXPECT_EQ(Status(), "");
+}
+
+TEST_F(ServiceModeTest, APingAnsweredAtOnceIsNotCancelled) {
+  phone.pingsBeforeReady = 0;
+  DuringWaitWithStatus("phone powered on, loading boot...", [&] { form->cmdStop->click(); });
+  Start();
+  EXPECT_TRUE(ServiceModeActive);
+  EXPECT_EQ(Status(), "Servicemode ready (S45)");
+}
+
+TEST_F(ServiceModeTest, CancelDuringIdentificationDoesNotStopTheStart) {
+  DuringWaitWithStatus("Servicemode ready (geting mobile)", [&] { form->cmdStop->click(); });
+  Start();
+  EXPECT_TRUE(ServiceModeActive);
+  EXPECT_FALSE(form->cmdExitServicemode->isHidden());
+  EXPECT_EQ(Status(), "Servicemode ready (S45)");
+}
+
+TEST_F(ServiceModeTest, NoBootAnswer) {
+  struct Case {
+    const char* what;
+    std::uint8_t answer;
+    bool answers;
+  };
+  for (const Case c : {Case{"wrong byte", 0x5A, true}, Case{"no answer", 0, false},
+                       Case{"the probe answer again", 0xA0, true}}) {
+    Reset();
+    phone.bootAnswer = c.answer;
+    phone.answersBootBlock = c.answers;
+    Start();
+    EXPECT_EQ(boxes.Texts(), Lines{"error starting servicemode"}) << c.what;
+    EXPECT_FALSE(form->cmdStop->isHidden()) << c.what;
+    EXPECT_EQ(Status(), "phone powered on, loading boot...") << c.what;
+    EXPECT_FALSE(driver.DeviceOpen()) << c.what << ": a failed boot does not hold the port";
+    EXPECT_FALSE(CancelRequested);
+    form->cmdStop->click();
+    EXPECT_TRUE(form->cmdStop->isHidden());
+    EXPECT_EQ(Status(), "");
+    boxes.Clear();
+  }
+}
+
+TEST_F(ServiceModeTest, APortThatFailsInsideTheBootLoopsEndsTheStartAfterOneMessage) {
+  struct Failure {
+    const char* call;
+    int from;
+  };
+  struct Case {
+    const char* what;
+    int probesBeforeOn;
+    int pingsBeforeReady;
+    std::vector<Failure> failures;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"probe read", 5, 1, {{"Read", 3}}, "can't read from COM Port"},
+      {"probe write", 5, 1, {{"Write", 2}}, "Error sending commands to COM Port"},
+      {"device gone while probing", 5, 1, {{"Write", 2}, {"Read", 2}},
+       "Error sending commands to COM Port"},
+      // Reads: the probe, the boot answer, then the first ping.
+      {"ping read", 0, 1000, {{"Read", 3}}, "can't read from COM Port"},
+      // Writes: the probe, the boot block, the first ping, then the second.
+      {"ping write", 0, 1000, {{"Write", 4}}, "Error sending commands to COM Port"},
+      {"device gone while waiting for ready", 0, 1000, {{"Write", 4}, {"Read", 4}},
+       "Error sending commands to COM Port"},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    phone.probesBeforeOn = c.probesBeforeOn;
+    phone.pingsBeforeReady = c.pingsBeforeReady;
+    for (const auto& f : c.failures) driver.FailCall(f.call, f.from);
+    Start();
+    EXPECT_EQ(boxes.Texts(), Lines{c.message}) << c.what;
+    EXPECT_FALSE(driver.DeviceOpen()) << c.what;
+    EXPECT_TRUE(form->cmdStop->isHidden()) << c.what;
+    EXPECT_EQ(Status(), "") << c.what;
+    EXPECT_FALSE(ServiceModeActive) << c.what;
+    boxes.Clear();
+  }
+}
+
+TEST_F(ServiceModeTest, APortThatCannotBeOpenedChangesNothing) {
+  driver.devices = {"COM2"};
+  Start();
+  EXPECT_EQ(boxes.Texts(), Lines{"Error opening the port: COM1. Port already in use?"});
+  EXPECT_TRUE(form->cmdStop->isHidden());
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(phone.received.empty());
+}
+
+TEST_F(ServiceModeTest, NotReadyAtIdentificationKeepsTheProfile) {
+  // A first phone with the small range, then one that drops out at identification.
+  Start();
+  form->cmdExitServicemode->click();
+  phone = ScriptedPhone{};
+  phone.model = "S55";
+  phone.pingsBeforeReady = 1;
+  Connect(driver, phone);
+  // The readiness loop's good answer, then silence for the identification's ping.
+  DuringWaitWithStatus("boot loaded, reseting phone and wait for boot...", [&] {
+    DuringWait(1, [&] { phone.silent = true; });
+  });
+  Start();
+  EXPECT_EQ(Status(), "Servicemode ready ()");
+  EXPECT_EQ(form->selContrast->maximum(), 63);
+  EXPECT_EQ(form->lblBlackBlue->text(), "white");
+  EXPECT_EQ(form->lblWhite->text(), "black");
+}
+
+TEST_F(ServiceModeTest, ExitClickedDuringTheStartWaitsUntilTheStartIsDone) {
+  DuringWaitWithStatus("Servicemode ready (S45)", [&] {
+    ASSERT_FALSE(form->cmdExitServicemode->isHidden());
+    form->cmdExitServicemode->click();
+    EXPECT_FALSE(driver.calls.empty());
+    EXPECT_EQ(phone.received.back(), kReadBlock) << "nothing sent during the block read";
+  });
+  Start();
+  EXPECT_EQ(phone.received.back(), kExit);
+  EXPECT_FALSE(ServiceModeActive);
+  EXPECT_TRUE(form->cmdExitServicemode->isHidden());
+  EXPECT_FALSE(form->SetContrastTimer->isActive());
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_EQ(Status(), "");
+}
+
+TEST_F(ServiceModeTest, NoSecondStartWhileOneRuns) {
+  phone.probesBeforeOn = 1000;
+  int opens = 0;
+  DuringWait(2, [&] {
+    opens = driver.CallCount("Open");
+    form->cmdStartBoot->click();
+    EXPECT_EQ(driver.CallCount("Open"), opens);
+    form->cmdStop->click();
+  });
+  Start();
+  EXPECT_EQ(driver.CallCount("Open"), 1);
+}
