@@ -1,0 +1,231 @@
+// The settings file's OS side on Windows. Paths travel through the settings module as
+// UTF-8 and meet the OS only here, through the wide API: an ANSI call would lose every
+// character of a folder name that the user's code page cannot hold.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPlatform.h"
+
+namespace settings {
+namespace {
+
+std::wstring Widen(const std::string& text, bool& ok) {
+  ok = true;
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) {
+    ok = false;
+    return {};
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                      length, nullptr, nullptr);
+  return text;
+}
+
+std::string ErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = length > 0 && text ? Narrow(std::wstring(text, length)) : std::string();
+  if (text) LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+    reason.pop_back();
+  return "error " + std::to_string(code) + (reason.empty() ? "" : ": " + reason);
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+  bool Close() {
+    const bool ok = !valid() || CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::wstring::size_type LastSeparator(const std::wstring& path) {
+  return path.find_last_of(L"\\/");
+}
+
+bool IsDirectory(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool CreateFolders(const std::wstring& dir) {
+  if (dir.empty() || IsDirectory(dir)) return true;
+  const auto separator = LastSeparator(dir);
+  // Stop at a drive ("C:") or a share root, which cannot be created.
+  if (separator != std::wstring::npos && separator > 0 && dir[separator - 1] != L':' &&
+      dir[separator - 1] != L'\\' && dir[separator - 1] != L'/' &&
+      !CreateFolders(dir.substr(0, separator)))
+    return false;
+  return CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool Fail(std::string* reason, const std::string& what) {
+  if (reason) *reason = what;
+  return false;
+}
+
+bool Fail(std::string* reason, const char* call, DWORD code) {
+  return Fail(reason, std::string(call) + " failed, " + ErrorText(code));
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+// A new file in the same folder, so the final rename never crosses a volume.
+FileHandle CreateTempBeside(const std::wstring& path, std::wstring& tempPath) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    tempPath = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+               std::to_wstring(GetTickCount() + attempt) + L".tmp";
+    FileHandle file(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid() || GetLastError() != ERROR_FILE_EXISTS) return FileHandle(file.release());
+  }
+  return FileHandle(INVALID_HANDLE_VALUE);
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+  // Paths may be longer than MAX_PATH; a full buffer means the name was cut.
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return Narrow(std::wstring(buffer.data(), length));
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+FileContents ReadFileBytes(const std::string& path) {
+  bool ok = false;
+  const std::wstring wide = Widen(path, ok);
+  if (!ok || wide.empty()) return {FileContents::State::Unreadable, {}};
+  FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+      return {FileContents::State::Missing, {}};
+    return {FileContents::State::Unreadable, {}};
+  }
+  FileContents contents{FileContents::State::Read, {}};
+  char chunk[4096];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr))
+      return {FileContents::State::Unreadable, {}};
+    if (read == 0) break;
+    contents.bytes.append(chunk, read);
+  }
+  return contents;
+}
+
+bool IsDirectoryWritable(const std::string& dir) {
+  bool ok = false;
+  const std::wstring wide = Widen(dir, ok);
+  if (!ok || wide.empty() || !IsDirectory(wide)) return false;
+  // Asking for the right to add a file is the access check itself; it creates nothing.
+  // (The read-only attribute means nothing on a folder.)
+  FileHandle folder(CreateFileW(wide.c_str(), FILE_ADD_FILE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return folder.valid();
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
+                           std::string* reason) {
+  bool ok = false;
+  const std::wstring target = Widen(path, ok);
+  if (!ok || target.empty()) return Fail(reason, "not a usable path: " + path);
+
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Fail(reason, "a folder is in the way: " + path);
+    // A file made read-only, or one we have no right to write, stays as it is.
+    if (attributes & FILE_ATTRIBUTE_READONLY) return Fail(reason, "the file is read-only: " + path);
+    FileHandle probe(CreateFileW(target.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.valid()) return Fail(reason, "CreateFileW", GetLastError());
+  } else {
+    const auto separator = LastSeparator(target);
+    if (separator != std::wstring::npos && !CreateFolders(target.substr(0, separator)))
+      return Fail(reason, "CreateDirectoryW", GetLastError());
+  }
+
+  std::wstring temp;
+  FileHandle file = CreateTempBeside(target, temp);
+  if (!file.valid()) return Fail(reason, "CreateFileW", GetLastError());
+  const bool written = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
+  const DWORD writeError = GetLastError();
+  if (!file.Close() || !written) {
+    DeleteFileW(temp.c_str());
+    return Fail(reason, "WriteFile", writeError);
+  }
+  // ReplaceFileW keeps the old file's access rights and attributes; a new file takes
+  // those of its folder.
+  const auto moveInPlace = [&] {
+    return MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  };
+  BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                      : moveInPlace();
+  // Without a backup name this code means the old file is gone already and the new one
+  // still waits under its temp name: finish with a plain rename.
+  if (!moved && exists && GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) moved = moveInPlace();
+  if (!moved) {
+    const DWORD code = GetLastError();
+    DeleteFileW(temp.c_str());
+    return Fail(reason, exists ? "ReplaceFileW" : "MoveFileExW", code);
+  }
+  return true;
+}
+
+}  // namespace settings
