@@ -111,7 +111,7 @@ int RunApplication(int argc, char** argv) {
   Application app(argc, argv);
   try {
     QApplication::setApplicationName("phone-contrast");
-    QApplication::setApplicationDisplayName("Phone Contrast");
+    QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
     InstallQtMessageBoxes();
     InstallEventLoopWait();

@@ -148,6 +148,11 @@ void TForm1::CreateControls() {
   chkAutoDetect->setGeometry(216, 32, 129, 17);
   chkAutoDetect->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
   chkAutoDetect->setChecked(false);
+  // Where the window font is wider than the one the layout was drawn for, the caption
+  // would be cut: the control then grows to the left, its box stays where it was.
+  const int captionWidth = chkAutoDetect->sizeHint().width();
+  if (captionWidth > chkAutoDetect->width())
+    chkAutoDetect->setGeometry(345 - captionWidth, 32, captionWidth, 17);
 
   SetContrastTimer = new QTimer(this);
   SetContrastTimer->setObjectName("SetContrastTimer");

@@ -78,6 +78,8 @@ TEST_F(WindowForm, EveryControlMatchesTheTable) {
     QRect expected = row.geometry;
     if (expected.width() == kSizedToText)
       expected.setWidth(w->fontMetrics().horizontalAdvance(row.caption));
+    if (w == form.chkAutoDetect && w->sizeHint().width() > expected.width())
+      expected.setLeft(expected.right() + 1 - w->sizeHint().width());  // caption kept whole
     EXPECT_EQ(w->geometry(), expected);
     EXPECT_EQ(Caption(w), row.caption);
     EXPECT_EQ(!w->isHidden(), row.shown);
@@ -253,6 +255,7 @@ TEST_F(WindowForm, SliderPortListCheckBoxAndTimerStartAsTheTableSays) {
   const QRect caption =
       form.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, form.chkAutoDetect);
   EXPECT_LT(caption.left(), box.left());  // the caption stands left of the box
+  EXPECT_GE(form.chkAutoDetect->width(), form.chkAutoDetect->sizeHint().width());  // whole
 
   EXPECT_EQ(form.SetContrastTimer->interval(), 120);
   EXPECT_FALSE(form.SetContrastTimer->isActive());

@@ -7,7 +7,6 @@
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   Application app(argc, argv);
-  QApplication::setApplicationDisplayName("Phone Contrast");
   QApplication::setQuitOnLastWindowClosed(false);  // tests close many windows
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
