@@ -17,10 +17,21 @@ QString SysfsTty(const QString& kernelName) {
   return QStringLiteral("/sys/class/tty/") + kernelName;
 }
 
+QString LinkName(const QString& link) {
+  const QFileInfo info(link);
+  return info.isSymLink() ? QFileInfo(info.symLinkTarget()).fileName() : QString();
+}
+
+// Since Linux 6.5 a UART's tty hangs below two generic "serial-base" devices (drivers
+// "port" and "ctrl"); the driver that names the hardware sits on the device above them.
 std::string DriverName(const QString& kernelName) {
-  const QFileInfo link(SysfsTty(kernelName) + QStringLiteral("/device/driver"));
-  if (!link.isSymLink()) return {};
-  return Local8Bit(QFileInfo(link.symLinkTarget()).fileName());
+  QString device = QFileInfo(SysfsTty(kernelName) + QStringLiteral("/device")).canonicalFilePath();
+  for (int level = 0; level < 3 && !device.isEmpty(); ++level) {
+    if (LinkName(device + QStringLiteral("/subsystem")) != QStringLiteral("serial-base"))
+      return Local8Bit(LinkName(device + QStringLiteral("/driver")));
+    device = QFileInfo(device).path();
+  }
+  return {};
 }
 
 std::string UartType(const QString& kernelName) {
