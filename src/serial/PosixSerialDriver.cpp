@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -406,7 +405,6 @@ class PosixDriver : public SerialDriver {
   }
 
   std::string path_;  // the device of the Open under way
-
   std::string lastError_;
 };
 

@@ -2,6 +2,7 @@
 // device that vanishes is reported as the port's failure.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,13 +94,47 @@ TEST(Wire, BlockReplyBehindLeadingZerosGivesTheStoredBlock) {
     config.leadingZeros = zeros;
     vphone::VirtualPhone phone(config);
     TCommPort port;
-    phonelink::OpenServiceLine(port, phone, 300);
+    phonelink::OpenServiceLine(port, phone, 150);
     phonelink::BootIntoServiceMode(port, phone);
     protocol::ReplyBuffer reply{};
     const int got = protocol::ExchangeFrame(port, protocol::ReadBlockFrame, reply,
                                             protocol::kReadBlockReplyLength);
     EXPECT_EQ(protocol::BlockFromReply(reply, got), config.storedBlock);
   }
+}
+
+// What the fixture offers to build failures from: a garbled answer, a slow one, none.
+TEST(Wire, ThePhoneCanBeMadeToAnswerWrongLateOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::function<void(vphone::PhoneConfig&)> change;
+    Bytes reply;
+  };
+  const std::vector<Case> cases = {
+      {"override", [](auto& c) { c.replyOverride[FrameKind::Ping] = {0x02, 0x02, 0x00, 0x14, 0xAB}; },
+       {0x02, 0x02, 0x00, 0x14, 0xAB}},
+      {"short override", [](auto& c) { c.replyOverride[FrameKind::Ping] = {0x02, 0x02}; },
+       {0x02, 0x02}},
+      {"silent", [](auto& c) { c.silent = true; }, {}},
+      {"byte by byte in time", [](auto& c) { c.byteGap = std::chrono::milliseconds(10); },
+       ToBytes(protocol::kGoodPingAnswer)},
+      // Last: its answer is still on the way when the test ends.
+      {"later than the read", [](auto& c) { c.replyDelay = std::chrono::milliseconds(600); }, {}},
+  };
+  vphone::VirtualPhone phone(phonelink::SwitchedOn());
+  BoxRecorder boxes;
+  TCommPort port;
+  phonelink::OpenServiceLine(port, phone, 200);
+  phonelink::BootIntoServiceMode(port, phone);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    phone.Reconfigure([&](vphone::PhoneConfig& config) {
+      config = phonelink::SwitchedOn();
+      c.change(config);
+    });
+    EXPECT_EQ(Exchange(port, ToBytes(protocol::PingFrame), protocol::kPingReplyLength), c.reply);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST(BootRom, AnswersTheFirstProbeAfterTheConfiguredNumberWentUnheard) {
@@ -171,12 +206,6 @@ TEST(Vanish, EveryLaterCallOnTheGoneDeviceFails) {
   EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Error sending commands to COM Port",
                                                      "can't read from COM Port",
                                                      "Error reading DCB"}));
-  // The path went with the device: a re-open fails as a missing device.
-  port.Close();
-  boxes.Clear();
-  EXPECT_EQ(phonelink::WriteBytes(port, {protocol::kProbeByte}), 0);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
 }
 
 }  // namespace

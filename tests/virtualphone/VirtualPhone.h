@@ -117,7 +117,7 @@ class VirtualPhone {
   // The device disappears now; returns once it is gone.
   void Vanish();
   // Puts bytes on the line unasked: the first after the given time, the others the gap
-  // apart (no gap: in one write).
+  // apart (no gap: in one write), behind anything the phone is still sending.
   void Send(Bytes bytes, milliseconds after = milliseconds(0), milliseconds gap = milliseconds(0));
   // Changes the configuration while the phone runs.
   void Reconfigure(const std::function<void(PhoneConfig&)>& change);
