@@ -169,7 +169,9 @@ void TForm1::CreateControls() {
 
 // Every action that sends on the port waits until the exchange under way has read its
 // reply (every write purges what was received); a timer tick during one is simply
-// dropped, the next tick sends the slider value of its moment.
+// dropped, the next tick sends the slider value of its moment. A deferred click whose
+// button an earlier action has hidden meanwhile (a "save" behind an "exit servicemode")
+// is dropped: its button could no longer be clicked.
 void TForm1::WireEvents() {
   connect(selContrast, &QSlider::valueChanged, this, [this] { selContrastChange(); });
   connect(chkAutoDetect, &QCheckBox::clicked, this, [this] { chkAutoDetectClick(); });
@@ -177,18 +179,17 @@ void TForm1::WireEvents() {
   connect(cmdStartBoot, &QPushButton::clicked, this, [this] {
     if (StartBootReachable()) cmdStartBootClick();
   });
-  const auto deferred = [this](void (TForm1::*handler)()) {
-    return [this, handler] {
+  const auto deferred = [this](QPushButton* button, void (TForm1::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, button, handler] {
       QPointer<TForm1> form(this);
-      protocol::PortGate().RunWhenIdle([form, handler] {
-        if (form) (form->*handler)();
+      protocol::PortGate().RunWhenIdle([form, button, handler] {
+        if (form && button->isVisibleTo(form)) (form->*handler)();
       });
-    };
+    });
   };
-  connect(cmdSave, &QPushButton::clicked, this, deferred(&TForm1::cmdSaveClick));
-  connect(cmdReset, &QPushButton::clicked, this, deferred(&TForm1::cmdResetClick));
-  connect(cmdExitServicemode, &QPushButton::clicked, this,
-          deferred(&TForm1::cmdExitServicemodeClick));
+  deferred(cmdSave, &TForm1::cmdSaveClick);
+  deferred(cmdReset, &TForm1::cmdResetClick);
+  deferred(cmdExitServicemode, &TForm1::cmdExitServicemodeClick);
   connect(SetContrastTimer, &QTimer::timeout, this, [this] {
     if (!protocol::PortGate().Busy()) SetContrastTimerTimer();
   });

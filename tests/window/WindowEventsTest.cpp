@@ -84,6 +84,21 @@ TEST_F(WindowEvents, ClicksDuringAnExchangeRunInOrderOnceItHasReadItsReply) {
   EXPECT_TRUE(exitRanFirst);
 }
 
+// "exit servicemode" hides "reset"; the reset clicked behind it would read from a port
+// that is no longer the phone's.
+TEST_F(WindowEvents, DeferredClickOnAButtonHiddenMeanwhileIsDropped) {
+  form.cmdExitServicemode->show();
+  form.cmdReset->show();
+  {
+    ExchangeGate::Hold exchange(PortGate());
+    form.cmdExitServicemode->click();
+    form.cmdReset->click();
+  }
+  EXPECT_TRUE(form.cmdReset->isHidden());
+  EXPECT_EQ(PortGate().Pending(), 0u);
+  EXPECT_TRUE(fake.calls.empty());
+}
+
 TEST_F(WindowEvents, ClickWithThePortFreeRunsAtOnce) {
   form.cmdExitServicemode->show();
   form.cmdExitServicemode->click();
