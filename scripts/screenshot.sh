@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" xvfb xauth openbox xdotool imagemagick
+scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" xvfb openbox xdotool imagemagick
 
 build=${1:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
