@@ -1,0 +1,301 @@
+// The real window, the real serial driver and a phone on a pseudo-terminal: whole
+// sessions as a user has them, with real waits.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "BoxRecorder.h"
+#include "FakeSerialDriver.h"
+#include "VirtualPhone.h"
+#include "app/EventLoopPause.h"
+#include "app/ServiceMode.h"
+#include "app/Startup.h"
+#include "app/TForm1.h"
+#include "serial/PortList.h"
+
+using namespace std::chrono_literals;
+using vphone::FrameKind;
+using vphone::PhoneConfig;
+using vphone::PhoneRecord;
+using vphone::VirtualPhone;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallEventLoopWait();
+    // A start that never ends must fail the test, not hang the suite.
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the session did not end in time";
+      CancelRequested = true;
+    });
+    watchdog_.start(30000);
+    ASSERT_TRUE(dir_.isValid());
+    settingsPath_ = dir_.filePath("phone-contrast.INI").toStdString();
+    OverrideSettingsPath(settingsPath_);
+  }
+
+  void TearDown() override {
+    if (form) form->close();
+    form.reset();
+    CommPort.Close();
+    serial::SetPortSource(nullptr);
+    OverrideSettingsPath({});
+  }
+
+  // The window as the program creates it, with the phone as the one detected port.
+  void Open(PhoneConfig config) {
+    phone = std::make_unique<VirtualPhone>(std::move(config));
+    const std::string entry = phone->DevicePath() + ": virtual phone";
+    serial::SetPortSource([entry] { return std::vector<std::string>{entry}; });
+    form = std::make_unique<TForm1>();
+    form->FormCreate();
+    form->cmbCOMPort->setCurrentIndex(0);
+    form->show();
+  }
+
+  // Presses "start service mode"; returns when the start has ended.
+  void Start() { form->cmdStartBoot->click(); }
+
+  // Once the phone's record satisfies the condition, runs the action on the window's
+  // thread (inside whatever wait the program is in).
+  void When(std::function<bool(const PhoneRecord&)> condition, std::function<void()> action) {
+    auto* timer = new QTimer(form.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, condition, action] {
+      if (!condition(phone->Snapshot())) return;
+      timer->stop();
+      timer->deleteLater();
+      action();
+    });
+    timer->start(2);
+  }
+
+  // Lets the window's event loop run until the condition holds on the phone.
+  bool RunUntil(std::function<bool(const PhoneRecord&)> condition, int timeoutMs = 3000) {
+    return QTest::qWaitFor([&] { return condition(phone->Snapshot()); }, timeoutMs);
+  }
+
+  std::size_t Count(FrameKind kind) const { return phone->Snapshot().FramesOf(kind).size(); }
+
+  // The device is free again, for anyone.
+  bool DeviceReleased() const {
+    FakeSerialDriver unused;
+    TCommPort other;
+    return other.Open(phone->DevicePath());
+  }
+
+  QString SettingsText() const {
+    QFile file(QString::fromStdString(settingsPath_));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(file.readAll());
+  }
+
+  std::unique_ptr<VirtualPhone> phone;
+  std::unique_ptr<TForm1> form;
+  BoxRecorder boxes;
+
+ private:
+  QTemporaryDir dir_;
+  std::string settingsPath_;
+  QTimer watchdog_;
+};
+
+// How often the bytes of a frame came down the line, whatever the phone made of them.
+std::size_t TimesReceived(const PhoneRecord& record, const vphone::Bytes& frame) {
+  const vphone::Bytes all = record.AllReceived();
+  std::size_t count = 0;
+  for (auto it = all.begin(); (it = std::search(it, all.end(), frame.begin(), frame.end())) != all.end(); ++it)
+    ++count;
+  return count;
+}
+
+PhoneConfig Phone(const std::string& model, protocol::Byte contrast) {
+  PhoneConfig config;
+  config.switchOnAfterProbes = 2;
+  config.model = vphone::ModelBytes(model);
+  config.storedBlock = {contrast, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  config.leadingZeros = 2;
+  return config;
+}
+
+vphone::Bytes Hex(std::initializer_list<int> bytes) { return vphone::Bytes(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+TEST_F(EndToEndTest, WholeSessions) {
+  struct Case {
+    const char* model;
+    protocol::Byte stored;
+    int maximum;
+    int moved;
+    protocol::Byte check;  // of the saved block
+  };
+  // 8E ^ 11 ^ 22 ^ ... ^ 99 = 9F, then the contrast byte.
+  for (const Case& c : {Case{"S45i", 0x2A, 63, 0x30, 0xAF}, Case{"S55", 0x5A, 127, 0x70, 0xEF}}) {
+    SCOPED_TRACE(c.model);
+    Open(Phone(c.model, c.stored));
+    Start();
+    ASSERT_TRUE(ServiceModeActive);
+    EXPECT_EQ(form->lblStatus->text(), QString("Servicemode ready (%1)").arg(c.model));
+    EXPECT_EQ(form->selContrast->maximum(), c.maximum);
+    EXPECT_EQ(form->selContrast->value(), c.stored);
+
+    PhoneRecord record = phone->Snapshot();
+    EXPECT_EQ(record.probes, 3);
+    ASSERT_EQ(record.bootBlocks.size(), 1u);
+    EXPECT_EQ(record.bootBlocks[0], vphone::Bytes(protocol::BootBlock.begin(), protocol::BootBlock.end()));
+    EXPECT_EQ(record.FramesOf(FrameKind::PhoneInfo), std::vector<vphone::Bytes>{Hex({0x0E, 0x01, 0x0F, 0x07})});
+    EXPECT_EQ(record.FramesOf(FrameKind::ReadBlock),
+              std::vector<vphone::Bytes>{Hex({0x14, 0x08, 0x1C, 0x14, 0x8F, 0x13, 0x00, 0x00, 0x0A, 0x00, 0x82})});
+
+    // The first tick sends the stored contrast, a change is sent once.
+    ASSERT_TRUE(RunUntil([&](const PhoneRecord& r) { return r.liveContrast == c.stored; }));
+    form->selContrast->setValue(c.moved);
+    ASSERT_TRUE(RunUntil([&](const PhoneRecord& r) { return r.liveContrast == c.moved; }));
+    QTest::qWait(400);
+    EXPECT_EQ(phone->Snapshot().FramesOf(FrameKind::SetContrast),
+              (std::vector<vphone::Bytes>{Hex({0x05, 0x02, 0x07, 0x10, c.stored}),
+                                          Hex({0x05, 0x02, 0x07, 0x10, c.moved})}));
+
+    form->cmdSave->click();
+    record = phone->Snapshot();
+    EXPECT_EQ(record.FramesOf(FrameKind::WritePrepare),
+              std::vector<vphone::Bytes>{Hex({0x14, 0x07, 0x13, 0x11, 0x8F, 0x13, 0x0A, 0x00, 0x00, 0x87})});
+    EXPECT_EQ(record.FramesOf(FrameKind::WriteBlock),
+              std::vector<vphone::Bytes>{Hex({0x14, 0x10, 0x04, 0x12, 0x8F, 0x13, 0x00, 0x00, c.moved, 0x11,
+                                              0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, c.check})});
+    EXPECT_EQ(record.storedBlock[0], c.moved) << "the phone stored the new contrast";
+
+    form->cmdExitServicemode->click();
+    ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
+    EXPECT_FALSE(CommPort.IsOpen());
+    EXPECT_TRUE(DeviceReleased());
+    EXPECT_EQ(form->lblStatus->text(), "");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
+    TearDown();
+  }
+}
+
+TEST_F(EndToEndTest, CancelWhileProbing) {
+  PhoneConfig config;  // never switched on
+  Open(config);
+  When([](const PhoneRecord& r) { return r.probes >= 3; }, [&] { form->cmdStop->click(); });
+  Start();
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_TRUE(DeviceReleased());
+  EXPECT_TRUE(form->cmdStop->isHidden());
+  EXPECT_TRUE(phone->Snapshot().bootBlocks.empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(EndToEndTest, CancelWhileWaitingForReady) {
+  PhoneConfig config = Phone("S45i", 0x20);
+  config.bootDelay = std::chrono::hours(1);  // the service mode never answers
+  Open(config);
+  When([](const PhoneRecord& r) { return TimesReceived(r, {0x02, 0x01, 0x03, 0x14}) >= 2; },
+       [&] { form->cmdStop->click(); });
+  Start();
+  EXPECT_FALSE(ServiceModeActive);
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_TRUE(DeviceReleased());
+  EXPECT_EQ(form->lblStatus->text(), "");
+}
+
+TEST_F(EndToEndTest, NoBootAnswer) {
+  PhoneConfig config = Phone("S45i", 0x20);
+  config.bootAnswer = 0x5A;
+  Open(config);
+  Start();
+  EXPECT_EQ(boxes.Texts(), Lines{"error starting servicemode"});
+  EXPECT_FALSE(form->cmdStop->isHidden());
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_TRUE(DeviceReleased());
+  form->cmdStop->click();
+  EXPECT_EQ(form->lblStatus->text(), "");
+}
+
+TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
+  Open(Phone("S45i", 0x20));
+  Start();
+  ASSERT_TRUE(ServiceModeActive);
+  ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
+  phone->Vanish();
+  form->selContrast->setValue(0x21);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 3000));
+  QTest::qWait(300);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.front().text, "Error sending commands to COM Port");
+  boxes.Clear();
+  form->cmdExitServicemode->click();
+  EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"});
+  EXPECT_FALSE(ServiceModeActive);
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_TRUE(form->cmdExitServicemode->isHidden());
+  EXPECT_EQ(form->lblStatus->text(), "");
+  // Usable again: a new start reports the missing device and changes nothing.
+  boxes.Clear();
+  Start();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
+  EXPECT_TRUE(form->cmdStop->isHidden());
+}
+
+TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
+  PhoneConfig config;  // never switched on
+  Open(config);
+  When([](const PhoneRecord& r) { return r.probes >= 2; }, [&] {
+    form->close();
+    EXPECT_TRUE(SettingsText().contains("COMPortNumber=")) << "settings are written at once";
+  });
+  Start();
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_TRUE(DeviceReleased());
+  EXPECT_EQ(Count(FrameKind::ExitService), 0u);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(EndToEndTest, ClosingTheWindowInServiceMode) {
+  Open(Phone("S45i", 0x20));
+  Start();
+  ASSERT_TRUE(ServiceModeActive);
+  form->close();
+  EXPECT_EQ(Count(FrameKind::ExitService), 1u);
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(ServiceModeActive);
+  EXPECT_TRUE(SettingsText().contains("Autodetect=1"));
+}
+
+TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
+  Open(Phone("S45i", 0x20));
+  Start();
+  ASSERT_TRUE(ServiceModeActive);
+  // Close while the save waits for its first reply: the save finishes, then the exit.
+  When([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WritePrepare).empty(); },
+       [&] { form->close(); });
+  form->cmdSave->click();
+  ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
+  const auto record = phone->Snapshot();
+  ASSERT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), 1u);
+  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(form->isVisible());
+  // Nothing came between the save's two frames and the exit.
+  std::vector<FrameKind> kinds;
+  for (const auto& f : record.frames) kinds.push_back(f.kind);
+  ASSERT_GE(kinds.size(), 3u);
+  EXPECT_EQ(kinds[kinds.size() - 3], FrameKind::WritePrepare);
+  EXPECT_EQ(kinds[kinds.size() - 2], FrameKind::WriteBlock);
+  EXPECT_EQ(kinds.back(), FrameKind::ExitService);
+}
