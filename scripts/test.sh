@@ -11,3 +11,6 @@ echo "== native build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 300
+
+# The Windows core cross-built with MinGW-w64, its tests under Wine.
+scripts/test-windows.sh

@@ -1,0 +1,254 @@
+// The Win32 driver against a virtual phone behind a COM port of the Wine prefix: what the
+// program sets reaches the device, reads end by the time-out rules, purge drops what is
+// stale, and a whole service session crosses byte for byte. Run by with-phone-host.sh.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+
+#include "BoxRecorder.h"
+#include "PhoneControl.h"
+#include "WineHost.h"
+#include "protocol/DisplayBlockReply.h"
+#include "protocol/Exchange.h"
+#include "protocol/Frames.h"
+#include "protocol/ModelProfile.h"
+#include "serial/TCommPort.h"
+
+using windows_test::Bytes;
+using windows_test::FromHex;
+using windows_test::Hex;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+template <std::size_t N>
+Bytes ToBytes(const std::array<protocol::Byte, N>& bytes) {
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+class PhoneOnCom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!control.Connected())
+      GTEST_SKIP() << "needs the virtual phone: run through tests/windows/with-phone-host.sh";
+    com = windows_test::PhoneControl::ComName();
+    ASSERT_FALSE(com.empty());
+  }
+
+  // A new phone behind the COM port; options as the phone host takes them.
+  void NewPhone(const std::string& options = "") {
+    const auto path = control.Order("phone " + options);
+    ASSERT_TRUE(path) << control.LastError();
+  }
+
+  std::string Ask(const std::string& order) {
+    const auto answer = control.Order(order);
+    EXPECT_TRUE(answer) << order << ": " << control.LastError();
+    return answer.value_or("");
+  }
+
+  void OpenServiceLine(std::int32_t totalMs) {
+    ASSERT_TRUE(port.Open(com));
+    ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+    ASSERT_TRUE(port.SetTimeouts(0, 0, totalMs, 0, 0));
+  }
+
+  std::int32_t WriteBytes(const Bytes& bytes) {
+    return port.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  }
+
+  Bytes ReadBytes(int count) {
+    Bytes buffer(static_cast<std::size_t>(count));
+    const auto got = port.Read(buffer.data(), count);
+    buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return buffer;
+  }
+
+  Bytes Exchange(const Bytes& frame, int replyLength) {
+    protocol::ReplyBuffer reply{};
+    const int got = protocol::ExchangeFrame(port, frame, reply, replyLength);
+    return Bytes(reply.begin(), reply.begin() + std::max(got, 0));
+  }
+
+  windows_test::PhoneControl control;
+  std::string com;
+  BoxRecorder boxes;
+  TCommPort port;
+};
+
+template <class F>
+milliseconds Timed(F&& call) {
+  const auto start = Clock::now();
+  call();
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+}  // namespace
+
+// A pseudo-terminal keeps every character 8 bits without parity whatever it is told, so
+// the rate and the stop bits are what the phone can see.
+TEST_F(PhoneOnCom, LineSettingsReachTheDevice) {
+  NewPhone();
+  ASSERT_TRUE(port.Open(com));
+  const struct {
+    std::int32_t baud;
+    std::int32_t bits;
+    const char* stopBits;
+    const char* parity;
+    const char* device;  // baud, data bits, parity code, stop-bits code as the pty has them
+  } cases[] = {
+      {57600, 8, "2", "0", "57600 8 0 2"},  // the service line
+      {19200, 7, "1", "E", "19200 8 0 0"},
+      {9600, 8, "", "o", "9600 8 0 0"},
+      {115200, 8, "2", "space", "115200 8 0 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    EXPECT_TRUE(port.SetLine(c.baud, c.bits, c.stopBits, c.parity));
+    EXPECT_EQ(Ask("line"), c.device);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PhoneOnCom, SetLineLeavesFlowControlAsTheDeviceHasIt) {
+  NewPhone();
+  const std::string path = "\\\\.\\" + com;
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  {
+    const HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(raw, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(GetCommState(raw, &dcb));
+    dcb.fOutxCtsFlow = TRUE;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    ASSERT_TRUE(SetCommState(raw, &dcb));
+    CloseHandle(raw);
+  }
+  ASSERT_TRUE(port.Open(com));
+  ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  port.Close();
+
+  const HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(raw, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(GetCommState(raw, &dcb));
+  CloseHandle(raw);
+  EXPECT_EQ(dcb.BaudRate, 57600u);
+  EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+  EXPECT_TRUE(dcb.fOutxCtsFlow) << "hardware flow control was switched off";
+}
+
+TEST_F(PhoneOnCom, ReadsEndByTheTimeoutRules) {
+  NewPhone();  // switched off: says nothing unless told to
+  ASSERT_TRUE(port.Open(com));
+
+  // On a silent line the total limit, multiplier x count + constant, ends the read. Only
+  // the lower bound is tight: a read that gives up early is the fault to catch.
+  const struct {
+    std::int32_t multiplier, constant;
+    long atLeastMs;
+  } silent[] = {{200, 0, 540}, {0, 450, 400}, {100, 200, 450}};
+  for (const auto& c : silent) {
+    SCOPED_TRACE(std::to_string(c.multiplier) + " x 3 + " + std::to_string(c.constant));
+    ASSERT_TRUE(port.SetTimeouts(0, c.multiplier, c.constant, 0, 0));
+    Bytes got{0xEE};
+    const milliseconds took = Timed([&] { got = ReadBytes(3); });
+    EXPECT_TRUE(got.empty());
+    EXPECT_GE(took.count(), c.atLeastMs);
+    EXPECT_LT(took.count(), 10000);
+  }
+
+  // Once the first byte has come, a gap longer than the interval limit ends the read.
+  ASSERT_TRUE(port.SetTimeouts(50, 0, 4000, 0, 0));
+  ASSERT_TRUE(control.Order("send 0102030405 0 600"));
+  Bytes got;
+  const milliseconds took = Timed([&] { got = ReadBytes(5); });
+  EXPECT_EQ(got, Bytes{0x01});
+  EXPECT_LT(took.count(), 3500) << "the 600 ms gap, not the 4 s total, ends the read";
+
+  EXPECT_TRUE(boxes.boxes.empty()) << "a time-out is no failure";
+}
+
+TEST_F(PhoneOnCom, WritePurgesAStaleReply) {
+  NewPhone();
+  OpenServiceLine(300);
+  ASSERT_TRUE(control.Order("send A0A5AA"));
+  ASSERT_TRUE(control.Order("wait-waiting 3")) << "the stale bytes wait at the device";
+  EXPECT_EQ(WriteBytes({protocol::kProbeByte}), 1);
+  EXPECT_EQ(ReadBytes(3), Bytes{}) << "nothing of what came before the write is read";
+  EXPECT_EQ(Ask("received"), "55");
+}
+
+// Probe, boot block, readiness, identification, block read, live contrast, save and exit,
+// as the service-mode operations run them, through TCommPort over the Win32 driver.
+TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
+  const protocol::DisplayBlock stored{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  NewPhone("on leading-zeros=2 model=S45i block=" + Hex(Bytes(stored.begin(), stored.end())));
+  Bytes sent;
+  std::vector<std::string> frames;
+  const auto sending = [&](const Bytes& bytes, bool framed = true) {
+    sent.insert(sent.end(), bytes.begin(), bytes.end());
+    if (framed) frames.push_back(Hex(bytes));
+    return bytes;
+  };
+
+  OpenServiceLine(100);
+  ASSERT_EQ(WriteBytes(sending({protocol::kProbeByte}, false)), 1);
+  ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootRomAnswer});
+  ASSERT_EQ(WriteBytes(sending(ToBytes(protocol::BootBlock), false)), 106);
+  ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootAccepted});
+  ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+  ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  bool ready = false;
+  for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
+    sending(ToBytes(protocol::PingFrame), false);  // a frame only once the phone is up
+    ready = protocol::PollBootReady(port);
+  }
+  ASSERT_TRUE(ready);
+  frames.push_back(Hex(ToBytes(protocol::PingFrame)));
+
+  protocol::ReplyBuffer reply{};
+  protocol::ExchangeFrame(port, sending(ToBytes(protocol::PhoneInfoFrame)), reply,
+                          protocol::kPhoneInfoReplyLength);
+  EXPECT_EQ(protocol::ModelTextFromReply(reply), "S45i");
+  const int got = protocol::ExchangeFrame(port, sending(ToBytes(protocol::ReadBlockFrame)), reply,
+                                          protocol::kReadBlockReplyLength);
+  EXPECT_EQ(protocol::BlockFromReply(reply, got), stored);
+
+  EXPECT_EQ(Exchange(sending(ToBytes(protocol::BuildSetContrastFrame(40))),
+                     protocol::kContrastReplyLength).size(),
+            5u);
+  EXPECT_EQ(Exchange(sending(ToBytes(protocol::WritePrepareFrame)), protocol::kWriteReplyLength).size(),
+            5u);
+  protocol::DisplayBlock saved = stored;
+  saved[0] = 40;
+  EXPECT_EQ(Exchange(sending(ToBytes(protocol::BuildWriteBlockFrame(saved))),
+                     protocol::kWriteReplyLength).size(),
+            5u);
+  EXPECT_EQ(WriteBytes(sending(ToBytes(protocol::ExitServiceFrame))), 4);
+  ASSERT_TRUE(control.Order("wait-stage normal"));
+
+  EXPECT_EQ(Ask("received"), Hex(sent));
+  std::string expectedFrames;
+  for (const auto& frame : frames) expectedFrames += (expectedFrames.empty() ? "" : " ") + frame;
+  EXPECT_EQ(Ask("frames"), expectedFrames);
+  EXPECT_EQ(Ask("block"), Hex(Bytes(saved.begin(), saved.end())));
+  EXPECT_EQ(Ask("contrast"), "40");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PhoneOnCom, SecondOpenOfAnOpenPortIsRefused) {
+  if (windows_test::RunningUnderWine())
+    GTEST_SKIP() << "Wine opens a COM port a second time: share mode 0 is not enforced there";
+  NewPhone();
+  ASSERT_TRUE(port.Open(com));
+  TCommPort second;
+  EXPECT_FALSE(second.Open(com));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Error opening the port: " + com + ". Port already in use?");
+}
