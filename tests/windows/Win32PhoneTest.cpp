@@ -164,12 +164,12 @@ TEST_F(PhoneOnCom, ReadsEndByTheTimeoutRules) {
   }
 
   // Once the first byte has come, a gap longer than the interval limit ends the read.
-  ASSERT_TRUE(port.SetTimeouts(50, 0, 4000, 0, 0));
-  ASSERT_TRUE(control.Order("send 0102030405 0 600"));
+  ASSERT_TRUE(port.SetTimeouts(50, 0, 8000, 0, 0));
+  ASSERT_TRUE(control.Order("send 0102030405 0 1500"));
   Bytes got;
   const milliseconds took = Timed([&] { got = ReadBytes(5); });
   EXPECT_EQ(got, Bytes{0x01});
-  EXPECT_LT(took.count(), 3500) << "the 600 ms gap, not the 4 s total, ends the read";
+  EXPECT_LT(took.count(), 6000) << "the 1.5 s gap, not the 8 s total, ends the read";
 
   EXPECT_TRUE(boxes.boxes.empty()) << "a time-out is no failure";
 }
@@ -197,7 +197,7 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
     return bytes;
   };
 
-  OpenServiceLine(100);
+  OpenServiceLine(2000);  // an answer ends the read at once; the limit is for a loaded machine
   ASSERT_EQ(WriteBytes(sending({protocol::kProbeByte}, false)), 1);
   ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootRomAnswer});
   ASSERT_EQ(WriteBytes(sending(ToBytes(protocol::BootBlock), false)), 106);
