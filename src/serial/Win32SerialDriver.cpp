@@ -137,8 +137,9 @@ class Win32Driver : public SerialDriver {
       lastError_ = LastErrorText("CreateFileA");
       return nullptr;
     }
-    // The port text comes from a list the user can edit, and "\\.\" in front of a path
-    // such as "C:\x" still names a file: only a character device that answers the
+    // The port text comes from a list the user can edit, and some names without a colon
+    // reach ordinary files ("\\.\GLOBALROOT\..." on Windows, "\\.\unix\..." under Wine),
+    // which a later write would overwrite: only a character device that answers the
     // communications calls counts as a port. Anything else fails like a missing device.
     if (GetFileType(handle.get()) != FILE_TYPE_CHAR) {
       lastError_ = "not a serial device: " + path;
