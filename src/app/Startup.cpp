@@ -43,8 +43,8 @@ QList<QRect> ScreenGeometries() {
 std::string SettingsPath() {
   if (!SettingsPathOverride().empty()) return SettingsPathOverride();
   const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  return settings::ChooseSettingsPath(settings::ExecutablePath(),
-                                      configDir.toLocal8Bit().toStdString());
+  // The settings module takes paths as UTF-8 on every platform.
+  return settings::ChooseSettingsPath(settings::ExecutablePath(), configDir.toStdString());
 }
 
 void OverrideSettingsPath(std::string path) { SettingsPathOverride() = std::move(path); }
