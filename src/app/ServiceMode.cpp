@@ -46,6 +46,20 @@ void AbandonBoot() {
   Form1->SetStatus(QString());
 }
 
+// The look the boot's loops take after each turn: a port that reported a failure since
+// the loop began, or a cancel, ends the start here.
+bool StartEnds(std::uint32_t failuresBefore) {
+  if (CommPort.FailureCount() != failuresBefore) {
+    AbandonBoot();
+    return true;
+  }
+  if (CancelRequested) {
+    EndBoot();
+    return true;
+  }
+  return false;
+}
+
 // Answers the boot ROM's power-on probe; false when the start has ended instead.
 bool WaitForPowerOn(ReplyBuffer& reply) {
   const auto failures = CommPort.FailureCount();
@@ -54,14 +68,7 @@ bool WaitForPowerOn(ReplyBuffer& reply) {
     CommPort.Write(reply.data(), 1);
     if (CommPort.FailureCount() == failures) CommPort.Read(reply.data(), 2);
     const auto tick = Clock::now();
-    if (CommPort.FailureCount() != failures) {
-      AbandonBoot();
-      return false;
-    }
-    if (CancelRequested) {
-      EndBoot();
-      return false;
-    }
+    if (StartEnds(failures)) return false;
     WaitUntil(tick + kProbePause);
   }
   return true;
@@ -72,14 +79,7 @@ bool WaitForPowerOn(ReplyBuffer& reply) {
 bool WaitForServiceMode() {
   const auto failures = CommPort.FailureCount();
   while (!PollBootReady(CommPort)) {
-    if (CommPort.FailureCount() != failures) {
-      AbandonBoot();
-      return false;
-    }
-    if (CancelRequested) {
-      EndBoot();
-      return false;
-    }
+    if (StartEnds(failures)) return false;
   }
   return true;
 }
