@@ -1,0 +1,217 @@
+// The real window and serial driver with a phone on a pseudo-terminal that vanishes (the
+// cable pulled, the adapter gone) at each stage of a session: no crash, no hang, only the
+// port's messages, and an idle window that holds no port once the user has pressed what
+// it shows.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "BoxRecorder.h"
+#include "VirtualPhone.h"
+#include "app/EventLoopPause.h"
+#include "app/ServiceMode.h"
+#include "app/Startup.h"
+#include "app/TForm1.h"
+#include "serial/PortList.h"
+
+using vphone::FrameKind;
+using vphone::PhoneConfig;
+using vphone::PhoneRecord;
+using vphone::Stage;
+using vphone::VirtualPhone;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const Lines kPortMessages = {"Error sending commands to COM Port", "can't read from COM Port",
+                             "Error setting COM timeouts", "Error reading DCB"};
+
+// How often the bytes of a frame came down the line, whatever the phone made of them.
+std::size_t TimesReceived(const PhoneRecord& record, const vphone::Bytes& frame) {
+  const vphone::Bytes all = record.AllReceived();
+  std::size_t count = 0;
+  for (auto it = all.begin();
+       (it = std::search(it, all.end(), frame.begin(), frame.end())) != all.end(); ++it)
+    ++count;
+  return count;
+}
+
+class VanishTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallEventLoopWait();
+    ASSERT_TRUE(dir_.isValid());
+    OverrideSettingsPath(dir_.filePath("phone-contrast.INI").toStdString());
+    // A session that never ends must fail the test, not hang the suite.
+    watchdog_.setSingleShot(true);
+    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the session did not end in time";
+      CancelRequested = true;
+    });
+  }
+
+  void TearDown() override { Close(); OverrideSettingsPath({}); }
+
+  // The window as the program creates it, with the phone as the one detected port.
+  void Open(PhoneConfig config) {
+    phone = std::make_unique<VirtualPhone>(std::move(config));
+    const std::string entry = phone->DevicePath() + ": virtual phone";
+    serial::SetPortSource([entry] { return std::vector<std::string>{entry}; });
+    form = std::make_unique<TForm1>();
+    form->FormCreate();
+    form->cmbCOMPort->setCurrentIndex(0);
+    form->show();
+    boxes.Clear();
+    watchdog_.start(30000);
+  }
+
+  void Close() {
+    watchdog_.stop();
+    if (form) form->close();
+    form.reset();
+    CommPort.Close();
+    phone.reset();
+    serial::SetPortSource(nullptr);
+  }
+
+  // Once the phone's record satisfies the condition, runs the action on the window's
+  // thread (inside whatever wait the program is in).
+  void When(std::function<bool(const PhoneRecord&)> condition, std::function<void()> action) {
+    auto* timer = new QTimer(form.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, condition, action] {
+      if (!condition(phone->Snapshot())) return;
+      timer->stop();
+      timer->deleteLater();
+      action();
+    });
+    timer->start(2);
+  }
+
+  std::unique_ptr<VirtualPhone> phone;
+  std::unique_ptr<TForm1> form;
+  BoxRecorder boxes;
+
+ private:
+  QTemporaryDir dir_;
+  QTimer watchdog_;
+};
+
+PhoneConfig SwitchedOnPhone() {
+  PhoneConfig config;
+  config.switchOnAfterProbes = 2;
+  config.model = vphone::ModelBytes("S45i");
+  config.leadingZeros = 2;
+  return config;
+}
+
+bool Vanished(const PhoneRecord& r) { return r.stage == Stage::Vanished; }
+
+}  // namespace
+
+TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
+  const char* const kRead = "can't read from COM Port";
+  const char* const kWrite = "Error sending commands to COM Port";
+  struct Case {
+    const char* stage;
+    // Makes the phone vanish by itself at that stage (when it gets a frame, say).
+    std::function<void(PhoneConfig&)> configure;
+    // Or: the device is pulled once the phone's record shows this.
+    std::function<bool(const PhoneRecord&)> pullWhen;
+    // What the user does once the start has ended, before pressing what the window
+    // shows ("cancel" or "exit servicemode").
+    std::function<void()> then;
+    bool served;             // the start reaches service mode all the same
+    Stage phoneStage;        // where the phone was when it vanished
+    const char* firstBox;    // the first message; null: any of the port's; "": none
+  };
+  const Case cases[] = {
+      {"while probing", [](PhoneConfig& c) { c.switchOnAfterProbes.reset(); },
+       [](const PhoneRecord& r) { return r.probes >= 2; }, {}, false, Stage::Off, kWrite},
+      // The boot ROM's answer may or may not be read before the device goes: the start
+      // then ends at the missing answer or at the next call.
+      {"after the boot block", [](PhoneConfig& c) { c.vanishAtStage = Stage::Booting; }, {}, {},
+       false, Stage::Booting, nullptr},
+      {"while waiting for ready", [](PhoneConfig& c) { c.bootDelay = std::chrono::hours(1); },
+       [](const PhoneRecord& r) { return TimesReceived(r, {0x02, 0x01, 0x03, 0x14}) >= 1; }, {},
+       false, Stage::Booting, kRead},
+      {"during identification", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::PhoneInfo; },
+       {}, {}, true, Stage::ServiceMode, kRead},
+      {"during the block read", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::ReadBlock; },
+       {}, {}, true, Stage::ServiceMode, kRead},
+      {"in live contrast", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::SetContrast; }, {},
+       [this] { ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 5000)); },
+       true, Stage::ServiceMode, kRead},
+      {"during a save", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::WritePrepare; }, {},
+       [this] { form->cmdSave->click(); }, true, Stage::ServiceMode, kRead},
+      {"at exit", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::ExitService; }, {}, {}, true,
+       Stage::ServiceMode, ""},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    PhoneConfig config = SwitchedOnPhone();
+    c.configure(config);
+    Open(config);
+    if (c.pullWhen) When(c.pullWhen, [this] { phone->Vanish(); });
+
+    form->cmdStartBoot->click();  // returns when the start has ended
+    EXPECT_EQ(ServiceModeActive, c.served);
+    if (c.then) c.then();
+    // The user presses what the window shows.
+    if (!form->cmdExitServicemode->isHidden()) form->cmdExitServicemode->click();
+    if (!form->cmdStop->isHidden()) form->cmdStop->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Vanished(phone->Snapshot()); }, 5000))
+        << "the phone never got as far as this stage";
+    const auto stages = phone->Snapshot().stages;
+    EXPECT_EQ(stages[stages.size() - 2].second, c.phoneStage);
+
+    const Lines texts = boxes.Texts();
+    std::cout << "vanished " << c.stage << ":";
+    for (const auto& text : texts) std::cout << " [" << text << "]";
+    std::cout << "\n";
+    if (c.firstBox == nullptr || *c.firstBox) {
+      ASSERT_FALSE(texts.empty());
+      if (c.firstBox) {
+        EXPECT_EQ(texts.front(), c.firstBox);
+      }
+      EXPECT_NE(std::find(kPortMessages.begin(), kPortMessages.end(), texts.front()),
+                kPortMessages.end());
+    } else {
+      EXPECT_TRUE(texts.empty()) << texts.front();
+    }
+    for (const auto& text : texts) {
+      // A boot ROM answer lost with the device is also a boot that failed.
+      const bool bootFailed = text == "error starting servicemode" && c.phoneStage == Stage::Booting;
+      EXPECT_TRUE(bootFailed || std::find(kPortMessages.begin(), kPortMessages.end(), text) !=
+                                    kPortMessages.end())
+          << text;
+    }
+    EXPECT_FALSE(ServiceModeActive);
+    EXPECT_FALSE(CommPort.IsOpen());
+    EXPECT_TRUE(form->StartBootReachable());
+    EXPECT_EQ(form->lblStatus->text(), "");
+    EXPECT_FALSE(form->selContrast->isEnabled());
+    EXPECT_FALSE(form->SetContrastTimer->isActive());
+
+    // Usable again: a new start reports the missing device and changes nothing.
+    boxes.Clear();
+    form->cmdStartBoot->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
+    EXPECT_EQ(boxes.boxes[0].text, "Error opening the port: " + phone->DevicePath() +
+                                       ": virtual phone. Port already in use?");
+    EXPECT_TRUE(form->StartBootReachable());
+    Close();
+  }
+}
