@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "VirtualPhone.h"
 
@@ -29,7 +33,10 @@ const char* const kUsage =
     "  --leading-zeros N       00 bytes ahead of the block reply\n"
     "  --bad-boot-answer HEX   answer to a boot block with a wrong check byte\n"
     "  --silent                answer nothing\n"
-    "  --log                   one line per event on standard error\n";
+    "  --log                   one line per event on standard error\n"
+    "  --record FILE           every chunk read and written and every stage, one line each:\n"
+    "                          \"NS rx HEX\", \"NS tx HEX\", \"NS stage NAME\"; NS is the\n"
+    "                          monotonic clock in nanoseconds, comparable across processes\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "virtual-phone: " << problem << "\n" << kUsage;
@@ -70,16 +77,75 @@ std::array<vphone::Byte, N> ParseFixedHex(const std::string& option, const std::
   return fixed;
 }
 
-std::string Hex(const vphone::Bytes& bytes) {
+std::string Hex(const vphone::Bytes& bytes, bool spaced = true) {
   std::string text;
   char digits[4];
   for (auto b : bytes) {
     std::snprintf(digits, sizeof digits, "%02X", b);
-    if (!text.empty()) text += ' ';
+    if (spaced && !text.empty()) text += ' ';
     text += digits;
   }
   return text;
 }
+
+// Appends what the phone read, wrote and became to a file as it happens, with the times
+// the phone took, so that another process can measure the line against its own clock.
+class RecordWriter {
+ public:
+  RecordWriter(const vphone::VirtualPhone& phone, std::FILE* file)
+      : phone_(phone), file_(file), thread_([this] { Run(); }) {}
+  ~RecordWriter() {
+    stop_ = true;
+    thread_.join();
+    WriteNew(phone_.Snapshot());
+    std::fclose(file_);
+  }
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+ private:
+  void Run() {
+    while (!stop_) {
+      // Wakes on every step of the phone that changed the record; looks at stop_ now and then.
+      phone_.WaitUntil(
+          [this](const vphone::PhoneRecord& r) {
+            return r.received.size() != received_ || r.sent.size() != sent_ ||
+                   r.stages.size() != stages_;
+          },
+          std::chrono::milliseconds(200));
+      WriteNew(phone_.Snapshot());
+    }
+  }
+
+  void WriteNew(const vphone::PhoneRecord& record) {
+    std::vector<std::tuple<long long, std::string, std::string>> lines;
+    const auto ns = [](vphone::Clock::time_point t) {
+      return static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+    };
+    for (; received_ < record.received.size(); ++received_)
+      lines.emplace_back(ns(record.received[received_].time), "rx",
+                         Hex(record.received[received_].bytes, false));
+    for (; sent_ < record.sent.size(); ++sent_)
+      lines.emplace_back(ns(record.sent[sent_].time), "tx", Hex(record.sent[sent_].bytes, false));
+    for (; stages_ < record.stages.size(); ++stages_)
+      lines.emplace_back(ns(record.stages[stages_].first), "stage",
+                         vphone::StageName(record.stages[stages_].second));
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    for (const auto& [time, kind, text] : lines)
+      std::fprintf(file_, "%lld %s %s\n", time, kind.c_str(), text.c_str());
+    std::fflush(file_);
+  }
+
+  const vphone::VirtualPhone& phone_;
+  std::FILE* file_;
+  std::atomic<bool> stop_{false};
+  std::size_t received_ = 0;
+  std::size_t sent_ = 0;
+  std::size_t stages_ = 0;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -88,6 +154,7 @@ int main(int argc, char** argv) {
   config.switchedOn = true;
   config.rawLine = true;  // a program under Wine may leave the line as it finds it
   bool log = false;
+  std::string recordPath;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     auto value = [&]() -> std::string {
@@ -124,18 +191,29 @@ int main(int argc, char** argv) {
       config.silent = true;
     } else if (option == "--log") {
       log = true;
+    } else if (option == "--record") {
+      recordPath = value();
     } else {
       Usage("unknown option " + option);
     }
   }
   if (log) config.log = [](const std::string& line) { std::cerr << line << std::endl; };
 
+  std::FILE* recordFile = nullptr;
+  if (!recordPath.empty()) {
+    recordFile = std::fopen(recordPath.c_str(), "w");
+    if (!recordFile) Usage("cannot write " + recordPath);
+  }
+
   vphone::VirtualPhone phone(config);
+  std::optional<RecordWriter> recorder;
+  if (recordFile) recorder.emplace(phone, recordFile);
   std::cout << phone.DevicePath() << std::endl;
 
   char buffer[256];
   while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
   }
+  recorder.reset();
 
   if (log) {
     const auto record = phone.Snapshot();
