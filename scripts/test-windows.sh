@@ -41,6 +41,9 @@ step "build (MinGW-w64)" cmake --build "$cross"
 # Mono or Gecko download prompts; console programs only, so no display.
 export WINEPREFIX=$cross/wineprefix
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names Unix files in the locale's character set: without a UTF-8 locale (a bare
+# machine or container has none set) it cannot create the non-ASCII folders the tests use.
+export LC_ALL=C.UTF-8
 export HOME=${HOME:-$root}
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   step "wine prefix" wineboot -i
