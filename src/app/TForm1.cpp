@@ -27,6 +27,21 @@ static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
+// Qt's signal dispatch is not exception safe: an error thrown through it leaves Qt's own
+// state half done (and its memory leaked), and one thrown by a deferred action that runs
+// as an exchange lets go of the port would end the program. A handler's error is shown
+// here, as the application shows any other, and the program goes on.
+template <typename Handler>
+auto Guarded(Handler handler) {
+  return [handler] {
+    try {
+      handler();
+    } catch (...) {
+      ShowCurrentError();
+    }
+  };
+}
+
 // The window was drawn for an 8-point bitmap sans font; on machines without it the
 // nearest metric-alike sans serif fonts keep the captions inside their fixed places.
 QFont WindowFont(int pixelSize) {
@@ -173,26 +188,26 @@ void TForm1::CreateControls() {
 // button an earlier action has hidden meanwhile (a "save" behind an "exit servicemode")
 // is dropped: its button could no longer be clicked.
 void TForm1::WireEvents() {
-  connect(selContrast, &QSlider::valueChanged, this, [this] { selContrastChange(); });
-  connect(chkAutoDetect, &QCheckBox::clicked, this, [this] { chkAutoDetectClick(); });
-  connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStopClick(); });
-  connect(cmdStartBoot, &QPushButton::clicked, this, [this] {
+  connect(selContrast, &QSlider::valueChanged, this, Guarded([this] { selContrastChange(); }));
+  connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded([this] { chkAutoDetectClick(); }));
+  connect(cmdStop, &QPushButton::clicked, this, Guarded([this] { cmdStopClick(); }));
+  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded([this] {
     if (StartBootReachable()) cmdStartBootClick();
-  });
+  }));
   const auto deferred = [this](QPushButton* button, void (TForm1::*handler)()) {
     connect(button, &QPushButton::clicked, this, [this, button, handler] {
       QPointer<TForm1> form(this);
-      protocol::PortGate().RunWhenIdle([form, button, handler] {
+      protocol::PortGate().RunWhenIdle(Guarded([form, button, handler] {
         if (form && button->isVisibleTo(form)) (form->*handler)();
-      });
+      }));
     });
   };
   deferred(cmdSave, &TForm1::cmdSaveClick);
   deferred(cmdReset, &TForm1::cmdResetClick);
   deferred(cmdExitServicemode, &TForm1::cmdExitServicemodeClick);
-  connect(SetContrastTimer, &QTimer::timeout, this, [this] {
+  connect(SetContrastTimer, &QTimer::timeout, this, Guarded([this] {
     if (!protocol::PortGate().Busy()) SetContrastTimerTimer();
-  });
+  }));
   cmdStop->installEventFilter(this);
   cmdExitServicemode->installEventFilter(this);
 }
