@@ -12,5 +12,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=O
 cmake --build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 300
 
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+scripts/test-sanitizers.sh
+
 # The Windows core cross-built with MinGW-w64, its tests under Wine.
 scripts/test-windows.sh
