@@ -172,6 +172,9 @@ void TForm1::CreateControls() {
   SetContrastTimer = new QTimer(this);
   SetContrastTimer->setObjectName("SetContrastTimer");
   SetContrastTimer->setInterval(120);
+  // Qt's default coarse timer may fire 5 % late and ticked about 125 ms apart; a slider
+  // move must reach the phone within one 120 ms period.
+  SetContrastTimer->setTimerType(Qt::PreciseTimer);
 
   setTabOrder(cmdStartBoot, cmdStop);
   setTabOrder(cmdStop, cmdExitServicemode);
