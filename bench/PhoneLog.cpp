@@ -1,0 +1,113 @@
+#include "PhoneLog.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <sstream>
+
+namespace bench {
+namespace {
+
+std::optional<std::vector<Byte>> FromHex(const std::string& text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::vector<Byte> bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    int value = 0;
+    for (char c : text.substr(i, 2)) {
+      value <<= 4;
+      if (c >= '0' && c <= '9') value |= c - '0';
+      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
+      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
+      else return std::nullopt;
+    }
+    bytes.push_back(static_cast<Byte>(value));
+  }
+  return bytes;
+}
+
+// The bytes timed within [from, to], in order, with their times.
+std::vector<TimedByte> Within(const std::vector<TimedByte>& stream, Nanos from, Nanos to) {
+  std::vector<TimedByte> within;
+  for (const auto& b : stream)
+    if (b.time >= from && b.time <= to) within.push_back(b);
+  return within;
+}
+
+}  // namespace
+
+std::optional<PhoneLog> ParsePhoneLog(std::istream& in) {
+  PhoneLog log;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    Nanos time = 0;
+    std::string kind, text, rest;
+    if (!(fields >> time >> kind >> text) || (fields >> rest)) return std::nullopt;
+    if (kind == "stage") {
+      log.stages.emplace_back(time, text);
+      continue;
+    }
+    if (kind != "rx" && kind != "tx") return std::nullopt;
+    const auto bytes = FromHex(text);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    auto& stream = kind == "rx" ? log.received : log.sent;
+    for (Byte b : *bytes) stream.push_back({time, b});
+  }
+  return log;
+}
+
+std::optional<Nanos> FirstTime(const std::vector<TimedByte>& stream, Byte byte) {
+  for (const auto& b : stream)
+    if (b.byte == byte) return b.time;
+  return std::nullopt;
+}
+
+std::optional<Nanos> StageTime(const PhoneLog& log, const std::string& stage) {
+  for (const auto& [time, name] : log.stages)
+    if (name == stage) return time;
+  return std::nullopt;
+}
+
+std::vector<Nanos> TimesOf(const std::vector<TimedByte>& stream, Byte byte, Nanos from, Nanos to) {
+  std::vector<Nanos> times;
+  for (const auto& b : Within(stream, from, to))
+    if (b.byte == byte) times.push_back(b.time);
+  return times;
+}
+
+int CountWithin(const std::vector<TimedByte>& stream, Nanos from, Nanos to) {
+  return static_cast<int>(Within(stream, from, to).size());
+}
+
+std::vector<Nanos> Occurrences(const std::vector<TimedByte>& stream, std::span<const Byte> pattern,
+                               Nanos from, Nanos to) {
+  const auto within = Within(stream, from, to);
+  std::vector<Nanos> times;
+  if (pattern.empty() || within.size() < pattern.size()) return times;
+  for (std::size_t i = 0; i + pattern.size() <= within.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < pattern.size() && match; ++k) match = within[i + k].byte == pattern[k];
+    if (!match) continue;
+    times.push_back(within[i + pattern.size() - 1].time);
+    i += pattern.size() - 1;
+  }
+  return times;
+}
+
+std::vector<ContrastArrival> ContrastArrivals(const std::vector<TimedByte>& received, Nanos from) {
+  static constexpr std::array<Byte, 4> kHead{0x05, 0x02, 0x07, 0x10};
+  const auto within = Within(received, from, std::numeric_limits<Nanos>::max());
+  std::vector<ContrastArrival> arrivals;
+  for (std::size_t i = 0; i + kHead.size() < within.size(); ++i) {
+    if (!std::equal(kHead.begin(), kHead.end(), within.begin() + static_cast<long>(i),
+                    [](Byte a, const TimedByte& b) { return a == b.byte; }))
+      continue;
+    const auto& value = within[i + kHead.size()];
+    arrivals.push_back({value.time, value.byte});
+    i += kHead.size();
+  }
+  return arrivals;
+}
+
+}  // namespace bench

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Measures the service mode's timing: the real window, serial driver and waits of
+# phone-contrast against the virtual phone, which runs as a process of its own so that the
+# benchmark's CPU time is the program's alone. Prints, for each run and then as the spread
+# over the runs: the probe period, the CPU use while probing, the time from the phone's A0
+# to the model in the status line against the floor of the prescribed waits, and the time
+# from a slider move to its frame at the phone. See docs/performance.md.
+# Usage: scripts/benchmark.sh [RUNS]   (default 3; the machine's load matters, so run more
+# than once). Installs the Debian packages it needs when run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_TEST_PACKAGES[@]}"
+
+runs=${1:-3}
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/benchmark.sh [RUNS]" >&2; exit 2; }
+build=build-bench
+# The phone stays off for this many probes (about 13 s), longer than the 10 s CPU window.
+probes_while_off=120
+boot_delay_ms=20
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" --target phone-contrast-bench virtual-phone >/dev/null
+phone_program="$build/tests/virtualphone/virtual-phone"
+bench_program="$build/bench/phone-contrast-bench"
+
+results="$build/benchmark-results"
+rm -rf "$results"
+mkdir -p "$results"
+export QT_QPA_PLATFORM=offscreen
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then  # Qt wants one, private to the user
+  export XDG_RUNTIME_DIR="$results/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+
+echo "phone-contrast benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $runs run(s)"
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores, kernel $(uname -r)"
+echo "build: RelWithDebInfo, $(c++ --version | head -1), Qt $(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo '?')"
+failed=0
+for run in $(seq 1 "$runs"); do
+  echo
+  echo "== run $run of $runs; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  record="$results/phone-$run.log"
+  # The phone serves until its standard input closes: the coprocess's pipe keeps it open.
+  coproc PHONE { exec "$phone_program" --on-after-probes "$probes_while_off" \
+                   --boot-delay "$boot_delay_ms" --record "$record" 2>"$results/phone-$run.err"; }
+  phone_pid=$PHONE_PID
+  phone_in=${PHONE[1]}
+  read -r device <&"${PHONE[0]}"
+  status=0
+  "$bench_program" --device "$device" --record "$record" --seed "$run" \
+                   --figures "$results/figures-$run" || status=$?
+  eval "exec $phone_in>&-"
+  wait "$phone_pid" || true
+  echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [[ $status -ne 0 ]]; then
+    echo "run $run failed (exit $status)" >&2
+    failed=1
+  fi
+done
+
+echo
+echo "== spread over the runs (min / median / max)"
+if compgen -G "$results/figures-*" >/dev/null; then
+  for name in $(cat "$results"/figures-* | cut -d' ' -f1 | sort -u); do
+    grep -h "^$name " "$results"/figures-* | cut -d' ' -f2 | sort -g | awk -v name="$name" '
+      { v[NR] = $1 }
+      END {
+        median = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%-26s %10.3f %10.3f %10.3f   (%d runs)\n", name, v[1], median, v[NR], NR
+      }'
+  done
+fi
+echo "records and figures: $results"
+exit "$failed"
