@@ -9,7 +9,7 @@
 namespace bench {
 namespace {
 
-// The waits the start is built from, as the program's behaviour prescribes them.
+// The waits the protocol puts into the start: no start can be faster than their sum.
 constexpr double kProbeReadLimitMs = 100;  // a probe read waits this long in all
 constexpr double kProbeWaitMs = 10;        // after each probe read
 constexpr double kBootPauseMs = 100;       // between the boot block and reading its answer

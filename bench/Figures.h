@@ -1,6 +1,6 @@
 #pragma once
 // The arithmetic of the benchmark: spreads of samples, the bytes' time on the line, and the
-// floor that the service mode's prescribed waits put under the start.
+// floor that the protocol's own waits put under the start.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -38,7 +38,7 @@ struct StartTraffic {
 };
 StartTraffic CountStartTraffic(const PhoneLog& log, Nanos a0, Nanos end);
 
-// The prescribed waits on the way, each named, and the time the bytes take on a real line.
+// The protocol's waits on the way, each named, and the time the bytes take on a real line.
 struct FloorPart {
   std::string what;
   double ms;

@@ -113,13 +113,18 @@ void Report::SliderLatency() {
     const double ms = Ms(it->time - change.time);
     latencies.push_back(ms);
     if (ms <= limit) continue;
-    // Up to the tick that sent it: how long was the window thread kept from a CPU?
-    double waited = 0;
+    // The tick that sent it: when it came, and how long the window thread was kept from
+    // a CPU until then.
+    const Tick* sentBy = nullptr;
     for (const auto& tick : session_.ticks)
-      if (tick.time <= it->time) waited = tick.cpuWaitMs - change.cpuWaitMs;
-    char line[160];
-    std::snprintf(line, sizeof line, "  move to %d: %.2f ms, of which the program waited %.2f ms for a CPU",
-                  change.value, ms, waited);
+      if (tick.time <= it->time) sentBy = &tick;
+    const double waited = sentBy ? sentBy->cpuWaitMs - change.cpuWaitMs : 0;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "  move to %d: %.2f ms; the tick came after %.2f ms, the frame was at the phone"
+                  " %.2f ms later; the program waited %.2f ms for a CPU",
+                  change.value, ms, sentBy ? Ms(sentBy->time - change.time) : 0,
+                  sentBy ? Ms(it->time - sentBy->time) : 0, waited);
     lateLines.emplace_back(line);
     if (ms - waited > limit) ++lateByProgram;
   }

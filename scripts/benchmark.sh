@@ -3,7 +3,7 @@
 # phone-contrast against the virtual phone, which runs as a process of its own so that the
 # benchmark's CPU time is the program's alone. Prints, for each run and then as the spread
 # over the runs: the probe period, the CPU use while probing, the time from the phone's A0
-# to the model in the status line against the floor of the prescribed waits, and the time
+# to the model in the status line against the floor of the protocol's own waits, and the time
 # from a slider move to its frame at the phone. See docs/performance.md.
 # Usage: scripts/benchmark.sh [RUNS]   (default 3; the machine's load matters, so run more
 # than once). Installs the Debian packages it needs when run as root.
