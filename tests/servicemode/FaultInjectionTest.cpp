@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "ServiceModeFixture.h"
 #include "app/Startup.h"
@@ -135,6 +136,10 @@ void FaultInjectionTest::OnCall(const std::string& name) {
     ADD_FAILURE() << "the session made " << kMaxCalls << " calls: a loop that never ends";
     CancelRequested = true;
   }
+  // A loop that does not even look at the cancel: break out of it, to the click's handler
+  // (not from a close, which runs in a destructor).
+  if (log_.size() >= 2 * kMaxCalls && name != "Close")
+    throw std::runtime_error("a loop that never ends");
 }
 
 int FaultInjectionTest::WritesOf(const std::string& prefix, std::size_t from) const {
@@ -327,6 +332,58 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
     std::cout << std::setw(42) << Describe(fault) << std::setw(8) << texts.size()
               << std::setw(8) << startsServed << std::setw(14)
               << (blockWrites ? "yes" : "no") << (texts.empty() ? "-" : texts.front()) << "\n";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Faults that leave the start waiting for a phone that does not answer (a refused line
+// setting is not even reported): the user's cancel still ends it within one more probe
+// cycle or one more poll, and the port is let go.
+TEST_F(FaultInjectionTest, ACancelEndsAStartThatAFaultLeftWaiting) {
+  struct Case {
+    const char* what;
+    const char* call;
+    int occurrence;
+    bool phoneSilent;      // from the start: it never answers the probe
+    const char* status;    // the wait in which the user cancels
+    const char* loopFrame;
+    Lines messages;
+  };
+  const Case cases[] = {
+      {"line refused, probing", "SetLineState", 1, true, "waiting for power on...", kProbe, {}},
+      {"time-outs refused, probing", "SetTimeouts", 1, true, "waiting for power on...", kProbe,
+       {"Error setting COM timeouts"}},
+      {"line refused after the boot, waiting for ready", "SetLineState", 2, false,
+       "boot loaded, reseting phone and wait for boot...", kPing, {}},
+      {"time-outs refused after the boot, waiting for ready", "SetTimeouts", 2, false,
+       "boot loaded, reseting phone and wait for boot...", kPing, {"Error setting COM timeouts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    driver.FailCall(c.call, c.occurrence, 1 << 30);
+    phone.silent = c.phoneSilent;
+    phone.pingsBeforeReady = 1 << 30;
+    std::size_t mark = 0;
+    DuringWaitWithStatus(c.status, [&] {
+      DuringWait(5, [&] {
+        mark = driver.calls.size();
+        form->cmdStop->click();
+      });
+    });
+    Start();
+    ASSERT_GT(mark, 0u) << "the start never waited there";
+    int loopWrites = 0;
+    for (std::size_t i = mark; i < driver.calls.size(); ++i)
+      if (driver.calls[i] == std::string("Write ") + c.loopFrame) ++loopWrites;
+    EXPECT_LE(loopWrites, 1);
+    EXPECT_EQ(boxes.Texts(), c.messages);
+    EXPECT_FALSE(driver.DeviceOpen());
+    EXPECT_TRUE(form->StartBootReachable());
+    EXPECT_EQ(Status(), "");
   }
 }
 

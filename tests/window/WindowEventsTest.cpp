@@ -9,6 +9,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
@@ -97,6 +99,28 @@ TEST_F(WindowEvents, DeferredClickOnAButtonHiddenMeanwhileIsDropped) {
   EXPECT_TRUE(form.cmdReset->isHidden());
   EXPECT_EQ(PortGate().Pending(), 0u);
   EXPECT_TRUE(fake.calls.empty());
+}
+
+// A deferred click runs as the exchange lets go of the port, inside the end of that
+// exchange: an error it raises must reach the user's error box there, not end the program.
+TEST_F(WindowEvents, ErrorOfADeferredClickIsShownAndTheProgramGoesOn) {
+  form.cmdSave->show();
+  SettingsBufferValid = false;  // the save tells the user, through a box that fails
+  bool thrown = false;
+  ui::BoxHandler recorder;
+  recorder = ui::SetBoxHandler([&](const ui::BoxRequest& box) {
+    if (!std::exchange(thrown, true)) throw std::runtime_error("the box could not be shown");
+    recorder(box);
+  });
+  {
+    ExchangeGate::Hold exchange(PortGate());
+    form.cmdSave->click();
+  }
+  ui::SetBoxHandler(recorder);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"the box could not be shown"});
+  EXPECT_EQ(PortGate().Pending(), 0u);
+  form.cmdSave->click();  // the next click is handled as usual
+  EXPECT_EQ(boxes.Texts().back(), "display settings not read, nothing written");
 }
 
 TEST_F(WindowEvents, ClickWithThePortFreeRunsAtOnce) {
