@@ -105,8 +105,15 @@ class FaultInjectionTest : public ServiceModeTest {
   // Boxes shown by each step of the session.
   std::vector<std::size_t> boxesPerStep;
   bool neededCancel = false;
-  int blockWrites = 0;
+  int blockWrites = 0;   // write-block frames the save tried to send
   int startsServed = 0;  // starts that reached service mode
+
+  // Whether a write-block frame reached the phone.
+  bool BlockStored() const {
+    return std::any_of(driver.writes.begin(), driver.writes.end(), [](const auto& bytes) {
+      return HexBytes(bytes).rfind("14 10 04 12", 0) == 0;
+    });
+  }
 
  private:
   void OnCall(const std::string& name);
@@ -291,7 +298,7 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
   }
 
   std::cout << std::left << std::setw(42) << "fault" << std::setw(8) << "boxes"
-            << std::setw(8) << "served" << std::setw(14) << "block saved"
+            << std::setw(8) << "served" << std::setw(14) << "block stored"
             << "first message\n";
   for (const Fault& fault : faults) {
     Reset();
@@ -331,7 +338,7 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
 
     std::cout << std::setw(42) << Describe(fault) << std::setw(8) << texts.size()
               << std::setw(8) << startsServed << std::setw(14)
-              << (blockWrites ? "yes" : "no") << (texts.empty() ? "-" : texts.front()) << "\n";
+              << (BlockStored() ? "yes" : "no") << (texts.empty() ? "-" : texts.front()) << "\n";
   }
 }
 
