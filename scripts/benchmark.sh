@@ -49,7 +49,7 @@ for run in $(seq 1 "$runs"); do
   read -r device <&"${PHONE[0]}"
   status=0
   "$bench_program" --device "$device" --record "$record" --seed "$run" \
-                   --figures "$results/figures-$run" || status=$?
+                   --figures "$results/figures-$run" > >(tee "$results/report-$run.txt") || status=$?
   eval "exec $phone_in>&-"
   wait "$phone_pid" || true
   echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -71,5 +71,5 @@ if compgen -G "$results/figures-*" >/dev/null; then
       }'
   done
 fi
-echo "records and figures: $results"
+echo "records, reports and figures: $results"
 exit "$failed"
