@@ -12,7 +12,8 @@ namespace {
 void WaitWithEvents(protocol::Clock::time_point deadline) {
   using namespace std::chrono;
   for (;;) {
-    const auto left = duration_cast<milliseconds>(deadline - protocol::Clock::now());
+    // Rounded up: a wait never ends before its deadline.
+    const auto left = ceil<milliseconds>(deadline - protocol::Clock::now());
     if (left.count() <= 0) return;
     QEventLoop loop;
     QTimer timer;

@@ -282,7 +282,9 @@ class PosixDevice : public SerialDevice {
     written = 0;
     if (count == 0) return true;
     const auto limit = WriteLimit(timeouts_, count);
-    const auto deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
+    // A plain time point and a flag: GCC 12 takes an optional one here for uninitialised.
+    const bool limited = limit.has_value();
+    const Clock::time_point deadline = limited ? Clock::now() + *limit : Clock::time_point{};
     NonBlockingWrites nonBlocking(fd());
     if (!nonBlocking.ok()) return Fail("fcntl", errno);
     while (written < count) {
@@ -295,8 +297,8 @@ class PosixDevice : public SerialDevice {
         return WriteFailed(errno, written);
       // No room in the driver's buffer: wait for some, under the write limit.
       std::optional<milliseconds> wait;
-      if (deadline) {
-        const auto left = *deadline - Clock::now();
+      if (limited) {
+        const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return true;  // a time-out: what went is written
         wait = std::chrono::ceil<milliseconds>(left);
       }
