@@ -3,8 +3,8 @@
 // messages, never holds the port while idle, and never writes a block into the phone
 // that it did not read whole.
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
@@ -19,12 +19,13 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const char* const kCalls[] = {"Open", "GetLineState", "SetLineState", "SetTimeouts", "Write", "Read"};
+const char* const kCalls[] = {"Open",        "GetLineState", "SetLineState",
+                              "SetTimeouts", "Write",        "Read"};
 // The steps of a session, in order. "restart" is a second whole start after "exit";
 // "close" closes the window while that second start is in service mode.
-const char* const kMoments[] = {"open",       "probe", "boot block", "readiness",
+const char* const kMoments[] = {"open",       "probe",      "boot block", "readiness",
                                 "identification", "block read", "live sends", "reset",
-                                "save",       "exit",  "restart",    "close"};
+                                "save",       "exit",       "restart",    "close"};
 
 const std::string kOpenError = "Error opening the port: COM1. Port already in use?";
 const std::string kNotRead = "display settings not read, nothing written";
