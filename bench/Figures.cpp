@@ -13,7 +13,7 @@ namespace {
 constexpr double kProbeReadLimitMs = 100;  // a probe read waits this long in all
 constexpr double kProbeWaitMs = 10;        // after each probe read
 constexpr double kBootPauseMs = 100;       // between the boot block and reading its answer
-constexpr double kPauseMs = protocol::kExchangePauseMs;
+constexpr double kPauseMs = static_cast<double>(protocol::kExchangePause.count());
 // A ping that finds no service mode: its read gives up after 500 + 100 x 5 ms.
 constexpr double kPingReadLimitMs = 500 + 100 * protocol::kPingReplyLength;
 // A read that got fewer bytes than it asked for ends when 100 ms pass without another.

@@ -16,10 +16,9 @@
 #include <random>
 
 #include "ProcessUsage.h"
-#include "app/EventLoopPause.h"
-#include "app/ServiceMode.h"
-#include "app/Startup.h"
-#include "app/TForm1.h"
+#include "qt/EventLoopPause.h"
+#include "qt/Startup.h"
+#include "qt/TForm1.h"
 #include "common/MessageBox.h"
 #include "serial/PortList.h"
 
@@ -98,7 +97,6 @@ Nanos Now() {
 
 SessionRecord RunSession(const SessionPlan& plan) {
   SessionRecord record;
-  InstallEventLoopWait();
   const auto previousBoxes = ui::SetBoxHandler(
       [&record](const ui::BoxRequest& box) { record.boxes.push_back(box.text); });
   QTemporaryDir settingsDir;
@@ -142,7 +140,7 @@ SessionRecord RunSession(const SessionPlan& plan) {
       bool timedOut = false;
       QTimer::singleShot(plan.cpuWindowStartMs + plan.cpuWindowMs + 60000, &form, [&] {
         timedOut = true;
-        CancelRequested = true;
+        form.Session().cmdStopClick();
       });
 
       form.cmdStartBoot->click();  // returns when the start has ended
@@ -152,7 +150,7 @@ SessionRecord RunSession(const SessionPlan& plan) {
       record.modelStatus = status.text.toStdString();
       record.startCpuWaitMs = status.cpuWaitAtShown - status.cpuWaitAtPowerOn;
 
-      if (timedOut || !ServiceModeActive) {
+      if (timedOut || !form.Session().ServiceModeActive()) {
         record.failure = timedOut ? "the phone did not come up" : "the start did not reach service mode";
       } else {
         record.sliderMaximum = form.selContrast->maximum();

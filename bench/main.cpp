@@ -16,7 +16,7 @@
 #include "PhoneLog.h"
 #include "Report.h"
 #include "Session.h"
-#include "app/Application.h"
+#include "qt/Application.h"
 #include "protocol/Frames.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "app/PortSelection.h"
+#include "qt/PortSelection.h"
 #include "settings/SettingsFile.h"
 
 namespace {

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
-#include "protocol/ExchangeGate.h"
-#include "protocol/Pause.h"
-
 namespace protocol {
 
 int ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
-                  int replyLength) {
-  ExchangeGate::Hold hold(PortGate());
+                  int replyLength, const Wait& wait) {
   // A cleared buffer keeps a short reply from passing for a good one.
   reply.fill(0);
   const auto failures = port.FailureCount();
   port.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
-  // After a failed write no reply can come: one message per failed exchange is enough.
   if (port.FailureCount() != failures) return 0;
-  PauseWithEvents(kExchangePauseMs);
+  wait(Clock::now() + kExchangePause);
   replyLength = std::clamp(replyLength, 0, kReplyBufferSize);
   return port.Read(reply.data(), replyLength);
 }
@@ -25,9 +20,9 @@ bool IsGoodPingAnswer(const ReplyBuffer& reply) {
   return std::equal(kGoodPingAnswer.begin(), kGoodPingAnswer.end(), reply.begin());
 }
 
-bool PollBootReady(TCommPort& port) {
+bool PollBootReady(TCommPort& port, const Wait& wait) {
   ReplyBuffer reply{};
-  ExchangeFrame(port, PingFrame, reply, kPingReplyLength);
+  ExchangeFrame(port, PingFrame, reply, kPingReplyLength, wait);
   return IsGoodPingAnswer(reply);
 }
 

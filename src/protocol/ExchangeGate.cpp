@@ -32,9 +32,4 @@ void ExchangeGate::Drain() {
   draining_ = false;
 }
 
-ExchangeGate& PortGate() {
-  static ExchangeGate gate;
-  return gate;
-}
-
 }  // namespace protocol

@@ -37,7 +37,4 @@ class ExchangeGate {
   std::deque<std::function<void()>> queue_;
 };
 
-// The gate of the application's port.
-ExchangeGate& PortGate();
-
 }  // namespace protocol

@@ -1,22 +1,16 @@
 #pragma once
-// Waits that keep the window alive: pending events are dispatched until the deadline.
-// The window installs an event-loop wait; the Qt-free core sleeps; tests install their
-// own to act "during" a pause without waiting for real time.
+// Waits on a monotonic clock. The session's host decides what a wait does meanwhile (a
+// window dispatches its events, a console sleeps); the protocol only passes deadlines.
 #include <chrono>
-#include <cstdint>
 #include <functional>
 
 namespace protocol {
 
 using Clock = std::chrono::steady_clock;
-using WaitHook = std::function<void(Clock::time_point deadline)>;
+// Returns at the deadline, having kept its host alive meanwhile.
+using Wait = std::function<void(Clock::time_point deadline)>;
 
-// Dispatches pending events until ms milliseconds from now have passed.
-void PauseWithEvents(std::uint32_t ms);
-// Dispatches pending events until the deadline.
-void WaitUntil(Clock::time_point deadline);
-
-// Replaces the wait; returns the previous one. An empty hook restores the plain sleep.
-WaitHook SetWaitHook(WaitHook hook);
+// Sleeps until the deadline, dispatching nothing: the wait of a host without events.
+void SleepUntil(Clock::time_point deadline);
 
 }  // namespace protocol

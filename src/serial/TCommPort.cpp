@@ -47,8 +47,8 @@ bool TCommPort::Open(std::string portText) {
   auto device = FDriver->Open(FDeviceName);
   if (!device) {
     FLastOsError = FDriver->LastError();
-    ReportError("Error opening the port: " + portText + ". Port already in use?",
-                     kPortErrorCaption);
+    Report(serial::FailedCall::Open,
+           "Error opening the port: " + portText + ". Port already in use?", kPortErrorCaption);
     return false;
   }
   FHandle = std::move(device);
@@ -61,8 +61,8 @@ bool TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSize, std::strin
                         std::string parityText) {
   serial::LineState state;
   if (!FHandle || !FHandle->GetLineState(state)) {
-    if (FHandle) FLastOsError = FHandle->LastError();
-    ReportMessage("Error reading DCB");
+    FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
+    Report(serial::FailedCall::ReadLine, "Error reading DCB");
     return false;
   }
   state.baudRate = static_cast<std::uint32_t>(baudRate);
@@ -91,8 +91,8 @@ bool TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
                                   static_cast<std::uint32_t>(writeTotalTimeoutMultiplier),
                                   static_cast<std::uint32_t>(writeTotalTimeoutConstant)};
   if (!FHandle || !FHandle->SetTimeouts(timeouts)) {
-    if (FHandle) FLastOsError = FHandle->LastError();
-    ReportMessage("Error setting COM timeouts");
+    FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
+    Report(serial::FailedCall::SetTimeouts, "Error setting COM timeouts");
     return false;
   }
   FReadIntervalTimeout = readIntervalTimeout;
@@ -112,7 +112,7 @@ std::int32_t TCommPort::Write(const std::uint8_t* bytes, std::int32_t count) {
   std::uint32_t written = 0;
   if (count < 0 || !FHandle->Write(bytes, static_cast<std::uint32_t>(count), written)) {
     FLastOsError = FHandle->LastError();
-    ReportMessage("Error sending commands to COM Port");
+    Report(serial::FailedCall::Write, "Error sending commands to COM Port");
     return 0;
   }
   return static_cast<std::int32_t>(written);
@@ -122,8 +122,8 @@ std::int32_t TCommPort::Read(std::uint8_t* buffer, std::int32_t count) {
   std::uint32_t read = 0;
   if (!FHandle || count < 0 ||
       !FHandle->Read(buffer, static_cast<std::uint32_t>(count), read)) {
-    if (FHandle) FLastOsError = FHandle->LastError();
-    ReportMessage("can't read from COM Port");
+    FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
+    Report(serial::FailedCall::Read, "can't read from COM Port");
     return 0;
   }
   return static_cast<std::int32_t>(read);
@@ -150,12 +150,14 @@ serial::Timeouts TCommPort::StoredTimeouts() const {
           static_cast<std::uint32_t>(FWriteTotalTimeoutConstant)};
 }
 
-void TCommPort::ReportError(const std::string& text, const std::string& caption) {
+void TCommPort::Report(serial::FailedCall call, std::string text, std::string caption) {
   ++FFailures;
-  ui::ShowErrorBox(text, caption);
-}
-
-void TCommPort::ReportMessage(const std::string& text) {
-  ++FFailures;
-  ui::ShowMessage(text);
+  serial::PortFailure failure{call, std::move(text), std::move(caption), FLastOsError};
+  if (FSink) {
+    FSink(failure);
+  } else if (failure.call == serial::FailedCall::Open) {
+    ui::ShowErrorBox(failure.message, failure.caption);
+  } else {
+    ui::ShowMessage(failure.message);
+  }
 }

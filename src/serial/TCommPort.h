@@ -1,11 +1,14 @@
 #pragma once
-// The program's one way to a serial device. Every failure is shown to the user at once
-// and handed to the caller as a false or zero result; nothing is raised.
+// The program's one way to a serial device. Every failure is handed to the port's owner
+// at once, as a PortFailure, and to the caller as a false or zero result; nothing is
+// raised.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "serial/PortFailure.h"
 #include "serial/SerialDriver.h"
 
 class TCommPort {
@@ -20,6 +23,9 @@ class TCommPort {
 
   // Swaps the driver (tests); closes the device first.
   void UseDriver(serial::SerialDriver& driver);
+  // Where failures go. Without a sink they are shown through the program's message
+  // boxes (common/MessageBox.h).
+  void SetFailureSink(serial::FailureSink sink) { FSink = std::move(sink); }
 
   // Stores settings for a later re-open; touches no device.
   void Configure(std::string portText, std::int32_t baudRate, std::int32_t byteSize,
@@ -77,9 +83,9 @@ class TCommPort {
   std::string FParityText;
   std::string FLastOsError;
   std::uint32_t FFailures = 0;
+  serial::FailureSink FSink;
 
-  void ReportError(const std::string& text, const std::string& caption);
-  void ReportMessage(const std::string& text);
+  void Report(serial::FailedCall call, std::string text, std::string caption = {});
 };
 
 // The application's port class; it adds nothing to TCommPort.

@@ -3,7 +3,6 @@
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
 #include "protocol/Exchange.h"
-#include "protocol/ExchangeGate.h"
 #include "protocol/Pause.h"
 
 using namespace protocol;
@@ -16,26 +15,23 @@ using Calls = std::vector<std::string>;
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetWaitHook([this](Clock::time_point deadline) {
-      pauses.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-      driver.calls.push_back("Pause");
-      if (duringPause) duringPause();
-    });
     ASSERT_TRUE(port.Open("COM1"));
     ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
     mark = driver.calls.size();
   }
-  void TearDown() override { SetWaitHook(previous_); }
-
   FakeSerialDriver driver;
   TCommPort port{driver};
   BoxRecorder boxes;
   std::vector<long long> pauses;
   std::function<void()> duringPause;
   std::size_t mark = 0;
-
- private:
-  WaitHook previous_;
+  // Records pauses instead of sleeping.
+  Wait wait = [this](Clock::time_point deadline) {
+    pauses.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    driver.calls.push_back("Pause");
+    if (duringPause) duringPause();
+  };
 };
 
 }  // namespace
@@ -46,7 +42,7 @@ TEST_F(ExchangeTest, WritesPausesThenReadsTheReply) {
   };
   ReplyBuffer reply;
   reply.fill(0xEE);
-  EXPECT_EQ(ExchangeFrame(port, PingFrame, reply, 5), 5);
+  EXPECT_EQ(ExchangeFrame(port, PingFrame, reply, 5, wait), 5);
   EXPECT_EQ(driver.CallsSince(mark),
             (Calls{"PurgeReceive", "PurgeTransmit", "Write 02 01 03 14", "Pause", "Read 5"}));
   ASSERT_EQ(pauses.size(), 1u);
@@ -70,38 +66,10 @@ TEST_F(ExchangeTest, ReadinessNeedsTheWholeGoodAnswer) {
   };
   for (const auto& c : cases) {
     driver.peer = [&](const FakeSerialDriver::Bytes&) { return c.answer; };
-    EXPECT_EQ(PollBootReady(port), c.ready) << HexBytes(c.answer);
+    EXPECT_EQ(PollBootReady(port, wait), c.ready) << HexBytes(c.answer);
     EXPECT_EQ(driver.writes.back(), (FakeSerialDriver::Bytes{0x02, 0x01, 0x03, 0x14}));
   }
   // A short answer after a good one must not pass: the old bytes are gone.
   driver.peer = [](const FakeSerialDriver::Bytes&) { return FakeSerialDriver::Bytes{0x02, 0x02}; };
-  EXPECT_FALSE(PollBootReady(port));
-}
-
-TEST_F(ExchangeTest, TheGateIsHeldFromTheWriteToTheRead) {
-  bool busyDuringPause = false;
-  duringPause = [&] { busyDuringPause = PortGate().Busy(); };
-  ReplyBuffer reply;
-  ExchangeFrame(port, PhoneInfoFrame, reply, 16);
-  EXPECT_TRUE(busyDuringPause);
-  EXPECT_FALSE(PortGate().Busy());
-}
-
-TEST_F(ExchangeTest, AnActionAskedForDuringThePauseRunsAfterTheRead) {
-  driver.peer = [](const FakeSerialDriver::Bytes& frame) {
-    return frame[0] == 0x0E ? FakeSerialDriver::Bytes(16, 0x41) : FakeSerialDriver::Bytes{};
-  };
-  duringPause = [&] {
-    duringPause = nullptr;
-    PortGate().RunWhenIdle([&] {
-      ReplyBuffer other;
-      ExchangeFrame(port, ReadBlockFrame, other, 30);
-    });
-  };
-  ReplyBuffer reply;
-  EXPECT_EQ(ExchangeFrame(port, PhoneInfoFrame, reply, 16), 16) << "the reply survived";
-  EXPECT_EQ(driver.CallsSince(mark),
-            (Calls{"PurgeReceive", "PurgeTransmit", "Write 0E 01 0F 07", "Pause", "Read 16",
-                   "PurgeReceive", "PurgeTransmit", "Write 14 08 1C 14 8F 13 00 00 0A 00 82",
-                   "Pause", "Read 30"}));
+  EXPECT_FALSE(PollBootReady(port, wait));
 }

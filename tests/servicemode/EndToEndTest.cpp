@@ -17,10 +17,9 @@
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
 #include "VirtualPhone.h"
-#include "app/EventLoopPause.h"
-#include "app/ServiceMode.h"
-#include "app/Startup.h"
-#include "app/TForm1.h"
+#include "qt/EventLoopPause.h"
+#include "qt/Startup.h"
+#include "qt/TForm1.h"
 #include "serial/PortList.h"
 
 using namespace std::chrono_literals;
@@ -35,12 +34,11 @@ namespace {
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallEventLoopWait();
     // A start that never ends must fail the test, not hang the suite.
     watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the session did not end in time";
-      CancelRequested = true;
+      if (form) form->Session().cmdStopClick();
     });
     watchdog_.start(30000);
     ASSERT_TRUE(dir_.isValid());
@@ -51,7 +49,6 @@ class EndToEndTest : public ::testing::Test {
   void TearDown() override {
     if (form) form->close();
     form.reset();
-    CommPort.Close();
     serial::SetPortSource(nullptr);
     OverrideSettingsPath({});
   }
@@ -148,7 +145,7 @@ TEST_F(EndToEndTest, WholeSessions) {
     SCOPED_TRACE(c.model);
     Open(Phone(c.model, c.stored));
     Start();
-    ASSERT_TRUE(ServiceModeActive);
+    ASSERT_TRUE(form->Session().ServiceModeActive());
     EXPECT_EQ(form->lblStatus->text(), QString("Servicemode ready (%1)").arg(c.model));
     EXPECT_EQ(form->selContrast->maximum(), c.maximum);
     EXPECT_EQ(form->selContrast->value(), c.stored);
@@ -181,7 +178,7 @@ TEST_F(EndToEndTest, WholeSessions) {
 
     form->cmdExitServicemode->click();
     ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
-    EXPECT_FALSE(CommPort.IsOpen());
+    EXPECT_FALSE(form->Session().Port().IsOpen());
     EXPECT_TRUE(DeviceReleased());
     EXPECT_EQ(form->lblStatus->text(), "");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
@@ -194,7 +191,7 @@ TEST_F(EndToEndTest, CancelWhileProbing) {
   Open(config);
   When([](const PhoneRecord& r) { return r.probes >= 3; }, [&] { form->cmdStop->click(); });
   Start();
-  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_TRUE(form->cmdStop->isHidden());
   EXPECT_TRUE(phone->Snapshot().bootBlocks.empty());
@@ -208,8 +205,8 @@ TEST_F(EndToEndTest, CancelWhileWaitingForReady) {
   When([](const PhoneRecord& r) { return TimesReceived(r, {0x02, 0x01, 0x03, 0x14}) >= 2; },
        [&] { form->cmdStop->click(); });
   Start();
-  EXPECT_FALSE(ServiceModeActive);
-  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(form->Session().ServiceModeActive());
+  EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_EQ(form->lblStatus->text(), "");
 }
@@ -221,7 +218,7 @@ TEST_F(EndToEndTest, NoBootAnswer) {
   Start();
   EXPECT_EQ(boxes.Texts(), Lines{"error starting servicemode"});
   EXPECT_FALSE(form->cmdStop->isHidden());
-  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(DeviceReleased());
   form->cmdStop->click();
   EXPECT_EQ(form->lblStatus->text(), "");
@@ -230,7 +227,7 @@ TEST_F(EndToEndTest, NoBootAnswer) {
 TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   Open(Phone("S45i", 0x20));
   Start();
-  ASSERT_TRUE(ServiceModeActive);
+  ASSERT_TRUE(form->Session().ServiceModeActive());
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
   phone->Vanish();
   form->selContrast->setValue(0x21);
@@ -241,8 +238,8 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   boxes.Clear();
   form->cmdExitServicemode->click();
   EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"});
-  EXPECT_FALSE(ServiceModeActive);
-  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(form->Session().ServiceModeActive());
+  EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(form->cmdExitServicemode->isHidden());
   EXPECT_EQ(form->lblStatus->text(), "");
   // Usable again: a new start reports the missing device and changes nothing.
@@ -256,12 +253,11 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
 TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
   PhoneConfig config;  // never switched on
   Open(config);
-  When([](const PhoneRecord& r) { return r.probes >= 2; }, [&] {
-    form->close();
-    EXPECT_TRUE(SettingsText().contains("COMPortNumber=")) << "settings are written at once";
-  });
+  When([](const PhoneRecord& r) { return r.probes >= 2; }, [&] { form->close(); });
   Start();
-  EXPECT_FALSE(CommPort.IsOpen());
+  // The start stops at its next look, then the settings are written.
+  EXPECT_TRUE(SettingsText().contains("COMPortNumber="));
+  EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_EQ(Count(FrameKind::ExitService), 0u);
   EXPECT_FALSE(form->isVisible());
@@ -270,18 +266,18 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
 TEST_F(EndToEndTest, ClosingTheWindowInServiceMode) {
   Open(Phone("S45i", 0x20));
   Start();
-  ASSERT_TRUE(ServiceModeActive);
+  ASSERT_TRUE(form->Session().ServiceModeActive());
   form->close();
   EXPECT_EQ(Count(FrameKind::ExitService), 1u);
-  EXPECT_FALSE(CommPort.IsOpen());
-  EXPECT_FALSE(ServiceModeActive);
+  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(form->Session().ServiceModeActive());
   EXPECT_TRUE(SettingsText().contains("Autodetect=1"));
 }
 
 TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
   Open(Phone("S45i", 0x20));
   Start();
-  ASSERT_TRUE(ServiceModeActive);
+  ASSERT_TRUE(form->Session().ServiceModeActive());
   // Close while the save waits for its first reply: the save finishes, then the exit.
   When([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WritePrepare).empty(); },
        [&] { form->close(); });
@@ -289,7 +285,7 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
   const auto record = phone->Snapshot();
   ASSERT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), 1u);
-  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_FALSE(form->isVisible());
   // Nothing came between the save's two frames and the exit.
   std::vector<FrameKind> kinds;

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "ServiceModeFixture.h"
-#include "app/Startup.h"
+#include "qt/Startup.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ void FaultInjectionTest::OnCall(const std::string& name) {
   log_.push_back({name, moment_.empty() ? MomentOfStatus(Status()) : moment_, fails});
   if (log_.size() == kMaxCalls) {
     ADD_FAILURE() << "the session made " << kMaxCalls << " calls: a loop that never ends";
-    CancelRequested = true;
+    Session().cmdStopClick();
   }
   // A loop that does not even look at the cancel: break out of it, to the click's handler
   // (not from a close, which runs in a destructor).
@@ -204,18 +204,18 @@ void FaultInjectionTest::RunStart(const std::string& moment) {
       EXPECT_LE(WritesOf(kProbe, *cancelledAt_) + WritesOf(kPing, *cancelledAt_), 1);
     }
     // A boot ROM that did not take the boot block leaves "cancel" up: the user presses it.
-    if (!ServiceModeActive && !form->cmdStop->isHidden()) {
+    if (!Session().ServiceModeActive() && !form->cmdStop->isHidden()) {
       EXPECT_FALSE(driver.DeviceOpen()) << "a failed boot does not hold the port";
       form->cmdStop->click();
     }
   });
-  if (ServiceModeActive) ++startsServed;
-  if (!ServiceModeActive) ExpectIdle("a start that ended early");
+  if (Session().ServiceModeActive()) ++startsServed;
+  if (!Session().ServiceModeActive()) ExpectIdle("a start that ended early");
 }
 
 void FaultInjectionTest::ExpectIdle(const std::string& after) {
   EXPECT_FALSE(driver.DeviceOpen()) << after;
-  EXPECT_FALSE(ServiceModeActive) << after;
+  EXPECT_FALSE(Session().ServiceModeActive()) << after;
   EXPECT_TRUE(form->StartBootReachable()) << after;
   EXPECT_EQ(Status(), "") << after;
   EXPECT_FALSE(form->selContrast->isEnabled()) << after;
@@ -224,7 +224,7 @@ void FaultInjectionTest::ExpectIdle(const std::string& after) {
 
 void FaultInjectionTest::RunSession() {
   RunStart("");  // the moments of the start follow its status line
-  if (ServiceModeActive) {
+  if (Session().ServiceModeActive()) {
     Step("live sends", [&] { Tick(); });  // the stored contrast
     Step("live sends", [&] {
       form->selContrast->setValue(form->selContrast->value() == 0 ? 1 : 0);
@@ -239,8 +239,14 @@ void FaultInjectionTest::RunSession() {
       form->cmdSave->click();
       const int writes = WritesOf("14 10 04 12", mark);
       blockWrites += writes;
-      // A block goes back into the phone exactly when one was read whole.
-      EXPECT_EQ(writes, whole ? 1 : 0);
+      bool prepareFailed = false;
+      for (std::size_t i = mark; i < log_.size(); ++i) {
+        if (StartsWith(driver.calls[i], "Write 14 10 04 12")) break;
+        prepareFailed = prepareFailed || log_[i].fails;
+      }
+      // A block goes back into the phone exactly when one was read whole, and only to a
+      // phone that the prepare frame reached.
+      EXPECT_EQ(writes, whole && !prepareFailed ? 1 : 0);
       const auto texts = boxes.Texts();
       const bool told = std::find(texts.begin() + static_cast<long>(boxesBefore), texts.end(),
                                   kNotRead) != texts.end();
@@ -259,7 +265,7 @@ void FaultInjectionTest::RunSession() {
   RunStart("restart");
   Step("close", [&] { form->close(); });
   EXPECT_FALSE(driver.DeviceOpen()) << "close";
-  EXPECT_FALSE(ServiceModeActive) << "close";
+  EXPECT_FALSE(Session().ServiceModeActive()) << "close";
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(settingsPath_)))
       << "the settings are written at close whatever the port did";
 }

@@ -9,25 +9,16 @@ constexpr int kMaxWaits = 5000;
 }
 
 void ServiceModeTest::SetUp() {
-  ServiceModeActive = false;
-  CancelRequested = false;
-  LastContrastSent = 0;
-  SettingsBufferValid = false;
-  SettingsBuffer = {};
-  CommPort.UseDriver(driver);
   Connect(driver, phone);
-  previous_ = protocol::SetWaitHook([this](protocol::Clock::time_point d) { OnWait(d); });
-  form = std::make_unique<TForm1>();
+  form = std::make_unique<TForm1>(driver);
+  form->SetWait([this](protocol::Clock::time_point d) { OnWait(d); });
   form->cmbCOMPort->addItem("COM1");
   form->cmbCOMPort->setCurrentIndex(0);
   form->show();
 }
 
 void ServiceModeTest::TearDown() {
-  protocol::SetWaitHook(previous_);
   form.reset();
-  CommPort.Close();
-  CommPort.UseDriver(serial::PlatformDriver());
 }
 
 void ServiceModeTest::Reset() {
@@ -57,7 +48,7 @@ void ServiceModeTest::OnWait(protocol::Clock::time_point deadline) {
   // A start that never ends would hang the suite: fail and cancel it instead.
   if (++waits_ == kMaxWaits) {
     ADD_FAILURE() << "the operation did not end after " << kMaxWaits << " waits";
-    CancelRequested = true;
+    Session().cmdStopClick();
   }
   waitMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
                        deadline - protocol::Clock::now()).count());

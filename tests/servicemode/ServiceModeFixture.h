@@ -17,8 +17,7 @@
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
 #include "ScriptedPhone.h"
-#include "app/ServiceMode.h"
-#include "app/TForm1.h"
+#include "qt/TForm1.h"
 #include "protocol/Pause.h"
 
 class ServiceModeTest : public ::testing::Test {
@@ -26,6 +25,7 @@ class ServiceModeTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  session::PhoneSession& Session() { return form->Session(); }
   // A fresh window, driver and phone, for tables of cases inside one test.
   void Reset();
   // Presses "start service mode" and returns when the start has ended.
@@ -52,7 +52,6 @@ class ServiceModeTest : public ::testing::Test {
 
  private:
   void OnWait(protocol::Clock::time_point deadline);
-  protocol::WaitHook previous_;
   std::map<int, std::function<void()>> actions_;
   std::vector<std::pair<std::string, std::function<void()>>> statusActions_;
   int waits_ = 0;

@@ -18,10 +18,9 @@
 
 #include "BoxRecorder.h"
 #include "VirtualPhone.h"
-#include "app/EventLoopPause.h"
-#include "app/ServiceMode.h"
-#include "app/Startup.h"
-#include "app/TForm1.h"
+#include "qt/EventLoopPause.h"
+#include "qt/Startup.h"
+#include "qt/TForm1.h"
 #include "serial/PortList.h"
 
 using vphone::FrameKind;
@@ -49,14 +48,13 @@ std::size_t TimesReceived(const PhoneRecord& record, const vphone::Bytes& frame)
 class VanishTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallEventLoopWait();
     ASSERT_TRUE(dir_.isValid());
     OverrideSettingsPath(dir_.filePath("phone-contrast.INI").toStdString());
     // A session that never ends must fail the test, not hang the suite.
     watchdog_.setSingleShot(true);
-    QObject::connect(&watchdog_, &QTimer::timeout, [] {
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the session did not end in time";
-      CancelRequested = true;
+      if (form) form->Session().cmdStopClick();
     });
   }
 
@@ -79,7 +77,6 @@ class VanishTest : public ::testing::Test {
     watchdog_.stop();
     if (form) form->close();
     form.reset();
-    CommPort.Close();
     phone.reset();
     serial::SetPortSource(nullptr);
   }
@@ -144,10 +141,11 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
       {"while waiting for ready", [](PhoneConfig& c) { c.bootDelay = std::chrono::hours(1); },
        [](const PhoneRecord& r) { return TimesReceived(r, {0x02, 0x01, 0x03, 0x14}) >= 1; }, {},
        false, Stage::Booting, kRead},
+      // A port that fails while the phone is identified ends the start after one message.
       {"during identification", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::PhoneInfo; },
-       {}, {}, true, Stage::ServiceMode, kRead},
+       {}, {}, false, Stage::ServiceMode, kRead},
       {"during the block read", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::ReadBlock; },
-       {}, {}, true, Stage::ServiceMode, kRead},
+       {}, {}, false, Stage::ServiceMode, kRead},
       {"in live contrast", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::SetContrast; }, {},
        [this] { ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 5000)); },
        true, Stage::ServiceMode, kRead},
@@ -165,7 +163,7 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
     if (c.pullWhen) When(c.pullWhen, [this] { phone->Vanish(); });
 
     form->cmdStartBoot->click();  // returns when the start has ended
-    EXPECT_EQ(ServiceModeActive, c.served);
+    EXPECT_EQ(form->Session().ServiceModeActive(), c.served);
     if (c.then) c.then();
     // The user presses what the window shows.
     if (!form->cmdExitServicemode->isHidden()) form->cmdExitServicemode->click();
@@ -197,8 +195,8 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
                                     kPortMessages.end())
           << text;
     }
-    EXPECT_FALSE(ServiceModeActive);
-    EXPECT_FALSE(CommPort.IsOpen());
+    EXPECT_FALSE(form->Session().ServiceModeActive());
+    EXPECT_FALSE(form->Session().Port().IsOpen());
     EXPECT_TRUE(form->StartBootReachable());
     EXPECT_EQ(form->lblStatus->text(), "");
     EXPECT_FALSE(form->selContrast->isEnabled());

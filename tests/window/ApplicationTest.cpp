@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "BoxRecorder.h"
-#include "app/QtMessageBox.h"
+#include "qt/QtMessageBox.h"
 #include "common/MessageBox.h"
 
 namespace {

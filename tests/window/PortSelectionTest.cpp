@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/PortSelection.h"
+#include "qt/PortSelection.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/Startup.h"
-#include "app/TForm1.h"
+#include "qt/Startup.h"
+#include "qt/TForm1.h"
 #include "serial/PortList.h"
 
 namespace {
@@ -33,11 +33,14 @@ void AnswerBoxesThenClose() {
       box->button(QMessageBox::Ok)->click();
     }
   }
-  if (Form1 && Form1->isVisible()) {
-    seen.windowShown = true;
-    seen.title = Form1->windowTitle();
-    Form1->close();
-    return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* form = qobject_cast<TForm1*>(w);
+    if (form && form->isVisible()) {
+      seen.windowShown = true;
+      seen.title = form->windowTitle();
+      form->close();
+      return;
+    }
   }
   QTimer::singleShot(0, AnswerBoxesThenClose);
 }

@@ -14,9 +14,8 @@
 
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
-#include "app/ServiceMode.h"
-#include "app/Startup.h"
-#include "app/TForm1.h"
+#include "qt/Startup.h"
+#include "qt/TForm1.h"
 #include "protocol/ExchangeGate.h"
 #include "serial/PortList.h"
 #include "settings/SettingsFile.h"
@@ -35,12 +34,10 @@ class Startup : public ::testing::Test {
       if (detectionError) throw std::runtime_error(*detectionError);
       return detected;
     });
-    CommPort.UseDriver(fake);
   }
   ~Startup() override {
     serial::SetPortSource(previousSource_);
     OverrideSettingsPath("");
-    CommPort.Close();
   }
 
   void WriteSettingsFile(const std::string& text) {
@@ -127,11 +124,10 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     detections = 0;
     boxes.Clear();
 
-    TForm1 form;
-    ServiceModeActive = true;
+    TForm1 form(fake);
     form.FormCreate();
 
-    EXPECT_FALSE(ServiceModeActive);
+    EXPECT_FALSE(form.Session().ServiceModeActive());
     EXPECT_EQ(form.chkAutoDetect->isChecked(), c.ticked);
     EXPECT_EQ(detections, c.detectionAsked ? 1 : 0);
     EXPECT_EQ(Items(form.cmbCOMPort), c.items.isEmpty() ? Plain() : c.items);
@@ -142,22 +138,22 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
 }
 
 TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();
-  EXPECT_EQ(CommPort.PortText(), "3");
-  EXPECT_EQ(CommPort.BaudRate(), 19200);
-  EXPECT_EQ(CommPort.ByteSize(), 8);
-  EXPECT_EQ(CommPort.StopBitsText(), "2");
-  EXPECT_EQ(CommPort.ParityText(), "0");
-  EXPECT_EQ(CommPort.StoredTimeouts(), serial::Timeouts{});
-  EXPECT_FALSE(CommPort.IsOpen());
+  EXPECT_EQ(form.Session().Port().PortText(), "3");
+  EXPECT_EQ(form.Session().Port().BaudRate(), 19200);
+  EXPECT_EQ(form.Session().Port().ByteSize(), 8);
+  EXPECT_EQ(form.Session().Port().StopBitsText(), "2");
+  EXPECT_EQ(form.Session().Port().ParityText(), "0");
+  EXPECT_EQ(form.Session().Port().StoredTimeouts(), serial::Timeouts{});
+  EXPECT_FALSE(form.Session().Port().IsOpen());
   EXPECT_TRUE(fake.calls.empty());
 }
 
 TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
   detected = {"COM3: Serial1", "COM4: Serial2"};
   WriteSettingsFile("[COM Port]\r\nCOMPortNumber=COM4\r\n");
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();
   ASSERT_EQ(form.cmbCOMPort->currentText(), "COM4: Serial2");
 
@@ -179,7 +175,7 @@ TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
 
 TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();
   form.chkAutoDetect->click();
   EXPECT_TRUE(form.chkAutoDetect->isChecked());
@@ -192,7 +188,7 @@ TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
 // the program goes on.
 TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();
   detectionError = "registry value is no text";
   form.show();
@@ -207,12 +203,11 @@ TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
 }
 
 TEST_F(Startup, CloseStoresTheFourKeysInOrder) {
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();  // nothing detected: plain list, COM1, box stays ticked
   form.show();
-  CancelRequested = false;
   ASSERT_TRUE(form.close());
-  EXPECT_TRUE(CancelRequested);
+  EXPECT_TRUE(form.Session().CancelRequested());
   const std::string text = SettingsFileText();
   const std::vector<std::string> lines = {"[Application]", "Top=100",      "Left=100",
                                           "[COMPort]",     "Autodetect=1", "[COM Port]",
@@ -238,7 +233,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
       {{"COM12"}, -1, "COMPortNumber=\r\n"},
   };
   for (const Case& c : cases) {
-    TForm1 form;
+    TForm1 form(fake);
     form.cmbCOMPort->addItems(c.entries);
     form.cmbCOMPort->setCurrentIndex(c.selected);
     form.close();
@@ -248,7 +243,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
 
 TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   {
-    TForm1 first;
+    TForm1 first(fake);
     first.FormCreate();
     first.chkAutoDetect->click();  // off: the plain list
     first.cmbCOMPort->setCurrentIndex(11);
@@ -258,7 +253,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   }
   boxes.Clear();
   detections = 0;
-  TForm1 second;
+  TForm1 second(fake);
   second.FormCreate();
   EXPECT_EQ(second.pos(), QPoint(150, 120));
   EXPECT_FALSE(second.chkAutoDetect->isChecked());
@@ -268,15 +263,15 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
 }
 
 TEST_F(Startup, CloseDuringAnExchangeWaitsForItOnce) {
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();
   form.show();
   {
-    protocol::ExchangeGate::Hold exchange(protocol::PortGate());
+    protocol::ExchangeGate::Hold exchange(form.Session().Gate());
     EXPECT_FALSE(form.close());
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(protocol::PortGate().Pending(), 1u);
+    EXPECT_EQ(form.Session().Gate().Pending(), 1u);
     EXPECT_EQ(SettingsFileText(), "(no file)");
   }
   EXPECT_FALSE(form.isVisible());
@@ -290,7 +285,7 @@ TEST_F(Startup, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
   blocker.close();
   const std::string unwritable = dir_.filePath("not-a-folder/phone-contrast.INI").toStdString();
   OverrideSettingsPath(unwritable);
-  TForm1 form;
+  TForm1 form(fake);
   form.FormCreate();
   form.show();
   boxes.Clear();

@@ -18,10 +18,15 @@
 #include <vector>
 
 #include "Version.h"
-#include "app/TForm1.h"
-#include "protocol/ExchangeGate.h"
+#include "qt/TForm1.h"
 
 namespace {
+
+void ShowStatus(TForm1& form, const std::string& text) {
+  session::WindowState state = form.Session().State();
+  state.status = text;
+  form.Render(state);
+}
 
 constexpr int kSizedToText = -1;
 
@@ -89,7 +94,6 @@ TEST_F(WindowForm, EveryControlMatchesTheTable) {
 }
 
 TEST_F(WindowForm, MembersAreTheNamedControls) {
-  EXPECT_EQ(Form1, &form);
   const std::vector<std::pair<QWidget*, const char*>> members = {
       {form.lblStatus, "lblStatus"},       {form.cmdStartBoot, "cmdStartBoot"},
       {form.cmdStop, "cmdStop"},           {form.cmdExitServicemode, "cmdExitServicemode"},
@@ -133,11 +137,12 @@ TEST_F(WindowForm, TabWalksOverWhatCanBeReached) {
   form.show();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    form.cmdStop->setVisible(c.stopShown);
-    form.cmdExitServicemode->setVisible(c.exitShown);
-    form.selContrast->setEnabled(c.inService);
-    form.cmdReset->setVisible(c.inService);
-    form.cmdSave->setVisible(c.inService);
+    session::WindowState state = form.Session().State();
+    state.stopShown = c.stopShown;
+    state.exitShown = c.exitShown;
+    state.startReachable = !c.stopShown && !c.exitShown;
+    state.sliderEnabled = state.resetShown = state.saveShown = c.inService;
+    form.Render(state);
     Control(c.walk.front().toLatin1().constData())->setFocus();
     std::vector<QString> walk;
     for (std::size_t i = 0; i < c.walk.size() + 1; ++i) {
@@ -153,13 +158,19 @@ TEST_F(WindowForm, TabWalksOverWhatCanBeReached) {
 TEST_F(WindowForm, ACoverTakesTheFocusFromTheStartButtonAndGivesItBack) {
   form.show();
   form.cmdStartBoot->setFocus();
-  form.cmdStop->show();
+  const auto cover = [this](bool stop, bool exit) {
+    session::WindowState state = form.Session().State();
+    state.stopShown = stop;
+    state.exitShown = exit;
+    state.startReachable = !stop && !exit;
+    form.Render(state);
+  };
+  cover(true, false);
   EXPECT_EQ(form.focusWidget(), form.cmdStop);
   EXPECT_EQ(form.cmdStartBoot->focusPolicy(), Qt::NoFocus);
-  form.cmdStop->hide();
-  form.cmdExitServicemode->show();
+  cover(false, true);
   EXPECT_EQ(form.cmdStartBoot->focusPolicy(), Qt::NoFocus);
-  form.cmdExitServicemode->hide();
+  cover(false, false);
   EXPECT_EQ(form.cmdStartBoot->focusPolicy(), Qt::StrongFocus);
   EXPECT_TRUE(form.cmdStartBoot->isEnabled());  // covered, never disabled
 }
@@ -181,21 +192,23 @@ TEST_F(WindowForm, TheTopmostShownButtonTakesTheSharedPlace) {
   }
 }
 
-TEST_F(WindowForm, StartIsReachableOnlyUncoveredAndWithThePortFree) {
+// The window shows what the session's state says, and nothing else decides it.
+TEST_F(WindowForm, RendersTheLargeButtonPlaceFromTheState) {
   struct Case {
-    bool stopShown, exitShown, busy, reachable;
+    bool stopShown, exitShown, reachable;
   };
-  const Case cases[] = {
-      {false, false, false, true}, {true, false, false, false}, {false, true, false, false},
-      {true, true, false, false},  {false, false, true, false}, {true, false, true, false},
-  };
+  const Case cases[] = {{false, false, true}, {true, false, false}, {false, true, false},
+                        {false, false, false}};
   for (const Case& c : cases) {
-    form.cmdStop->setVisible(c.stopShown);
-    form.cmdExitServicemode->setVisible(c.exitShown);
-    std::optional<protocol::ExchangeGate::Hold> hold;
-    if (c.busy) hold.emplace(protocol::PortGate());
-    EXPECT_EQ(form.StartBootReachable(), c.reachable)
-        << c.stopShown << c.exitShown << c.busy;
+    session::WindowState state = form.Session().State();
+    state.stopShown = c.stopShown;
+    state.exitShown = c.exitShown;
+    state.startReachable = c.reachable;
+    form.Render(state);
+    EXPECT_EQ(form.cmdStop->isHidden(), !c.stopShown);
+    EXPECT_EQ(form.cmdExitServicemode->isHidden(), !c.exitShown);
+    EXPECT_EQ(form.cmdStartBoot->focusPolicy() != Qt::NoFocus, c.reachable)
+        << c.stopShown << c.exitShown << c.reachable;
   }
 }
 
@@ -276,20 +289,20 @@ TEST_F(WindowForm, SetCaptionSizesTheLabelToItsText) {
 
 TEST_F(WindowForm, StatusLineKeepsOneLineAndIsCutAtTheWindowEdge) {
   form.show();
-  form.SetStatus("Servicemode ready (C35i)");
+  ShowStatus(form, "Servicemode ready (C35i)");
   EXPECT_EQ(form.lblStatus->text(), "Servicemode ready (C35i)");
   EXPECT_EQ(form.lblStatus->width(),
             form.lblStatus->fontMetrics().horizontalAdvance("Servicemode ready (C35i)"));
 
   const QString longText = QString("boot loaded, reseting phone and wait for boot... ").repeated(3);
-  form.SetStatus(longText);
+  ShowStatus(form, longText.toStdString());
   EXPECT_GT(form.lblStatus->geometry().right(), form.width());
   EXPECT_EQ(form.lblStatus->height(), 16);
   EXPECT_FALSE(form.lblStatus->wordWrap());
   EXPECT_EQ(form.lblStatus->visibleRegion().boundingRect().right(),
             form.width() - 1 - form.lblStatus->x());
 
-  form.SetStatus("");
+  ShowStatus(form, "");
   EXPECT_EQ(form.lblStatus->text(), "");
   EXPECT_EQ(form.lblStatus->width(), 0);
 }

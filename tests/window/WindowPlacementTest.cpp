@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/WindowPlacement.h"
+#include "qt/WindowPlacement.h"
 
 namespace {
 

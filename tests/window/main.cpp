@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Application.h"
+#include "qt/Application.h"
 
 // The program's own application object, so that errors escaping handlers are caught as
 // in the program; no display needed.

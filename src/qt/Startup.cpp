@@ -1,21 +1,21 @@
-#include "app/Startup.h"
+#include "qt/Startup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <utility>
 #include <vector>
 
 #include "Version.h"
-#include "app/Application.h"
-#include "app/EventLoopPause.h"
-#include "app/PortSelection.h"
-#include "app/QtMessageBox.h"
-#include "app/ServiceMode.h"
-#include "app/TForm1.h"
-#include "app/WindowPlacement.h"
+#include "qt/Application.h"
+#include "qt/PortSelection.h"
+#include "qt/QtMessageBox.h"
+#include "qt/SignalClose.h"
+#include "qt/TForm1.h"
+#include "qt/WindowPlacement.h"
 #include "common/MessageBox.h"
 #include "settings/SettingsFile.h"
 
@@ -50,28 +50,25 @@ std::string SettingsPath() {
 void OverrideSettingsPath(std::string path) { SettingsPathOverride() = std::move(path); }
 
 void TForm1::FormCreate() {
-  ServiceModeActive = false;
-  // Stored only: every start of service mode opens the chosen port with its own settings.
-  CommPort.Configure("3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
+  session_.FormCreate();
   LoadSettings();
 }
 
-void LoadSettings() {
+void TForm1::LoadSettings() {
   const settings::AppSettings stored = settings::ReadSettings(SettingsPath());
-  Form1->move(PlaceWindow(QPoint(stored.left, stored.top), Form1->frameGeometry().size(),
-                          ScreenGeometries()));
-  Form1->chkAutoDetect->setChecked(stored.autodetect);  // not a click: no refill
+  move(PlaceWindow(QPoint(stored.left, stored.top), frameGeometry().size(), ScreenGeometries()));
+  chkAutoDetect->setChecked(stored.autodetect);  // not a click: no refill
   FillPortList();
-  Form1->cmbCOMPort->setCurrentIndex(RememberedPortIndex(
-      Entries(Form1->cmbCOMPort), QString::fromLocal8Bit(stored.portName)));
+  cmbCOMPort->setCurrentIndex(
+      RememberedPortIndex(Entries(cmbCOMPort), QString::fromLocal8Bit(stored.portName)));
 }
 
-void FillPortList() {
-  QComboBox* list = Form1->cmbCOMPort;
+void TForm1::FillPortList() {
+  QComboBox* list = cmbCOMPort;
   list->clear();
-  if (Form1->chkAutoDetect->isChecked()) {
+  if (chkAutoDetect->isChecked()) {
     std::vector<std::string> detected;
-    CommPort.ListPorts(detected);
+    session_.Port().ListPorts(detected);
     for (const std::string& entry : detected) list->addItem(QString::fromLocal8Bit(entry));
     if (list->count() == 0) {
       // The box stays ticked: the next fill and the next start try detection again.
@@ -89,20 +86,30 @@ void TForm1::chkAutoDetectClick() {
   cmbCOMPort->setCurrentIndex(0);
 }
 
+// A start waiting for the phone ends at its next step, service mode is left if it was
+// reached, and then the settings are stored; the window closes after that.
 void TForm1::FormClose() {
-  CancelRequested = true;  // a boot waiting for the phone stops at its next look
-  LeaveServiceMode();
-  SaveSettings();
+  QPointer<TForm1> form(this);
+  session_.FormClose([form] {
+    if (!form) return;
+    try {
+      form->SaveSettings();
+    } catch (...) {
+      ShowCurrentError();
+    }
+    form->closeDone_ = true;
+    if (!form->insideClose_) form->close();
+  });
 }
 
-void SaveSettings() {
+void TForm1::SaveSettings() {
   settings::AppSettings values;
-  const QPoint frame = Form1->frameGeometry().topLeft();
+  const QPoint frame = frameGeometry().topLeft();
   values.top = frame.y();
   values.left = frame.x();
-  values.autodetect = Form1->chkAutoDetect->isChecked();
+  values.autodetect = chkAutoDetect->isChecked();
   values.portName =
-      settings::PortNameFromListText(Form1->cmbCOMPort->currentText().toLocal8Bit().toStdString());
+      settings::PortNameFromListText(cmbCOMPort->currentText().toLocal8Bit().toStdString());
   const std::string path = SettingsPath();
   if (!settings::WriteSettings(path, values)) ui::ShowMessage(settings::CannotWriteMessage(path));
 }
@@ -114,8 +121,9 @@ int RunApplication(int argc, char** argv) {
     QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
     InstallQtMessageBoxes();
-    InstallEventLoopWait();
     TForm1 form;
+    // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
+    CloseOnSignals(form);
     QApplication::setWindowIcon(form.windowIcon());
     try {
       form.FormCreate();

@@ -1,14 +1,8 @@
-#include "app/EventLoopPause.h"
+#include "qt/EventLoopPause.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
-#include "protocol/Pause.h"
-
-namespace {
-
-// Sleeps in a nested event loop until the deadline: events are dispatched as they come,
-// and no CPU is burnt in between.
 void WaitWithEvents(protocol::Clock::time_point deadline) {
   using namespace std::chrono;
   for (;;) {
@@ -25,7 +19,3 @@ void WaitWithEvents(protocol::Clock::time_point deadline) {
     if (loop.exec() != 0) return;
   }
 }
-
-}  // namespace
-
-void InstallEventLoopWait() { protocol::SetWaitHook(WaitWithEvents); }

@@ -1,4 +1,4 @@
-#include "app/PortSelection.h"
+#include "qt/PortSelection.h"
 
 QStringList PlainPortList() {
   QStringList list;

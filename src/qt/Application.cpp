@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "qt/Application.h"
 
 #include <exception>
 #include <string>

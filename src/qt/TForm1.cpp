@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "qt/TForm1.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,17 +10,17 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QSlider>
 #include <QStringList>
 #include <QTimer>
 
 #include "Version.h"
-#include "app/Application.h"
-#include "app/Startup.h"
-#include "protocol/ExchangeGate.h"
-
-TForm1* Form1 = nullptr;
+#include "qt/Application.h"
+#include "qt/Startup.h"
+#include "common/MessageBox.h"
+#include "qt/EventLoopPause.h"
 
 // The resources live in the static pc_app library, so they must be pulled in by name.
 static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
@@ -93,8 +93,10 @@ void SetCaption(QLabel* label, const QString& text) {
   label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  Form1 = this;
+TForm1::TForm1(QWidget* parent) : TForm1(serial::PlatformDriver(), parent) {}
+
+TForm1::TForm1(serial::SerialDriver& driver, QWidget* parent)
+    : QWidget(parent), session_(*this, driver) {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());
@@ -110,11 +112,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
   CreateControls();
   WireEvents();
+  Render(session_.State());
 }
 
-TForm1::~TForm1() {
-  if (Form1 == this) Form1 = nullptr;
-}
+TForm1::~TForm1() = default;
 
 // Creation order is stacking order: "cancel" lies above "start service mode", and
 // "exit servicemode" above both, so whichever cover is shown takes the clicks there.
@@ -185,52 +186,72 @@ void TForm1::CreateControls() {
   setTabOrder(cmbCOMPort, chkAutoDetect);
 }
 
-// Every action that sends on the port waits until the exchange under way has read its
-// reply (every write purges what was received); a timer tick during one is simply
-// dropped, the next tick sends the slider value of its moment. A deferred click whose
-// button an earlier action has hidden meanwhile (a "save" behind an "exit servicemode")
-// is dropped: its button could no longer be clicked.
+// The session decides what each event does: clicks that send wait for the exchange under
+// way, ticks during one are dropped, a second start cannot happen.
 void TForm1::WireEvents() {
   connect(selContrast, &QSlider::valueChanged, this, Guarded([this] { selContrastChange(); }));
   connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded([this] { chkAutoDetectClick(); }));
+  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded([this] { cmdStartBootClick(); }));
   connect(cmdStop, &QPushButton::clicked, this, Guarded([this] { cmdStopClick(); }));
-  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded([this] {
-    if (StartBootReachable()) cmdStartBootClick();
-  }));
-  const auto deferred = [this](QPushButton* button, void (TForm1::*handler)()) {
-    connect(button, &QPushButton::clicked, this, [this, button, handler] {
-      QPointer<TForm1> form(this);
-      protocol::PortGate().RunWhenIdle(Guarded([form, button, handler] {
-        if (form && button->isVisibleTo(form)) (form->*handler)();
-      }));
-    });
-  };
-  deferred(cmdSave, &TForm1::cmdSaveClick);
-  deferred(cmdReset, &TForm1::cmdResetClick);
-  deferred(cmdExitServicemode, &TForm1::cmdExitServicemodeClick);
-  connect(SetContrastTimer, &QTimer::timeout, this, Guarded([this] {
-    if (!protocol::PortGate().Busy()) SetContrastTimerTimer();
-  }));
-  cmdStop->installEventFilter(this);
-  cmdExitServicemode->installEventFilter(this);
+  connect(cmdExitServicemode, &QPushButton::clicked, this,
+          Guarded([this] { cmdExitServicemodeClick(); }));
+  connect(cmdReset, &QPushButton::clicked, this, Guarded([this] { cmdResetClick(); }));
+  connect(cmdSave, &QPushButton::clicked, this, Guarded([this] { cmdSaveClick(); }));
+  connect(SetContrastTimer, &QTimer::timeout, this, Guarded([this] { SetContrastTimerTimer(); }));
 }
 
-void TForm1::SetStatus(const QString& text) { SetCaption(lblStatus, text); }
-
-bool TForm1::StartBootReachable() const {
-  return cmdStop->isHidden() && cmdExitServicemode->isHidden() && !protocol::PortGate().Busy();
+void TForm1::cmdStartBootClick() {
+  session_.cmdStartBootClick(cmbCOMPort->currentText().toLocal8Bit().toStdString());
 }
+void TForm1::cmdStopClick() { session_.cmdStopClick(); }
+void TForm1::cmdExitServicemodeClick() { session_.cmdExitServicemodeClick(); }
+void TForm1::selContrastChange() { session_.selContrastChange(selContrast->value()); }
+void TForm1::SetContrastTimerTimer() { session_.SetContrastTimerTimer(); }
+void TForm1::cmdResetClick() { session_.cmdResetClick(); }
+void TForm1::cmdSaveClick() { session_.cmdSaveClick(); }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == cmdStop || watched == cmdExitServicemode) &&
-      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
-    CoverStartButton(!cmdStop->isHidden() || !cmdExitServicemode->isHidden());
+void TForm1::Render(const session::WindowState& state) {
+  if (cmdStartBoot == nullptr) return;  // the session spoke before the controls existed
+  const QString status = QString::fromLatin1(state.status.data(),
+                                             static_cast<qsizetype>(state.status.size()));
+  if (lblStatus->text() != status) SetCaption(lblStatus, status);
+  cmdStop->setVisible(state.stopShown);
+  cmdExitServicemode->setVisible(state.exitShown);
+  CoverStartButton(!state.startReachable);
+  cmdReset->setVisible(state.resetShown);
+  cmdSave->setVisible(state.saveShown);
+  {
+    // The session already knows: the slider's own change event would only echo it back.
+    const QSignalBlocker quiet(selContrast);
+    selContrast->setMaximum(state.sliderMaximum);
+    selContrast->setValue(state.sliderPosition);
   }
-  return QWidget::eventFilter(watched, event);
+  selContrast->setEnabled(state.sliderEnabled);
+  const auto caption = [](QLabel* label, const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    if (label->text() != value) SetCaption(label, value);
+  };
+  caption(lblBlackBlue, state.leftCaption);
+  caption(lblWhite, state.rightCaption);
+  caption(lblContrast, state.contrastCaption);
+  if (state.timerOn && !SetContrastTimer->isActive()) SetContrastTimer->start();
+  if (!state.timerOn && SetContrastTimer->isActive()) SetContrastTimer->stop();
 }
 
-// A covered start button must not be reachable by the keyboard either: a second start
-// while one runs would open the port twice.
+void TForm1::ShowMessage(const std::string& text) { ui::ShowMessage(text); }
+
+void TForm1::ShowPortError(const std::string& text, const std::string& caption) {
+  ui::ShowErrorBox(text, caption);
+}
+
+void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) {
+  if (wait_)
+    wait_(deadline);
+  else
+    WaitWithEvents(deadline);
+}
+
+// A start button that cannot start must not be reachable by the keyboard either.
 void TForm1::CoverStartButton(bool covered) {
   if (!covered) {
     cmdStartBoot->setFocusPolicy(Qt::StrongFocus);
@@ -241,31 +262,31 @@ void TForm1::CoverStartButton(bool covered) {
   const bool hadFocus = focusWidget() == cmdStartBoot;
   cmdStartBoot->setFocusPolicy(Qt::NoFocus);
   if (hadFocus) {
-    QWidget* cover = cmdExitServicemode->isHidden() ? cmdStop : cmdExitServicemode;
+    QWidget* cover = cmbCOMPort;
+    if (!cmdStop->isHidden()) cover = cmdStop;
+    if (!cmdExitServicemode->isHidden()) cover = cmdExitServicemode;
     cover->setFocus(Qt::OtherFocusReason);
   }
 }
 
+// The window closes once the session has let the phone go (at once when nothing runs;
+// else a start ends at its next step, an exchange reads its reply first) and the
+// settings are stored.
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (protocol::PortGate().Busy()) {
-    // Closing would leave service mode and close the port under the waiting exchange:
-    // close as soon as it has read its reply.
-    event->ignore();
-    if (!closeQueued_) {
-      closeQueued_ = true;
-      QPointer<TForm1> form(this);
-      protocol::PortGate().RunWhenIdle([form] {
-        if (!form) return;
-        form->closeQueued_ = false;
-        form->close();
-      });
+  if (!closeDone_) {
+    insideClose_ = true;
+    if (!closing_) {
+      closing_ = true;
+      try {
+        FormClose();
+      } catch (...) {
+        ShowCurrentError();
+      }
     }
-    return;
+    insideClose_ = false;
   }
-  try {
-    FormClose();
-  } catch (...) {
-    ShowCurrentError();
-  }
-  event->accept();
+  if (closeDone_)
+    event->accept();
+  else
+    event->ignore();
 }

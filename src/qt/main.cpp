@@ -1,3 +1,3 @@
-#include "app/Startup.h"
+#include "qt/Startup.h"
 
 int main(int argc, char** argv) { return RunApplication(argc, argv); }

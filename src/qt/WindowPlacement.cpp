@@ -1,4 +1,4 @@
-#include "app/WindowPlacement.h"
+#include "qt/WindowPlacement.h"
 
 #include <cstdint>
 

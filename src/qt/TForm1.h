@@ -1,0 +1,104 @@
+#pragma once
+// The program's one window on Linux. It renders the phone session's state and forwards
+// the user's events to it under the window's handler names; it holds no protocol logic.
+// Controls are public members with the names the rest of the program acts on; each is
+// also the widget's objectName, so tests and accessibility tools find them.
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "protocol/Pause.h"
+#include "serial/SerialDriver.h"
+#include "session/PhoneSession.h"
+#include "session/Seat.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+class TForm1 : public QWidget, public session::Seat {
+  Q_OBJECT
+
+ public:
+  // Uses this platform's serial driver, or the given one (tests; it must outlive the
+  // window).
+  explicit TForm1(QWidget* parent = nullptr);
+  explicit TForm1(serial::SerialDriver& driver, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, in creation order (which is also their stacking order).
+  QLabel* lblStatus = nullptr;
+  QPushButton* cmdStartBoot = nullptr;
+  QPushButton* cmdStop = nullptr;
+  QPushButton* cmdExitServicemode = nullptr;
+  QGroupBox* BoxContrast = nullptr;
+  QLabel* lblBlackBlue = nullptr;
+  QLabel* lblWhite = nullptr;
+  QLabel* lblContrast = nullptr;
+  QSlider* selContrast = nullptr;
+  QPushButton* cmdReset = nullptr;
+  QPushButton* cmdSave = nullptr;
+  QComboBox* cmbCOMPort = nullptr;
+  QCheckBox* chkAutoDetect = nullptr;
+  QTimer* SetContrastTimer = nullptr;
+
+  session::PhoneSession& Session() { return session_; }
+
+  // Whether a click on "start service mode" may start.
+  bool StartBootReachable() const { return session_.StartBootReachable(); }
+
+  // Start-up only: places the window, sets the detection box, fills the port list and
+  // selects the remembered port, from the settings file (Startup.cpp).
+  void LoadSettings();
+  // At close: stores the window position, the detection box and the chosen port name. A
+  // file that cannot be written is reported; the window closes all the same.
+  void SaveSettings();
+  // Empties the port list and fills it with the detected ports when the detection box is
+  // ticked, else (or when detection finds nothing, after telling the user) with COM1 to
+  // COM128. Selects nothing and leaves the detection box as it is.
+  void FillPortList();
+
+  // Event handlers.
+  void FormCreate();                // Startup.cpp
+  void FormClose();                 // Startup.cpp
+  void chkAutoDetectClick();        // Startup.cpp
+  void cmdStartBootClick();
+  void cmdStopClick();
+  void cmdExitServicemodeClick();
+  void selContrastChange();
+  void SetContrastTimerTimer();
+  void cmdResetClick();
+  void cmdSaveClick();
+
+  // The host's side of the session.
+  void Render(const session::WindowState& state) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void PauseWithEvents(protocol::Clock::time_point deadline) override;
+
+  // Replaces the event-loop wait (tests act "during" a pause without real time); an
+  // empty wait restores it.
+  void SetWait(protocol::Wait wait) { wait_ = std::move(wait); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void WireEvents();
+  void CoverStartButton(bool covered);
+
+  session::PhoneSession session_;
+  protocol::Wait wait_;
+  bool closing_ = false;      // the session is letting the phone go
+  bool closeDone_ = false;    // it has, and the settings are stored: the window may close
+  bool insideClose_ = false;
+};
+
+// Sets a label's caption and sizes the label to the text on one line.
+void SetCaption(QLabel* label, const QString& text);

@@ -1,0 +1,445 @@
+#include "session/PhoneSession.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "protocol/DisplayBlockReply.h"
+#include "protocol/Exchange.h"
+#include "session/ServiceSettings.h"
+
+namespace session {
+
+using namespace protocol;
+
+PhoneSession::PhoneSession(Seat& seat) : PhoneSession(seat, serial::PlatformDriver()) {}
+
+PhoneSession::PhoneSession(Seat& seat, serial::SerialDriver& driver)
+    : seat_(seat), port_(driver) {
+  port_.SetFailureSink([this](const serial::PortFailure& failure) { ReportPortFailure(failure); });
+}
+
+PhoneSession::~PhoneSession() {
+  detached_ = true;
+  if (!closed_ && serviceModeActive_)
+    port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  port_.Close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+
+void PhoneSession::FormCreate() {
+  serviceModeActive_ = false;
+  // Stored only: every start opens the chosen port with its own settings.
+  port_.Configure(kStoredPortText, kStoredLine.baudRate, kStoredLine.byteSize,
+                  kStoredLine.stopBits, kStoredLine.parity, kStoredTimeouts.readInterval,
+                  kStoredTimeouts.readTotalMultiplier, kStoredTimeouts.readTotalConstant,
+                  kStoredTimeouts.writeTotalMultiplier, kStoredTimeouts.writeTotalConstant);
+}
+
+// ---------------------------------------------------------------------------------------
+// Entering service mode
+
+bool PhoneSession::StartBootReachable() const {
+  return !closeRequested_ && !startRunning_ && !gate_.Busy() && !state_.stopShown &&
+         !state_.exitShown;
+}
+
+void PhoneSession::cmdStartBootClick(const std::string& portText) {
+  // A second start while one runs, or one still unwinding after "cancel", would open the
+  // port under it.
+  if (!StartBootReachable()) return;
+  startRunning_ = true;
+  outcome_ = StartOutcome::Running;
+  state_.startReachable = false;
+  Render();
+  if (!port_.Open(portText)) {
+    FinishStart(StartOutcome::OpenFailed);
+    return;
+  }
+  Apply(port_, kServiceLine);
+  lastContrastSent_ = -1;
+  settingsBufferValid_ = false;
+  StartServiceMode();
+  FinishStart(outcome_ == StartOutcome::Running ? StartOutcome::Ready : outcome_);
+}
+
+void PhoneSession::FinishStart(StartOutcome outcome) {
+  outcome_ = outcome;
+  startRunning_ = false;
+  state_.startReachable = StartBootReachable();
+  Render();
+  FinishCloseIfUnwound();
+}
+
+void PhoneSession::StartServiceMode() {
+  Show(&WindowState::stopShown, true);
+  SetStatus("waiting for power on...");
+  Apply(port_, kProbeTimeouts);
+  cancelRequested_ = closeRequested_;  // a close is never undone by a new start
+  if (!WaitForPowerOn()) return;
+  if (closeRequested_) return EndBoot();
+
+  SetStatus("phone powered on, loading boot...");
+  const auto failures = port_.FailureCount();
+  port_.Write(BootBlock.data(), static_cast<std::int32_t>(BootBlock.size()));
+  Byte answer = 0x00;  // the probe's answer must not pass for the boot ROM's
+  if (!PortFailedSince(failures)) {
+    Pause(kBootAnswerPause);
+    if (closeRequested_) return EndBoot();
+    port_.Read(&answer, 1);
+  }
+  if (PortFailedSince(failures)) return AbandonStart();
+  if (answer != kBootAccepted) {
+    outcome_ = StartOutcome::BootRefused;
+    seat_.ShowMessage("error starting servicemode");
+    // "cancel" stays up so the user can return; the port is not held meanwhile.
+    port_.Close();
+    return;
+  }
+
+  SetStatus("boot loaded, reseting phone and wait for boot...");
+  Apply(port_, kServiceTimeouts);
+  Apply(port_, kServiceLine);
+  if (!WaitForServiceMode()) return;
+
+  // From the good ping answer on, the phone is in service mode: every way out sends the
+  // exit frame. Clicks on "exit servicemode" and "reset" wait until the start is done.
+  ExchangeGate::Hold identifying(gate_);
+  if (closeRequested_) return EndStartInServiceMode();
+  const auto before = port_.FailureCount();
+  SetStatus("Servicemode ready (geting mobile)");
+  const std::string model = ReadPhoneModel();
+  if (closeRequested_) return EndStartInServiceMode();
+  if (PortFailedSince(before)) return AbandonStart();
+  SetStatus("Servicemode ready (" + model + ")");
+  Show(&WindowState::stopShown, false);
+  Show(&WindowState::exitShown, true);
+  Show(&WindowState::resetShown, true);
+  ReadDisplaySettings();
+  if (closeRequested_) return EndStartInServiceMode();
+  if (PortFailedSince(before)) return AbandonStart();
+  Show(&WindowState::saveShown, true);
+  serviceModeActive_ = true;
+  state_.sliderEnabled = true;
+  state_.timerOn = true;  // from now on the slider's value goes to the phone
+  Render();
+}
+
+// Answers the boot ROM's power-on probe: 55 out, up to two bytes back, 10 ms, again,
+// until A0 comes in either byte. False when the start has ended instead.
+bool PhoneSession::WaitForPowerOn() {
+  const auto failures = port_.FailureCount();
+  std::array<Byte, 2> reply{0x00, 0x00};
+  while (reply[0] != kBootRomAnswer && reply[1] != kBootRomAnswer) {
+    reply[0] = kProbeByte;
+    port_.Write(reply.data(), 1);
+    if (!PortFailedSince(failures)) port_.Read(reply.data(), 2);
+    const auto tick = Clock::now();
+    if (BootFailedOrEnded(failures)) return false;
+    seat_.PauseWithEvents(tick + kProbePause);
+  }
+  return true;
+}
+
+// Pings until the service mode that the boot block set up answers; false when the start
+// has ended instead.
+bool PhoneSession::WaitForServiceMode() {
+  const auto failures = port_.FailureCount();
+  while (!PollBootReady()) {
+    if (BootFailedOrEnded(failures)) return false;
+  }
+  return true;
+}
+
+// The look the boot's loops take after each turn: a port that failed since the loop
+// began (cable pulled, adapter gone) ends the start after its first message instead of
+// a box on every cycle; a cancel or a close ends it too.
+bool PhoneSession::BootFailedOrEnded(std::uint32_t failuresBefore) {
+  if (PortFailedSince(failuresBefore)) {
+    AbandonStart();
+    return true;
+  }
+  if (cancelRequested_ || closeRequested_) {
+    EndBoot();
+    return true;
+  }
+  return false;
+}
+
+// A boot that ends before service mode: nothing to tell the phone.
+void PhoneSession::EndBoot() {
+  if (outcome_ == StartOutcome::Running)
+    outcome_ = closeRequested_ ? StartOutcome::Closed : StartOutcome::Cancelled;
+  state_.sliderEnabled = false;
+  Show(&WindowState::saveShown, false);
+  port_.Close();
+}
+
+// The port failed during the start: one message has been shown; the port is closed and
+// the window idle, as after "cancel".
+void PhoneSession::AbandonStart() {
+  outcome_ = StartOutcome::PortFailed;
+  EndBoot();
+  cancelRequested_ = true;
+  state_.stopShown = false;
+  state_.exitShown = false;
+  state_.resetShown = false;
+  SetStatus("");
+}
+
+// A close during identification: the phone is in service mode, so it is let go.
+void PhoneSession::EndStartInServiceMode() {
+  outcome_ = StartOutcome::Closed;
+  port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  EndBoot();
+  state_.stopShown = false;
+  state_.exitShown = false;
+  state_.resetShown = false;
+  SetStatus("");
+}
+
+// ---------------------------------------------------------------------------------------
+// Leaving service mode
+
+void PhoneSession::LeaveServiceMode() {
+  if (!serviceModeActive_) return;
+  state_.timerOn = false;
+  Render();
+  port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  serviceModeActive_ = false;
+  port_.Close();
+  state_.sliderEnabled = false;
+  Show(&WindowState::saveShown, false);
+  SetSliderPosition(0);
+}
+
+void PhoneSession::cmdStopClick() {
+  LeaveServiceMode();
+  Show(&WindowState::stopShown, false);
+  cancelRequested_ = true;
+  SetStatus("");
+}
+
+void PhoneSession::cmdExitServicemodeClick() {
+  Deferred(&WindowState::exitShown, &PhoneSession::ExitServicemode);
+}
+
+void PhoneSession::ExitServicemode() {
+  LeaveServiceMode();
+  Show(&WindowState::exitShown, false);
+  Show(&WindowState::resetShown, false);
+  SetStatus("");
+}
+
+// ---------------------------------------------------------------------------------------
+// Identification and the display block
+
+bool PhoneSession::PollBootReady() {
+  ReplyBuffer reply{};
+  Exchange(PingFrame, reply, kPingReplyLength);
+  return IsGoodPingAnswer(reply);
+}
+
+std::string PhoneSession::ReadPhoneModel() {
+  if (!PollBootReady() || closeRequested_) return {};
+  ReplyBuffer reply{};
+  Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
+  const std::string text = ModelTextFromReply(reply);
+  profile_ = ProfileForModel(text);
+  SetSliderMaximum(profile_.maximum);
+  state_.leftCaption = profile_.leftCaption;
+  state_.rightCaption = profile_.rightCaption;
+  Render();
+  model_ = text;
+  return text;
+}
+
+void PhoneSession::ReadDisplaySettings() {
+  Show(&WindowState::resetShown, false);
+  ReplyBuffer reply{};
+  const int got = Exchange(ReadBlockFrame, reply, kReadBlockReplyLength);
+  // Only a block that came whole is taken: it is what a save writes back into the phone.
+  if (const auto block = BlockFromReply(reply, got)) {
+    settingsBuffer_ = *block;
+    settingsBufferValid_ = true;
+    SetSliderPosition((*block)[0]);
+  }
+  Show(&WindowState::resetShown, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Contrast
+
+void PhoneSession::selContrastChange(int position) { SetSliderPosition(position); }
+
+void PhoneSession::cmdResetClick() { Deferred(&WindowState::resetShown, &PhoneSession::Reset); }
+
+// The stored contrast goes back on the slider and to the phone at once.
+void PhoneSession::Reset() {
+  ExchangeGate::Hold hold(gate_);
+  ReadDisplaySettings();
+  SendContrast(state_.sliderPosition);
+}
+
+void PhoneSession::cmdSaveClick() { Deferred(&WindowState::saveShown, &PhoneSession::Save); }
+
+void PhoneSession::Save() { SaveDisplaySettings(); }
+
+void PhoneSession::SetContrastTimerTimer() {
+  // The next tick sends the slider's value of its moment.
+  if (Busy() || closeRequested_ || !state_.timerOn) return;
+  SendContrast(state_.sliderPosition);
+}
+
+void PhoneSession::SendContrast(int value) {
+  if (value == lastContrastSent_) return;
+  // Counted as sent before the write: a failed value is not tried again.
+  lastContrastSent_ = value;
+  if (closed_) return;
+  const auto frame = BuildSetContrastFrame(value);
+  ExchangeGate::Hold hold(gate_);
+  // One message per failed exchange: after the first failure the rest is skipped.
+  const auto failures = port_.FailureCount();
+  port_.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
+  if (PortFailedSince(failures)) return;
+  Pause(kExchangePause);
+  if (!Apply(port_, kContrastReplyTimeouts)) return;
+  ReplyBuffer reply{};
+  port_.Read(reply.data(), kContrastReplyLength);
+  if (PortFailedSince(failures)) return;
+  Apply(port_, kAfterContrastTimeouts);
+}
+
+bool PhoneSession::SaveDisplaySettings() {
+  // Never write a block into the phone that was not read whole from it first.
+  if (!settingsBufferValid_) {
+    seat_.ShowMessage("display settings not read, nothing written");
+    return false;
+  }
+  ExchangeGate::Hold hold(gate_);
+  const std::string previousStatus = state_.status;
+  SetStatus("writing Data");
+  Show(&WindowState::resetShown, false);
+  const auto failures = port_.FailureCount();
+  ReplyBuffer reply{};
+  Exchange(WritePrepareFrame, reply, kWriteReplyLength);
+  // A phone not told to expect the block gets none: one message, nothing half sent.
+  if (!PortFailedSince(failures)) {
+    settingsBuffer_[0] = static_cast<Byte>(state_.sliderPosition & 0xFF);
+    Exchange(BuildWriteBlockFrame(settingsBuffer_), reply, kWriteReplyLength);
+  }
+  SetStatus(previousStatus);
+  Show(&WindowState::resetShown, true);
+  return !PortFailedSince(failures);
+}
+
+// ---------------------------------------------------------------------------------------
+// Deferred clicks and the close
+
+void PhoneSession::Deferred(bool WindowState::*button, void (PhoneSession::*handler)()) {
+  const bool beforeClose = !closeRequested_;
+  gate_.RunWhenIdle([this, button, handler, beforeClose] {
+    // A click that came after the close, or whose button an earlier action hid (a "save"
+    // behind an "exit servicemode"), could no longer be made: it is dropped.
+    if (!beforeClose || closed_ || !(state_.*button)) return;
+    // It runs as an exchange lets go of the port, beneath no handler of the host: an
+    // error is shown here, as the host shows a handler's, and the session goes on.
+    try {
+      (this->*handler)();
+    } catch (const std::exception& error) {
+      ShowError(error.what());
+    } catch (...) {
+      ShowError("");
+    }
+  });
+}
+
+void PhoneSession::FormClose(std::function<void()> done) {
+  if (done) closeDone_.push_back(std::move(done));
+  if (closed_) return FinishCloseIfUnwound();
+  closeRequested_ = true;
+  cancelRequested_ = true;  // a boot waiting for the phone stops at its next look
+  state_.startReachable = false;
+  Render();
+  if (gate_.Busy()) gate_.RunWhenIdle([this] { FinishCloseIfUnwound(); });
+  FinishCloseIfUnwound();
+}
+
+void PhoneSession::FinishCloseIfUnwound() {
+  if (!closeRequested_ || Busy()) return;
+  if (!closed_) {
+    LeaveServiceMode();
+    port_.Close();
+    closed_ = true;
+  }
+  auto done = std::exchange(closeDone_, {});
+  for (auto& action : done) action();
+}
+
+// ---------------------------------------------------------------------------------------
+// The port and the host
+
+int PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply, int replyLength) {
+  ExchangeGate::Hold hold(gate_);
+  if (closed_) {
+    reply.fill(0);
+    return 0;
+  }
+  return ExchangeFrame(port_, frame, reply, replyLength,
+                       [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); });
+}
+
+void PhoneSession::Pause(std::chrono::milliseconds duration) {
+  seat_.PauseWithEvents(Clock::now() + duration);
+}
+
+void PhoneSession::ShowError(const std::string& text) noexcept {
+  try {
+    seat_.ShowMessage(text);
+  } catch (...) {
+    // The box itself failed: nothing is left to tell the user with.
+  }
+}
+
+void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
+  if (detached_) return;
+  if (failure.call == serial::FailedCall::Open)
+    seat_.ShowPortError(failure.message, failure.caption);
+  else
+    seat_.ShowMessage(failure.message);
+}
+
+void PhoneSession::SetStatus(const std::string& text) {
+  state_.status = text;
+  Render();
+}
+
+// A new maximum below the position moves the position down with it.
+void PhoneSession::SetSliderMaximum(int maximum) {
+  state_.sliderMaximum = maximum;
+  if (state_.sliderPosition > maximum) SetSliderPosition(maximum);
+  Render();
+}
+
+// The slider keeps its position within its range; the caption follows every change.
+void PhoneSession::SetSliderPosition(int position) {
+  position = std::clamp(position, 0, state_.sliderMaximum);
+  if (position == state_.sliderPosition) return;
+  state_.sliderPosition = position;
+  state_.contrastCaption = ContrastCaption(position);
+  Render();
+}
+
+void PhoneSession::Show(bool WindowState::*what, bool shown) {
+  state_.*what = shown;
+  Render();
+}
+
+void PhoneSession::Render() {
+  state_.startReachable = StartBootReachable();
+  if (!detached_) seat_.Render(state_);
+}
+
+}  // namespace session

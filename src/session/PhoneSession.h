@@ -1,0 +1,147 @@
+#pragma once
+// One phone on one serial port: the port, the phone's display block as last read, the
+// flags of a start and of service mode, the gate that keeps exchanges one at a time, and
+// every operation from the power-on probe to the exit frame. It talks to its host only
+// through a Seat, so the Qt window, the Win32 window and the command line share every
+// byte, pause and rule. PhoneSession.cpp holds what happens at each step.
+#include <array>
+#include <chrono>
+#include <functional>
+#include <span>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/ExchangeGate.h"
+#include "protocol/Frames.h"
+#include "protocol/ModelProfile.h"
+#include "serial/TCommPort.h"
+#include "session/Seat.h"
+#include "session/WindowState.h"
+
+namespace session {
+
+// How the last start ended.
+enum class StartOutcome {
+  None,          // no start yet
+  Running,
+  Ready,         // service mode reached, the phone identified and its block read
+  OpenFailed,    // the port could not be opened
+  Cancelled,     // "cancel" (or a time limit of the host) while waiting for the phone
+  BootRefused,   // the boot ROM did not take the boot block (no A5)
+  PortFailed,    // the port failed (write or read error, device gone)
+  Closed,        // the host closed the session during the start
+};
+
+class PhoneSession {
+ public:
+  // Uses this platform's serial driver.
+  explicit PhoneSession(Seat& seat);
+  // Uses the given driver (tests); it must outlive the session.
+  PhoneSession(Seat& seat, serial::SerialDriver& driver);
+  PhoneSession(const PhoneSession&) = delete;
+  PhoneSession& operator=(const PhoneSession&) = delete;
+  // A host that is torn down without closing still lets the phone go: the exit frame is
+  // sent if the phone is in service mode, quietly.
+  ~PhoneSession();
+
+  // --- Events from the host, under the window's handler names ---
+  // Creation: not in service mode; default line settings stored, no port opened.
+  void FormCreate();
+  // "start service mode" with the port list's text. Refused while it cannot be reached.
+  void cmdStartBootClick(const std::string& portText);
+  // "cancel": acts at once, also inside a wait of the start.
+  void cmdStopClick();
+  // "exit servicemode", "reset", "save": carried out as soon as the exchange under way has
+  // read its reply, and dropped when their button has been hidden meanwhile.
+  void cmdExitServicemodeClick();
+  void cmdResetClick();
+  void cmdSaveClick();
+  // The user moved the slider.
+  void selContrastChange(int position);
+  // The contrast timer's tick; dropped while an exchange is under way.
+  void SetContrastTimerTimer();
+  // The host is closing (its window, a signal). A start ends at its next step, service
+  // mode is left (exit frame) if it was reached, and no frame follows. done runs once all
+  // that has happened: at once when nothing runs, else when the start or exchange under
+  // way has unwound. Afterwards nothing queued runs and nothing is sent.
+  void FormClose(std::function<void()> done = {});
+  bool CloseRequested() const { return closeRequested_; }
+  bool Closed() const { return closed_; }
+
+  // --- The operations ---
+  void StartServiceMode();
+  void LeaveServiceMode();
+  std::string ReadPhoneModel();
+  void ReadDisplaySettings();
+  void SendContrast(int value);
+  // True when the block went out to the phone with no port failure.
+  bool SaveDisplaySettings();
+  bool PollBootReady();
+
+  // --- State ---
+  const WindowState& State() const { return state_; }
+  bool StartBootReachable() const;
+  // A start runs, or an exchange holds the port.
+  bool Busy() const { return startRunning_ || gate_.Busy(); }
+  StartOutcome LastStartOutcome() const { return outcome_; }
+  // The model text of the last identification that got an answer.
+  const std::string& PhoneModel() const { return model_; }
+
+  TATCommand& Port() { return port_; }
+  const protocol::DisplayBlock& SettingsBuffer() const { return settingsBuffer_; }
+  bool SettingsBufferValid() const { return settingsBufferValid_; }
+  bool CancelRequested() const { return cancelRequested_; }
+  bool ServiceModeActive() const { return serviceModeActive_; }
+  int LastContrastSent() const { return lastContrastSent_; }
+  protocol::ExchangeGate& Gate() { return gate_; }
+
+ private:
+  // Steps of a start.
+  bool WaitForPowerOn();
+  bool WaitForServiceMode();
+  bool BootFailedOrEnded(std::uint32_t failuresBefore);
+  void EndBoot();
+  void AbandonStart();
+  void EndStartInServiceMode();
+  void FinishStart(StartOutcome outcome);
+  void ExitServicemode();
+  void Reset();
+  void Save();
+
+  int Exchange(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
+               int replyLength);
+  void Pause(std::chrono::milliseconds duration);
+  bool PortFailedSince(std::uint32_t failures) const { return port_.FailureCount() != failures; }
+  void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
+  void FinishCloseIfUnwound();
+  void ReportPortFailure(const serial::PortFailure& failure);
+  void ShowError(const std::string& text) noexcept;
+
+  // State changes, rendered at once.
+  void SetStatus(const std::string& text);
+  void SetSliderMaximum(int maximum);
+  void SetSliderPosition(int position);
+  void Show(bool WindowState::*what, bool shown);
+  void Render();
+
+  Seat& seat_;
+  TATCommand port_;
+  protocol::ExchangeGate gate_;
+  WindowState state_;
+  protocol::DisplayBlock settingsBuffer_{};
+  bool settingsBufferValid_ = false;
+  bool cancelRequested_ = false;
+  bool serviceModeActive_ = false;
+  int lastContrastSent_ = 0;
+  protocol::DisplayProfile profile_ = protocol::kLargeRange;
+  std::string model_;
+  StartOutcome outcome_ = StartOutcome::None;
+  bool startRunning_ = false;
+  bool closeRequested_ = false;
+  bool closed_ = false;
+  bool detached_ = false;  // the host is gone: no rendering, no boxes
+  std::vector<std::function<void()>> closeDone_;
+};
+
+}  // namespace session

@@ -1,0 +1,54 @@
+#pragma once
+// The line and time-out settings the session puts on the port, by name.
+#include <chrono>
+#include <cstdint>
+
+#include "serial/TCommPort.h"
+
+namespace session {
+
+struct LineSetting {
+  std::int32_t baudRate;
+  std::int32_t byteSize;
+  const char* stopBits;  // as TCommPort::SetLine reads it
+  const char* parity;    // "0" begins with no parity letter: no parity
+};
+
+// Milliseconds, in the order TCommPort::SetTimeouts takes them.
+struct TimeoutSetting {
+  std::int32_t readInterval;
+  std::int32_t readTotalMultiplier;
+  std::int32_t readTotalConstant;
+  std::int32_t writeTotalMultiplier;
+  std::int32_t writeTotalConstant;
+};
+
+// The phone's boot ROM and service mode: 57600 baud, 8 data bits, two stop bits, no parity.
+inline constexpr LineSetting kServiceLine{57600, 8, "2", "0"};
+// Stored at start-up only, for a re-open before any port was opened.
+inline constexpr const char* kStoredPortText = "3";
+inline constexpr LineSetting kStoredLine{19200, 8, "2", "0"};
+inline constexpr TimeoutSetting kStoredTimeouts{0, 0, 0, 0, 0};
+
+// Each power-on probe waits at most 100 ms for the boot ROM's answer.
+inline constexpr TimeoutSetting kProbeTimeouts{0, 0, 100, 0, 0};
+// Service mode: a read of r bytes waits at most 500 + 100 r ms, and gives up after 100 ms
+// of silence between two bytes.
+inline constexpr TimeoutSetting kServiceTimeouts{100, 100, 500, 100, 100};
+// The contrast frame's reply is read under a short limit, then a longer one stays.
+inline constexpr TimeoutSetting kContrastReplyTimeouts{0, 0, 100, 0, 0};
+inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, 0, 0};
+
+inline constexpr std::chrono::milliseconds kProbePause{10};       // between two probes
+inline constexpr std::chrono::milliseconds kBootAnswerPause{100}; // boot block to A5
+
+inline bool Apply(TCommPort& port, const LineSetting& line) {
+  return port.SetLine(line.baudRate, line.byteSize, line.stopBits, line.parity);
+}
+
+inline bool Apply(TCommPort& port, const TimeoutSetting& t) {
+  return port.SetTimeouts(t.readInterval, t.readTotalMultiplier, t.readTotalConstant,
+                          t.writeTotalMultiplier, t.writeTotalConstant);
+}
+
+}  // namespace session

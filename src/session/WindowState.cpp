@@ -1,0 +1,31 @@
+#include "session/WindowState.h"
+
+#include <cstdio>
+
+namespace session {
+
+LargeButton Covering(const WindowState& state) {
+  if (state.exitShown) return LargeButton::ExitServicemode;
+  if (state.stopShown) return LargeButton::Cancel;
+  return LargeButton::StartServiceMode;
+}
+
+const char* Caption(LargeButton button) {
+  switch (button) {
+    case LargeButton::Cancel:
+      return "cancel";
+    case LargeButton::ExitServicemode:
+      return "exit servicemode";
+    case LargeButton::StartServiceMode:
+      break;
+  }
+  return "start service mode";
+}
+
+std::string ContrastCaption(int position) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(position));
+  return std::string("contrast: 0x") + digits;
+}
+
+}  // namespace session
