@@ -8,12 +8,15 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <array>
 #include <cerrno>
 
 namespace {
 
-// The write end of the self-pipe: all a signal handler may safely do is write a byte.
-// It is the one process-wide thing here, as the signal dispositions themselves are.
+constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+
+// The write end of the self-pipe: all a signal handler may safely do is write a byte, and
+// it can reach nothing but a process-wide value. SignalClose owns and resets it.
 int signalPipeWrite = -1;
 
 void OnSignal(int) {
@@ -25,28 +28,47 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnSignals(QWidget& window) {
+struct SignalClose::Impl {
+  int readFd = -1;
+  int writeFd = -1;
+  std::array<struct sigaction, kSignals.size()> previous{};
+  std::unique_ptr<QSocketNotifier> notifier;
+};
+
+SignalClose::SignalClose(QWidget& window) : impl_(std::make_unique<Impl>()) {
   int fds[2];
   if (signalPipeWrite >= 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  signalPipeWrite = fds[1];
-  auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &window);
+  impl_->readFd = fds[0];
+  impl_->writeFd = signalPipeWrite = fds[1];
+  impl_->notifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
   QPointer<QWidget> target(&window);
-  QObject::connect(notifier, &QSocketNotifier::activated, &window, [fd = fds[0], target] {
-    char bytes[16];
-    while (read(fd, bytes, sizeof bytes) > 0) {
-    }
-    // A box waiting for its OK would hold the close up: the user is gone.
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-      if (modal == target) break;
-      modal->close();
-      QApplication::processEvents();
-      if (QApplication::activeModalWidget() == modal) break;
-    }
-    if (target) target->close();
-  });
+  QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated, &window,
+                   [fd = fds[0], target] {
+                     char bytes[16];
+                     while (read(fd, bytes, sizeof bytes) > 0) {
+                     }
+                     // A box waiting for its OK would hold the close up: nobody is there.
+                     while (QWidget* modal = QApplication::activeModalWidget()) {
+                       if (modal == target) break;
+                       modal->close();
+                       if (QApplication::activeModalWidget() == modal) break;
+                     }
+                     if (target) target->close();
+                   });
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (std::size_t i = 0; i < kSignals.size(); ++i)
+    sigaction(kSignals[i], &action, &impl_->previous[i]);
+}
+
+SignalClose::~SignalClose() {
+  if (impl_->writeFd < 0) return;
+  for (std::size_t i = 0; i < kSignals.size(); ++i)
+    sigaction(kSignals[i], &impl_->previous[i], nullptr);
+  impl_->notifier.reset();
+  signalPipeWrite = -1;
+  close(impl_->readFd);
+  close(impl_->writeFd);
 }

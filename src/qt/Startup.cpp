@@ -123,7 +123,7 @@ int RunApplication(int argc, char** argv) {
     InstallQtMessageBoxes();
     TForm1 form;
     // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
-    CloseOnSignals(form);
+    const SignalClose closeOnSignals(form);
     QApplication::setWindowIcon(form.windowIcon());
     try {
       form.FormCreate();

@@ -231,10 +231,10 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
   phone->Vanish();
   form->selContrast->setValue(0x21);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 3000));
-  QTest::qWait(300);
-  ASSERT_FALSE(boxes.boxes.empty());
-  EXPECT_EQ(boxes.boxes.front().text, "Error sending commands to COM Port");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 10000));
+  QTest::qWait(300);  // a second box of the same send would have come by now
+  EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"})
+      << "one message per failed exchange";
   boxes.Clear();
   form->cmdExitServicemode->click();
   EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"});

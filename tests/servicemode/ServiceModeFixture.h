@@ -16,6 +16,7 @@
 
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
+#include "FrameLines.h"
 #include "ScriptedPhone.h"
 #include "qt/TForm1.h"
 #include "protocol/Pause.h"
@@ -57,11 +58,4 @@ class ServiceModeTest : public ::testing::Test {
   int waits_ = 0;
 };
 
-// Hex lines for readable expectations.
-inline const char* kProbe = "55";
-inline const char* kPing = "02 01 03 14";
-inline const char* kPhoneInfo = "0E 01 0F 07";
-inline const char* kReadBlock = "14 08 1C 14 8F 13 00 00 0A 00 82";
-inline const char* kWritePrepare = "14 07 13 11 8F 13 0A 00 00 87";
-inline const char* kExit = "0E 01 0F 04";
 std::string BootBlockHex();

@@ -227,8 +227,9 @@ TEST_F(ServiceModeTest, NotReadyAtIdentificationKeepsTheProfile) {
 TEST_F(ServiceModeTest, ExitClickedDuringTheStartWaitsUntilTheStartIsDone) {
   DuringWaitWithStatus("Servicemode ready (S45)", [&] {
     ASSERT_FALSE(form->cmdExitServicemode->isHidden());
+    const auto before = driver.calls.size();
     form->cmdExitServicemode->click();
-    EXPECT_FALSE(driver.calls.empty());
+    EXPECT_EQ(driver.calls.size(), before) << "the click touched the port during the read";
     EXPECT_EQ(phone.received.back(), kReadBlock) << "nothing sent during the block read";
   });
   Start();

@@ -1,0 +1,75 @@
+// SIGTERM, SIGINT and SIGHUP to the window program close it as its close box does: the
+// exit frame goes out if the phone is in service mode, and the settings are stored.
+#include <algorithm>
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "ServiceModeFixture.h"
+#include "qt/SignalClose.h"
+#include "qt/Startup.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SignalCloseTest : public ServiceModeTest {
+ protected:
+  void SetUp() override {
+    ServiceModeTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+    settingsPath_ = dir_.filePath("phone-contrast.INI").toStdString();
+    OverrideSettingsPath(settingsPath_);
+  }
+  void TearDown() override {
+    ServiceModeTest::TearDown();
+    OverrideSettingsPath({});
+  }
+  // The signal arrives through the event loop; wait for the window to close.
+  bool ClosedWithin(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (form->isVisible() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !form->isVisible();
+  }
+  bool SettingsWritten() const { return QFileInfo::exists(QString::fromStdString(settingsPath_)); }
+
+  QTemporaryDir dir_;
+  std::string settingsPath_;
+};
+
+TEST_F(SignalCloseTest, InServiceModeTheExitFrameGoesOutAndTheSettingsAreStored) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Reset();
+    QFile::remove(QString::fromStdString(settingsPath_));
+    const SignalClose closeOnSignals(*form);
+    Start();
+    ASSERT_TRUE(Session().ServiceModeActive());
+    std::raise(signal);
+    ASSERT_TRUE(ClosedWithin(10000));
+    EXPECT_EQ(phone.received.back(), kExit);
+    EXPECT_FALSE(driver.DeviceOpen());
+    EXPECT_TRUE(SettingsWritten());
+  }
+}
+
+TEST_F(SignalCloseTest, WhileProbingTheStartStopsWithoutAnExitFrame) {
+  phone.probesBeforeOn = 1000;
+  const SignalClose closeOnSignals(*form);
+  DuringWait(3, [&] {
+    std::raise(SIGTERM);
+    QCoreApplication::processEvents();  // the window's loop runs inside the probe's wait
+  });
+  Start();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(phone.received.back(), kProbe);
+  EXPECT_EQ(std::count(phone.received.begin(), phone.received.end(), kExit), 0);
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_TRUE(SettingsWritten());
+}
+
+}  // namespace

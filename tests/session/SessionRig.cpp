@@ -1,0 +1,23 @@
+#include "SessionRig.h"
+
+#include <chrono>
+
+void RecordingSeat::Render(const session::WindowState& next) {
+  if (statuses.empty() || statuses.back() != next.status) statuses.push_back(next.status);
+  state = next;
+}
+
+void RecordingSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
+  waitMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - protocol::Clock::now()).count());
+  if (onWait) onWait();
+}
+
+SessionRig::SessionRig() {
+  Connect(driver, phone);
+  session.FormCreate();
+}
+
+std::vector<std::string> SessionRig::FramesSince(std::size_t mark) const {
+  return {phone.received.begin() + static_cast<std::ptrdiff_t>(mark), phone.received.end()};
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A phone session over the scripted driver and phone, hosted by a seat that records what
+// a window would show and lets a test act inside any wait, as a user or the system would.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeSerialDriver.h"
+#include "FrameLines.h"
+#include "ScriptedPhone.h"
+#include "session/PhoneSession.h"
+
+class RecordingSeat : public session::Seat {
+ public:
+  void Render(const session::WindowState& state) override;
+  void ShowMessage(const std::string& text) override { boxes.push_back(text); }
+  void ShowPortError(const std::string& text, const std::string& caption) override {
+    boxes.push_back(caption + ": " + text);
+  }
+  // Returns at once: the scripted phone answers before the next read.
+  void PauseWithEvents(protocol::Clock::time_point deadline) override;
+
+  session::WindowState state;
+  std::vector<std::string> statuses;  // each new status line, in order
+  std::vector<std::string> boxes;
+  std::vector<long long> waitMs;
+  std::function<void()> onWait;
+};
+
+struct SessionRig {
+  SessionRig();
+  // The frames the phone received since the mark.
+  std::vector<std::string> FramesSince(std::size_t mark) const;
+  // Starts on COM1 and returns when the start has ended.
+  void Start() { session.cmdStartBootClick("COM1"); }
+
+  FakeSerialDriver driver;
+  ScriptedPhone phone;
+  RecordingSeat seat;
+  session::PhoneSession session{seat, driver};
+};

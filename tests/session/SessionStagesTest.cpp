@@ -1,0 +1,252 @@
+// Each stage of a session meeting each event a user or the world can bring: "cancel", a
+// close of the host, the port failing (the device pulled), the phone falling silent. For
+// each: what the phone received from that moment on, the messages, how the start ended,
+// and what the window shows.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "SessionRig.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using session::LargeButton;
+using session::StartOutcome;
+
+enum class Event { Cancel, Close, PortFailure, Silence };
+
+const char* Name(Event e) {
+  switch (e) {
+    case Event::Cancel: return "cancel";
+    case Event::Close: return "close";
+    case Event::PortFailure: return "port failure";
+    case Event::Silence: return "silence";
+  }
+  return "";
+}
+
+// The stages, by the status line the start shows while it waits in them.
+const char* const kProbing = "waiting for power on...";
+const char* const kBootPause = "phone powered on, loading boot...";
+const char* const kWaitingForReady = "boot loaded, reseting phone and wait for boot...";
+const char* const kIdentifying = "Servicemode ready (geting mobile)";
+const char* const kBlockRead = "Servicemode ready (S45)";
+const char* const kServiceMode = "";  // after the start, at a contrast send
+
+const char* const kWriteError = "Error sending commands to COM Port";
+const char* const kReadError = "can't read from COM Port";
+
+struct Case {
+  const char* stage;
+  Event event;
+  int pingsBeforeReady;
+  StartOutcome outcome;
+  std::optional<Lines> frames;  // received from the event on; none: not compared (silence)
+  Lines boxes;
+  LargeButton button;
+  const char* status;  // nullptr: not compared (a closed host shows nothing)
+  bool portOpen;
+};
+
+const Case kCases[] = {
+    // cancel: looked at after each probe and each unanswered ping; a start past its
+    // readiness loop completes.
+    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kProbe}, {},
+     LargeButton::StartServiceMode, "", false},
+    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing}, {},
+     LargeButton::StartServiceMode, kWaitingForReady, false},
+    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{}, {},
+     LargeButton::StartServiceMode, "", false},
+    {kIdentifying, Event::Cancel, 1, StartOutcome::Ready, Lines{kPhoneInfo, kReadBlock}, {},
+     LargeButton::ExitServicemode, kBlockRead, true},
+
+    // close: the start ends at its next step; from the phone's good ping answer on, the
+    // exit frame goes out, and nothing after it.
+    {kProbing, Event::Close, 1, StartOutcome::Closed, Lines{kProbe}, {}, LargeButton::Cancel,
+     nullptr, false},
+    {kBootPause, Event::Close, 1, StartOutcome::Closed, Lines{}, {}, LargeButton::Cancel, nullptr,
+     false},
+    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Lines{}, {}, LargeButton::Cancel,
+     nullptr, false},
+    {kWaitingForReady, Event::Close, 0, StartOutcome::Closed, Lines{kExit}, {},
+     LargeButton::StartServiceMode, nullptr, false},
+    {kIdentifying, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {},
+     LargeButton::StartServiceMode, nullptr, false},
+    {kBlockRead, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {},
+     LargeButton::StartServiceMode, nullptr, false},
+    {kServiceMode, Event::Close, 1, StartOutcome::Ready, Lines{kExit}, {},
+     LargeButton::ExitServicemode, nullptr, false},
+
+    // port failure: one message, then the start ends with the port closed and the window
+    // idle; in service mode one message per failed exchange.
+    {kProbing, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    {kBootPause, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+     LargeButton::StartServiceMode, "", false},
+    {kWaitingForReady, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+     LargeButton::StartServiceMode, "", false},
+    {kIdentifying, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+     LargeButton::StartServiceMode, "", false},
+    {kBlockRead, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+     LargeButton::StartServiceMode, "", false},
+    {kServiceMode, Event::PortFailure, 1, StartOutcome::Ready, Lines{}, {kWriteError},
+     LargeButton::ExitServicemode, kBlockRead, true},
+
+    // silence: the loops wait for the phone until the user gives up; a silent boot ROM
+    // refuses the boot; a silent service mode is not detected.
+    {kProbing, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {},
+     LargeButton::StartServiceMode, "", false},
+    {kBootPause, Event::Silence, 1, StartOutcome::BootRefused, Lines{},
+     {"error starting servicemode"}, LargeButton::Cancel, kBootPause, false},
+    {kWaitingForReady, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {},
+     LargeButton::StartServiceMode, "", false},
+    {kIdentifying, Event::Silence, 1, StartOutcome::Ready, Lines{kReadBlock}, {},
+     LargeButton::ExitServicemode, "Servicemode ready ()", true},
+    {kBlockRead, Event::Silence, 1, StartOutcome::Ready, Lines{}, {},
+     LargeButton::ExitServicemode, kBlockRead, true},
+    {kServiceMode, Event::Silence, 1, StartOutcome::Ready, Lines{"05 02 07 10 05"}, {},
+     LargeButton::ExitServicemode, kBlockRead, true},
+};
+
+TEST(SessionStages, EachEventAtEachStage) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(Name(c.event)) + " at \"" + c.stage + "\", pings before ready " +
+                 std::to_string(c.pingsBeforeReady));
+    SessionRig rig;
+    rig.phone.probesBeforeOn = 2;
+    rig.phone.pingsBeforeReady = c.pingsBeforeReady;
+    bool fired = false;
+    bool closeDone = false;
+    std::size_t mark = 0;
+    int waitsAfter = 0;
+    const auto fire = [&] {
+      fired = true;
+      mark = rig.phone.received.size();
+      switch (c.event) {
+        case Event::Cancel:
+          rig.session.cmdStopClick();
+          break;
+        case Event::Close:
+          rig.session.FormClose([&] { closeDone = true; });
+          break;
+        case Event::PortFailure:
+          rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
+          rig.driver.FailCall("Read", rig.driver.CallCount("Read") + 1);
+          break;
+        case Event::Silence:  // not even what was under way arrives
+          rig.phone.silent = true;
+          rig.driver.received.clear();
+          break;
+      }
+    };
+    rig.seat.onWait = [&] {
+      if (!fired && *c.stage != '\0' && rig.seat.state.status == c.stage) return fire();
+      // A user who gives up on a phone that stays silent; a start that never ends fails.
+      if (fired && ++waitsAfter == 50) rig.session.cmdStopClick();
+      ASSERT_LT(waitsAfter, 1000) << "the start did not end";
+    };
+    rig.Start();
+    if (*c.stage == '\0') {
+      ASSERT_EQ(rig.session.LastStartOutcome(), StartOutcome::Ready);
+      rig.session.SetContrastTimerTimer();  // the stored value goes out
+      fire();
+      rig.session.selContrastChange(5);
+      rig.session.SetContrastTimerTimer();
+    }
+    ASSERT_TRUE(fired) << "the stage was never reached";
+
+    EXPECT_EQ(rig.session.LastStartOutcome(), c.outcome);
+    if (c.frames) EXPECT_EQ(rig.FramesSince(mark), *c.frames);
+    EXPECT_EQ(rig.seat.boxes, c.boxes);
+    EXPECT_EQ(rig.driver.DeviceOpen(), c.portOpen);
+    EXPECT_EQ(session::Covering(rig.seat.state), c.button);
+    if (c.status) EXPECT_EQ(rig.seat.state.status, c.status);
+    EXPECT_EQ(rig.seat.state, rig.session.State()) << "the host saw the last state";
+
+    if (c.event == Event::Close) {
+      EXPECT_TRUE(closeDone);
+      EXPECT_TRUE(rig.session.Closed());
+      EXPECT_FALSE(rig.session.ServiceModeActive());
+      // Closed: nothing a late click or tick asks for reaches the phone.
+      const auto after = rig.phone.received.size();
+      const int opens = rig.driver.CallCount("Open");
+      rig.session.cmdResetClick();
+      rig.session.cmdSaveClick();
+      rig.session.selContrastChange(9);
+      rig.session.SetContrastTimerTimer();
+      rig.session.cmdStartBootClick("COM1");
+      EXPECT_EQ(rig.phone.received.size(), after);
+      EXPECT_EQ(rig.driver.CallCount("Open"), opens);
+    }
+    if (c.outcome != StartOutcome::Ready) EXPECT_FALSE(rig.session.ServiceModeActive());
+  }
+}
+
+// The window's state as one value, at the points a user sees: before, in service mode,
+// and after leaving it.
+TEST(SessionStages, WhatTheWindowShows) {
+  SessionRig rig;
+  rig.phone.model = "S45";
+  rig.phone.block = {0x2C, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  session::WindowState idle;
+  EXPECT_EQ(rig.session.State(), idle);
+
+  rig.Start();
+  session::WindowState live;
+  live.status = "Servicemode ready (S45)";
+  live.exitShown = true;
+  live.startReachable = false;
+  live.resetShown = true;
+  live.saveShown = true;
+  live.sliderEnabled = true;
+  live.sliderMaximum = 63;
+  live.sliderPosition = 0x2C;
+  live.leftCaption = "white";
+  live.rightCaption = "black";
+  live.contrastCaption = "contrast: 0x2C";
+  live.timerOn = true;
+  EXPECT_EQ(rig.seat.state, live);
+  EXPECT_EQ(rig.seat.statuses,
+            (Lines{"", "waiting for power on...", "phone powered on, loading boot...",
+                   "boot loaded, reseting phone and wait for boot...",
+                   "Servicemode ready (geting mobile)", "Servicemode ready (S45)"}));
+
+  rig.session.cmdExitServicemodeClick();
+  session::WindowState left = live;
+  left.status = "";
+  left.exitShown = false;
+  left.startReachable = true;
+  left.resetShown = false;
+  left.saveShown = false;
+  left.sliderEnabled = false;
+  left.sliderPosition = 0;
+  left.contrastCaption = "contrast: 0x00";
+  left.timerOn = false;
+  EXPECT_EQ(rig.seat.state, left) << "the profile stays until the next identification";
+}
+
+TEST(SessionStages, SliderKeepsItsPositionWithinItsRange) {
+  SessionRig rig;
+  rig.phone.model = "S55";  // large range first
+  rig.phone.block[0] = 0x70;
+  rig.Start();
+  EXPECT_EQ(rig.session.State().sliderPosition, 0x70);
+  rig.session.selContrastChange(500);
+  EXPECT_EQ(rig.session.State().sliderPosition, 127);
+  rig.session.selContrastChange(-3);
+  EXPECT_EQ(rig.session.State().sliderPosition, 0);
+  EXPECT_EQ(rig.session.State().contrastCaption, "contrast: 0x00");
+
+  // A small-range phone next: the new maximum moves the position down with it.
+  rig.session.cmdExitServicemodeClick();
+  rig.phone = ScriptedPhone{};
+  rig.phone.block[0] = 0x5A;  // stored above the small range
+  rig.phone.probesBeforeOn = 0;
+  rig.Start();
+  EXPECT_EQ(rig.session.State().sliderMaximum, 63);
+  EXPECT_EQ(rig.session.State().sliderPosition, 63);
+  EXPECT_EQ(rig.session.SettingsBuffer()[0], 0x5A);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// A whole session, call by call and byte for byte, with every byte written out here rather
+// than taken from the program's own constants: the boot block, the frames, the reply
+// lengths, the line and the time-outs.
+#include <gtest/gtest.h>
+
+#include "SessionRig.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The boot ROM's boot block: count 68, 104 bytes of code, check FE.
+const char* const kBootBlock =
+    "68 A5 5A A5 A5 E6 89 46 14 D1 90 FF 9A FE 9B E6 "
+    "0C 09 00 E6 8A BF 04 D1 90 E6 0A F0 0E E6 8A AF "
+    "04 B5 4A B5 B5 E6 00 40 00 E7 F0 00 00 F7 F0 00 "
+    "02 E7 F0 07 00 F7 F0 01 02 E6 03 03 00 E7 F0 00 "
+    "00 F7 F0 00 F6 E7 F0 07 00 F7 F0 01 F6 E7 F0 80 "
+    "00 F7 F0 02 F6 E7 F0 01 00 F7 F0 03 F6 E6 F0 80 "
+    "00 74 F0 E0 EF B7 48 B7 B7 FE";
+
+Lines Exchange(const std::string& frame, int replyLength) {
+  return {"PurgeReceive", "PurgeTransmit", "Write " + frame, "Read " + std::to_string(replyLength)};
+}
+
+void Append(Lines& to, const Lines& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+TEST(SessionWire, AWholeSessionCallByCall) {
+  SessionRig rig;
+  rig.phone.probesBeforeOn = 1;
+  rig.phone.pingsBeforeReady = 1;
+  rig.phone.block = {0x20, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  rig.Start();
+  rig.session.SetContrastTimerTimer();
+  rig.session.selContrastChange(0x2A);
+  rig.session.cmdSaveClick();
+  rig.session.cmdExitServicemodeClick();
+
+  Lines expected{"Open COM1", "GetLineState", "SetLineState 57600 8 0 2",
+                 "SetTimeouts 0 0 100 0 0"};
+  Append(expected, Exchange("55", 2));  // unanswered
+  Append(expected, Exchange("55", 2));  // A0
+  Append(expected, Exchange(kBootBlock, 1));
+  Append(expected, {"SetTimeouts 100 100 500 100 100", "GetLineState", "SetLineState 57600 8 0 2"});
+  Append(expected, Exchange("02 01 03 14", 5));  // unanswered
+  Append(expected, Exchange("02 01 03 14", 5));  // ready
+  Append(expected, Exchange("02 01 03 14", 5));  // identification's own poll
+  Append(expected, Exchange("0E 01 0F 07", 16));
+  Append(expected, Exchange("14 08 1C 14 8F 13 00 00 0A 00 82", 30));
+  // The first tick sends the stored contrast; its reply is read under a short limit.
+  Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 20",
+                    "SetTimeouts 0 0 100 0 0", "Read 5", "SetTimeouts 0 0 500 0 0"});
+  Append(expected, Exchange("14 07 13 11 8F 13 0A 00 00 87", 5));
+  Append(expected, Exchange("14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5", 5));
+  Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 0E 01 0F 04", "Close"});
+  EXPECT_EQ(rig.driver.calls, expected);
+
+  // Pauses: 10 ms after each probe read, 100 ms after the boot block and in each exchange.
+  EXPECT_EQ(rig.seat.waitMs.size(), 11u);
+  for (std::size_t i = 0; i < rig.seat.waitMs.size(); ++i)
+    EXPECT_NEAR(rig.seat.waitMs[i], i < 2 ? 10 : 100, 2) << "wait " << i;
+  EXPECT_TRUE(rig.seat.boxes.empty());
+}
+
+TEST(SessionWire, ExitFrameWithTheDeviceGoneStillEndsServiceMode) {
+  SessionRig rig;
+  rig.Start();
+  ASSERT_TRUE(rig.session.ServiceModeActive());
+  rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
+  rig.session.cmdExitServicemodeClick();
+  EXPECT_EQ(rig.seat.boxes, Lines{"Error sending commands to COM Port"});
+  EXPECT_FALSE(rig.session.ServiceModeActive());
+  EXPECT_FALSE(rig.driver.DeviceOpen());
+}
+
+TEST(SessionWire, OpenFailureIsTheCaptionedPortError) {
+  SessionRig rig;
+  rig.driver.busy = {"COM1"};
+  rig.Start();
+  EXPECT_EQ(rig.seat.boxes,
+            Lines{"COM Port Error: Error opening the port: COM1. Port already in use?"});
+  EXPECT_EQ(rig.session.LastStartOutcome(), session::StartOutcome::OpenFailed);
+  EXPECT_TRUE(rig.session.StartBootReachable());
+  EXPECT_EQ(rig.session.State(), session::WindowState{});
+}
+
+}  // namespace
