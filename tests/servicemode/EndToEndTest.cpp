@@ -84,11 +84,17 @@ class EndToEndTest : public ::testing::Test {
   }
 
   // Lets the window's event loop run until the condition holds on the phone.
-  bool RunUntil(std::function<bool(const PhoneRecord&)> condition, int timeoutMs = 3000) {
+  bool RunUntil(std::function<bool(const PhoneRecord&)> condition,
+                int timeoutMs = static_cast<int>(vphone::kWaitLimit.count())) {
     return QTest::qWaitFor([&] { return condition(phone->Snapshot()); }, timeoutMs);
   }
 
-  std::size_t Count(FrameKind kind) const { return phone->Snapshot().FramesOf(kind).size(); }
+  // The phone's record once the window has run a while longer, for checks that nothing
+  // (more) came down the line.
+  PhoneRecord RecordAfterQuiet() const {
+    QTest::qWait(static_cast<int>(vphone::kQuietTime.count()));
+    return phone->Snapshot();
+  }
 
   // The device is free again, for anyone.
   bool DeviceReleased() const {
@@ -133,6 +139,8 @@ PhoneConfig Phone(const std::string& model, protocol::Byte contrast) {
 
 vphone::Bytes Hex(std::initializer_list<int> bytes) { return vphone::Bytes(bytes.begin(), bytes.end()); }
 
+const vphone::Bytes kExitFrame(protocol::ExitServiceFrame.begin(), protocol::ExitServiceFrame.end());
+
 }  // namespace
 
 TEST_F(EndToEndTest, WholeSessions) {
@@ -171,6 +179,9 @@ TEST_F(EndToEndTest, WholeSessions) {
                                           Hex({0x05, 0x02, 0x07, 0x10, c.moved})}));
 
     form->cmdSave->click();
+    // The save ends on a read that may time out on a loaded machine before the phone got to
+    // the frame.
+    ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WriteBlock).empty(); }));
     record = phone->Snapshot();
     EXPECT_EQ(record.FramesOf(FrameKind::WritePrepare),
               std::vector<vphone::Bytes>{Hex({0x14, 0x07, 0x13, 0x11, 0x8F, 0x13, 0x0A, 0x00, 0x00, 0x87})});
@@ -197,7 +208,9 @@ TEST_F(EndToEndTest, CancelWhileProbing) {
   EXPECT_FALSE(CommPort.IsOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_TRUE(form->cmdStop->isHidden());
-  EXPECT_TRUE(phone->Snapshot().bootBlocks.empty());
+  // A phone that is off takes no boot block, so look for its bytes on the line.
+  const vphone::Bytes boot(protocol::BootBlock.begin(), protocol::BootBlock.end());
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), boot), 0u);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -234,7 +247,8 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
   phone->Vanish();
   form->selContrast->setValue(0x21);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); },
+                              static_cast<int>(vphone::kWaitLimit.count())));
   QTest::qWait(300);
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.front().text, "Error sending commands to COM Port");
@@ -263,7 +277,8 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
   Start();
   EXPECT_FALSE(CommPort.IsOpen());
   EXPECT_TRUE(DeviceReleased());
-  EXPECT_EQ(Count(FrameKind::ExitService), 0u);
+  // A phone that is off records no frames, so look for the exit frame's bytes on the line.
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 0u);
   EXPECT_FALSE(form->isVisible());
 }
 
@@ -272,7 +287,10 @@ TEST_F(EndToEndTest, ClosingTheWindowInServiceMode) {
   Start();
   ASSERT_TRUE(ServiceModeActive);
   form->close();
-  EXPECT_EQ(Count(FrameKind::ExitService), 1u);
+  // The exit frame gets no reply, so nothing has waited for the phone to read it.
+  ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
+  // Out of the service mode the phone records no frames: a second exit shows only in the bytes.
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 1u);
   EXPECT_FALSE(CommPort.IsOpen());
   EXPECT_FALSE(ServiceModeActive);
   EXPECT_TRUE(SettingsText().contains("Autodetect=1"));
