@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BoxRecorder.h"
@@ -119,6 +120,7 @@ TEST(RawLine, EveryByteValueCrossesUnchangedBothWays) {
   phone.Send(all);
   EXPECT_EQ(phonelink::ReadBytes(port, 256), all);
   // Nothing came back to the phone: the device echoed none of it.
+  std::this_thread::sleep_for(vphone::kQuietTime);
   EXPECT_EQ(phone.Snapshot().AllReceived().size(), 256u);
   EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -81,11 +81,17 @@ class EndToEndTest : public ::testing::Test {
   }
 
   // Lets the window's event loop run until the condition holds on the phone.
-  bool RunUntil(std::function<bool(const PhoneRecord&)> condition, int timeoutMs = 3000) {
+  bool RunUntil(std::function<bool(const PhoneRecord&)> condition,
+                int timeoutMs = static_cast<int>(vphone::kWaitLimit.count())) {
     return QTest::qWaitFor([&] { return condition(phone->Snapshot()); }, timeoutMs);
   }
 
-  std::size_t Count(FrameKind kind) const { return phone->Snapshot().FramesOf(kind).size(); }
+  // The phone's record once the window has run a while longer, for checks that nothing
+  // (more) came down the line.
+  PhoneRecord RecordAfterQuiet() const {
+    QTest::qWait(static_cast<int>(vphone::kQuietTime.count()));
+    return phone->Snapshot();
+  }
 
   // The device is free again, for anyone.
   bool DeviceReleased() const {
@@ -130,6 +136,8 @@ PhoneConfig Phone(const std::string& model, protocol::Byte contrast) {
 
 vphone::Bytes Hex(std::initializer_list<int> bytes) { return vphone::Bytes(bytes.begin(), bytes.end()); }
 
+const vphone::Bytes kExitFrame(protocol::ExitServiceFrame.begin(), protocol::ExitServiceFrame.end());
+
 }  // namespace
 
 TEST_F(EndToEndTest, WholeSessions) {
@@ -168,6 +176,9 @@ TEST_F(EndToEndTest, WholeSessions) {
                                           Hex({0x05, 0x02, 0x07, 0x10, c.moved})}));
 
     form->cmdSave->click();
+    // The save ends on a read that may time out on a loaded machine before the phone got to
+    // the frame.
+    ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WriteBlock).empty(); }));
     record = phone->Snapshot();
     EXPECT_EQ(record.FramesOf(FrameKind::WritePrepare),
               std::vector<vphone::Bytes>{Hex({0x14, 0x07, 0x13, 0x11, 0x8F, 0x13, 0x0A, 0x00, 0x00, 0x87})});
@@ -194,7 +205,9 @@ TEST_F(EndToEndTest, CancelWhileProbing) {
   EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_TRUE(form->cmdStop->isHidden());
-  EXPECT_TRUE(phone->Snapshot().bootBlocks.empty());
+  // A phone that is off takes no boot block, so look for its bytes on the line.
+  const vphone::Bytes boot(protocol::BootBlock.begin(), protocol::BootBlock.end());
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), boot), 0u);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -231,7 +244,8 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
   phone->Vanish();
   form->selContrast->setValue(0x21);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); },
+                              static_cast<int>(vphone::kWaitLimit.count())));
   QTest::qWait(300);  // a second box of the same send would have come by now
   EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"})
       << "one message per failed exchange";
@@ -259,7 +273,8 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
   EXPECT_TRUE(SettingsText().contains("COMPortNumber="));
   EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_TRUE(DeviceReleased());
-  EXPECT_EQ(Count(FrameKind::ExitService), 0u);
+  // A phone that is off records no frames, so look for the exit frame's bytes on the line.
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 0u);
   EXPECT_FALSE(form->isVisible());
 }
 
@@ -268,7 +283,10 @@ TEST_F(EndToEndTest, ClosingTheWindowInServiceMode) {
   Start();
   ASSERT_TRUE(form->Session().ServiceModeActive());
   form->close();
-  EXPECT_EQ(Count(FrameKind::ExitService), 1u);
+  // The exit frame gets no reply, so nothing has waited for the phone to read it.
+  ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
+  // Out of the service mode the phone records no frames: a second exit shows only in the bytes.
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 1u);
   EXPECT_FALSE(form->Session().Port().IsOpen());
   EXPECT_FALSE(form->Session().ServiceModeActive());
   EXPECT_TRUE(SettingsText().contains("Autodetect=1"));

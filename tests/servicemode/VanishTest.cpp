@@ -113,6 +113,8 @@ PhoneConfig SwitchedOnPhone() {
 
 bool Vanished(const PhoneRecord& r) { return r.stage == Stage::Vanished; }
 
+const int kWaitMs = static_cast<int>(vphone::kWaitLimit.count());
+
 }  // namespace
 
 TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
@@ -147,7 +149,7 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
       {"during the block read", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::ReadBlock; },
        {}, {}, false, Stage::ServiceMode, kRead},
       {"in live contrast", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::SetContrast; }, {},
-       [this] { ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, 5000)); },
+       [this] { ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); }, kWaitMs)); },
        true, Stage::ServiceMode, kRead},
       {"during a save", [](PhoneConfig& c) { c.vanishOnFrame = FrameKind::WritePrepare; }, {},
        [this] { form->cmdSave->click(); }, true, Stage::ServiceMode, kRead},
@@ -169,7 +171,7 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
     if (!form->cmdExitServicemode->isHidden()) form->cmdExitServicemode->click();
     if (!form->cmdStop->isHidden()) form->cmdStop->click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Vanished(phone->Snapshot()); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Vanished(phone->Snapshot()); }, kWaitMs))
         << "the phone never got as far as this stage";
     const auto stages = phone->Snapshot().stages;
     EXPECT_EQ(stages[stages.size() - 2].second, c.phoneStage);

@@ -25,6 +25,14 @@ namespace vphone {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long a test waits for the phone to have seen something before it gives up. Long,
+// so that a loaded machine passes; a wait that succeeds ends as soon as the record shows it.
+inline constexpr milliseconds kWaitLimit{10000};
+// How long a check that nothing (more) came lets the line run first, so that what the
+// program already wrote has reached the record. A stalled machine may hide a stray byte
+// from the check; it never fails a program that sent none.
+inline constexpr milliseconds kQuietTime{400};
+
 enum class Stage {
   Off,              // switched off: hears nothing
   WaitingForProbe,  // boot ROM, waiting for the probe byte
@@ -126,14 +134,14 @@ class VirtualPhone {
   // Waits until the condition holds on the record (checked after every step of the
   // phone); false when the time-out passed first.
   bool WaitUntil(const std::function<bool(const PhoneRecord&)>& condition,
-                 milliseconds timeout = milliseconds(3000)) const;
+                 milliseconds timeout = kWaitLimit) const;
 
   // The line settings the program gave the device, read from the pty.
   std::optional<serial::LineState> DeviceLine() const;
   // Bytes the phone sent that wait at the device, not yet read by the program.
   std::size_t BytesWaitingAtDevice() const;
   // Waits until at least count bytes wait at the device.
-  bool WaitUntilWaitingAtDevice(std::size_t count, milliseconds timeout = milliseconds(3000)) const;
+  bool WaitUntilWaitingAtDevice(std::size_t count, milliseconds timeout = kWaitLimit) const;
 
  private:
   struct Pending {

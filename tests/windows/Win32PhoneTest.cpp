@@ -181,6 +181,7 @@ TEST_F(PhoneOnCom, WritePurgesAStaleReply) {
   ASSERT_TRUE(control.Order("wait-waiting 3")) << "the stale bytes wait at the device";
   EXPECT_EQ(WriteBytes({protocol::kProbeByte}), 1);
   EXPECT_EQ(ReadBytes(3), Bytes{}) << "nothing of what came before the write is read";
+  ASSERT_TRUE(control.Order("wait-received 1")) << "the probe reaches the phone";
   EXPECT_EQ(Ask("received"), "55");
 }
 

@@ -15,6 +15,7 @@
 //   stage | block | contrast          its stage, stored block, live contrast
 //   send HEX [AFTER_MS [GAP_MS]]      bytes on the line, unasked
 //   wait-waiting N                    until N bytes wait at the device, unread
+//   wait-received N                   until the phone got N bytes in all
 //   wait-stage NAME                   until the phone reaches the stage
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -94,6 +95,12 @@ class Host {
     }
     if (order == "wait-waiting" && args.size() == 1)
       return phone_->WaitUntilWaitingAtDevice(std::stoul(args[0])) ? "ok" : "error timeout";
+    if (order == "wait-received" && args.size() == 1) {
+      const std::size_t count = std::stoul(args[0]);
+      const bool got = phone_->WaitUntil(
+          [&](const vphone::PhoneRecord& r) { return r.AllReceived().size() >= count; });
+      return got ? "ok" : "error timeout";
+    }
     if (order == "wait-stage" && args.size() == 1) {
       const bool reached = phone_->WaitUntil(
           [&](const vphone::PhoneRecord& r) { return args[0] == vphone::StageName(r.stage); });
