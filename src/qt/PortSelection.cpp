@@ -13,3 +13,12 @@ int RememberedPortIndex(const QStringList& entries, const QString& name) {
   }
   return -1;
 }
+
+int IndexOfSamePort(const QStringList& entries, const QString& chosen) {
+  if (chosen.isEmpty()) return -1;
+  if (const auto exact = entries.indexOf(chosen); exact >= 0) return static_cast<int>(exact);
+  const QString port = chosen.section(':', 0, 0);
+  for (int i = 0; i < entries.size(); ++i)
+    if (entries[i].section(':', 0, 0) == port) return i;
+  return -1;
+}

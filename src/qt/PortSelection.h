@@ -12,3 +12,7 @@ QStringList PlainPortList();
 // its port among detected entries ("COM3: Serial1") and plain ones ("COM3") alike, and
 // "COM1" selects COM1 ahead of COM10..COM19 because the plain list comes in order.
 int RememberedPortIndex(const QStringList& entries, const QString& name);
+
+// The entry that names the same port as chosen (the text up to its first ":"), preferring
+// the identical entry; -1 when the port is gone or nothing was chosen.
+int IndexOfSamePort(const QStringList& entries, const QString& chosen);

@@ -1,5 +1,7 @@
 #include "qt/Startup.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -56,7 +58,11 @@ void TForm1::FormCreate() {
 
 void TForm1::LoadSettings() {
   const settings::AppSettings stored = settings::ReadSettings(SettingsPath());
-  move(PlaceWindow(QPoint(stored.left, stored.top), frameGeometry().size(), ScreenGeometries()));
+  // Before the window is first shown the frame's margins are not known yet: assume a
+  // title bar of a usual height.
+  const int titleBarHeight = std::max(geometry().y() - frameGeometry().y(), 20);
+  move(PlaceWindow(QPoint(stored.left, stored.top), frameGeometry().size(), titleBarHeight,
+                   ScreenGeometries()));
   chkAutoDetect->setChecked(stored.autodetect);  // not a click: no refill
   FillPortList();
   cmbCOMPort->setCurrentIndex(
@@ -79,6 +85,23 @@ void TForm1::FillPortList() {
     list->addItems(PlainPortList());
   }
   list->setCurrentIndex(-1);  // a combo box selects its first item by itself
+}
+
+// An adapter plugged in since the list was filled shows up as soon as the list is opened.
+// The chosen port stays chosen while it is still there; a detection that finds nothing
+// leaves the list as it is (the message belongs to filling it).
+void TForm1::cmbCOMPortDropDown() {
+  if (!chkAutoDetect->isChecked()) return;
+  std::vector<std::string> detected;
+  session_.Port().ListPorts(detected);
+  if (detected.empty()) return;
+  QStringList entries;
+  for (const std::string& entry : detected) entries.append(QString::fromLocal8Bit(entry));
+  if (entries == Entries(cmbCOMPort)) return;
+  const QString chosen = cmbCOMPort->currentText();
+  cmbCOMPort->clear();
+  cmbCOMPort->addItems(entries);
+  cmbCOMPort->setCurrentIndex(IndexOfSamePort(entries, chosen));
 }
 
 void TForm1::chkAutoDetectClick() {

@@ -21,6 +21,7 @@
 #include "qt/Startup.h"
 #include "common/MessageBox.h"
 #include "qt/EventLoopPause.h"
+#include "qt/PortComboBox.h"
 
 // The resources live in the static pc_app library, so they must be pulled in by name.
 static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
@@ -152,7 +153,7 @@ void TForm1::CreateControls() {
   cmdReset = MakeButton(BoxContrast, "cmdReset", QRect(224, 56, 49, 17), "reset", false);
   cmdSave = MakeButton(BoxContrast, "cmdSave", QRect(280, 56, 49, 17), "save", false);
 
-  cmbCOMPort = new QComboBox(this);
+  cmbCOMPort = new PortComboBox(this);
   cmbCOMPort->setObjectName("cmbCOMPort");
   cmbCOMPort->setGeometry(8, 8, 337, 22);
   cmbCOMPort->setEditable(false);
@@ -177,6 +178,15 @@ void TForm1::CreateControls() {
   // move must reach the phone within one 120 ms period.
   SetContrastTimer->setTimerType(Qt::PreciseTimer);
 
+  // Names for screen readers; a button or label that shows its caption is named by it.
+  lblStatus->setAccessibleName("status");
+  BoxContrast->setAccessibleName("contrast");
+  selContrast->setAccessibleName("contrast");
+  cmbCOMPort->setAccessibleName("COM port");
+  for (QPushButton* button : {cmdStartBoot, cmdStop, cmdExitServicemode, cmdReset, cmdSave})
+    button->setAccessibleName(button->text());
+  chkAutoDetect->setAccessibleName(chkAutoDetect->text());
+
   setTabOrder(cmdStartBoot, cmdStop);
   setTabOrder(cmdStop, cmdExitServicemode);
   setTabOrder(cmdExitServicemode, selContrast);  // the box's place: its own controls
@@ -191,6 +201,8 @@ void TForm1::CreateControls() {
 void TForm1::WireEvents() {
   connect(selContrast, &QSlider::valueChanged, this, Guarded([this] { selContrastChange(); }));
   connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded([this] { chkAutoDetectClick(); }));
+  connect(static_cast<PortComboBox*>(cmbCOMPort), &PortComboBox::aboutToDropDown, this,
+          Guarded([this] { cmbCOMPortDropDown(); }));
   connect(cmdStartBoot, &QPushButton::clicked, this, Guarded([this] { cmdStartBootClick(); }));
   connect(cmdStop, &QPushButton::clicked, this, Guarded([this] { cmdStopClick(); }));
   connect(cmdExitServicemode, &QPushButton::clicked, this,
@@ -214,10 +226,26 @@ void TForm1::Render(const session::WindowState& state) {
   if (cmdStartBoot == nullptr) return;  // the session spoke before the controls existed
   const QString status = QString::fromLatin1(state.status.data(),
                                              static_cast<qsizetype>(state.status.size()));
-  if (lblStatus->text() != status) SetCaption(lblStatus, status);
+  if (lblStatus->text() != status) {
+    SetCaption(lblStatus, status);
+    lblStatus->setAccessibleDescription(status);  // read with its name, "status"
+  }
+  // A keyboard user on the large button place stays on it as its caption changes.
+  QWidget* focused = focusWidget();
+  const bool onLargeButton = focusOnLargeButton_ || focused == cmdStartBoot ||
+                             focused == cmdStop || focused == cmdExitServicemode;
   cmdStop->setVisible(state.stopShown);
   cmdExitServicemode->setVisible(state.exitShown);
   CoverStartButton(!state.startReachable);
+  if (onLargeButton) {
+    QWidget* shown = state.exitShown ? cmdExitServicemode
+                     : state.stopShown ? static_cast<QWidget*>(cmdStop)
+                                       : cmdStartBoot;
+    // Between two captions (a start unwinding) the place may hold nothing to focus: the
+    // focus goes back to it with the next one.
+    focusOnLargeButton_ = shown->focusPolicy() == Qt::NoFocus;
+    if (!focusOnLargeButton_ && focusWidget() != shown) shown->setFocus(Qt::OtherFocusReason);
+  }
   cmdReset->setVisible(state.resetShown);
   cmdSave->setVisible(state.saveShown);
   {

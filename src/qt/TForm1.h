@@ -67,6 +67,7 @@ class TForm1 : public QWidget, public session::Seat {
   void FormCreate();                // Startup.cpp
   void FormClose();                 // Startup.cpp
   void chkAutoDetectClick();        // Startup.cpp
+  void cmbCOMPortDropDown();        // Startup.cpp
   void cmdStartBootClick();
   void cmdStopClick();
   void cmdExitServicemodeClick();
@@ -98,6 +99,7 @@ class TForm1 : public QWidget, public session::Seat {
   bool closing_ = false;      // the session is letting the phone go
   bool closeDone_ = false;    // it has, and the settings are stored: the window may close
   bool insideClose_ = false;
+  bool focusOnLargeButton_ = false;  // the keyboard user waits for the next caption there
 };
 
 // Sets a label's caption and sizes the label to the text on one line.

@@ -1,23 +1,27 @@
 #include "qt/WindowPlacement.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 
 // In 64 bits: a stored position comes from a text file and may lie near the int limits.
-bool Overlaps(QPoint position, QSize size, const QRect& screen) {
+bool TitleBarOnScreen(QPoint position, QSize frame, int titleHeight, const QRect& screen) {
   const std::int64_t left = position.x(), top = position.y();
-  const std::int64_t right = left + size.width(), bottom = top + size.height();
-  const std::int64_t screenRight = std::int64_t{screen.x()} + screen.width();
-  const std::int64_t screenBottom = std::int64_t{screen.y()} + screen.height();
-  return left < screenRight && screen.x() < right && top < screenBottom && screen.y() < bottom;
+  const std::int64_t screenLeft = screen.x(), screenTop = screen.y();
+  const std::int64_t screenRight = screenLeft + screen.width();
+  const std::int64_t screenBottom = screenTop + screen.height();
+  if (top < screenTop || top + titleHeight > screenBottom) return false;
+  const std::int64_t overlap =
+      std::min(left + frame.width(), screenRight) - std::max(left, screenLeft);
+  return overlap >= std::min<std::int64_t>(kGrabbableTitleWidth, frame.width());
 }
 
 }  // namespace
 
-QPoint PlaceWindow(QPoint stored, QSize frameSize, const QList<QRect>& screens) {
+QPoint PlaceWindow(QPoint stored, QSize frameSize, int titleBarHeight, const QList<QRect>& screens) {
   for (const QRect& screen : screens) {
-    if (Overlaps(stored, frameSize, screen)) return stored;
+    if (TitleBarOnScreen(stored, frameSize, titleBarHeight, screen)) return stored;
   }
   return QPoint(100, 100);
 }

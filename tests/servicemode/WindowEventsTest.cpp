@@ -2,6 +2,7 @@
 // exchange under way and run in order, ticks during one are dropped, a deferred click on a
 // button hidden meanwhile is dropped, "cancel" acts at once, and a second start cannot
 // happen while one runs or unwinds.
+#include <QTest>
 #include <stdexcept>
 #include <utility>
 
@@ -137,4 +138,31 @@ TEST_F(ServiceModeTest, StartButtonCannotStartWhileAStartRunsOrUnwinds) {
   form->cmdExitServicemode->click();
   EXPECT_TRUE(form->StartBootReachable());
   EXPECT_NE(form->cmdStartBoot->focusPolicy(), Qt::NoFocus);
+}
+
+// A whole session by keyboard alone: start, move the contrast, save, exit.
+TEST_F(ServiceModeTest, AWholeSessionByKeyboardAlone) {
+  form->activateWindow();
+  form->cmdStartBoot->setFocus();
+  QTest::keyClick(form->cmdStartBoot, Qt::Key_Space);  // returns when the start has ended
+  ASSERT_TRUE(Session().ServiceModeActive());
+  ASSERT_EQ(form->focusWidget(), form->cmdExitServicemode) << "the cover takes the focus";
+
+  QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(form->focusWidget(), form->selContrast);
+  QTest::keyClick(form->selContrast, Qt::Key_Right);   // 1 step
+  QTest::keyClick(form->selContrast, Qt::Key_PageUp);  // 2 steps
+  EXPECT_EQ(form->selContrast->value(), 0x2C + 3);
+  Tick();
+  EXPECT_EQ(phone.liveContrast, 0x2C + 3);
+
+  QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(form->focusWidget(), form->cmdSave);
+  QTest::keyClick(form->cmdSave, Qt::Key_Space);
+  EXPECT_EQ(phone.block[0], 0x2C + 3);
+
+  form->cmdExitServicemode->setFocus();
+  QTest::keyClick(form->cmdExitServicemode, Qt::Key_Space);
+  EXPECT_EQ(phone.received.back(), kExit);
 }

@@ -111,8 +111,10 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
        "/dev/ttyUSB0: FT232R USB UART", {}, {100, 100}},
       {"stored position on the screen", "[Application]\r\nTop=300\r\nLeft=200\r\n",
        {"COM1: Serial0"}, true, true, {"COM1: Serial0"}, "COM1: Serial0", {}, {200, 300}},
-      {"partly off the screen is kept", "[Application]\r\nTop=-40\r\nLeft=-300\r\n",
-       {"COM1: Serial0"}, true, true, {"COM1: Serial0"}, "COM1: Serial0", {}, {-300, -40}},
+      {"partly off the screen, title bar on it, is kept", "[Application]\r\nTop=40\r\nLeft=-300\r\n",
+       {"COM1: Serial0"}, true, true, {"COM1: Serial0"}, "COM1: Serial0", {}, {-300, 40}},
+      {"title bar above the screen falls back", "[Application]\r\nTop=-40\r\nLeft=-300\r\n",
+       {"COM1: Serial0"}, true, true, {"COM1: Serial0"}, "COM1: Serial0", {}, {100, 100}},
       {"on no screen falls back", "[Application]\r\nTop=5000\r\nLeft=5000\r\n",
        {"COM1: Serial0"}, true, true, {"COM1: Serial0"}, "COM1: Serial0", {}, {100, 100}},
   };
@@ -292,6 +294,54 @@ TEST_F(Startup, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
   EXPECT_TRUE(form.close());
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{settings::CannotWriteMessage(unwritable)});
+}
+
+}  // namespace
+
+namespace {
+
+// An adapter plugged in after start-up shows up when the list is opened; the chosen port
+// stays chosen while it is there.
+TEST_F(Startup, OpeningTheListReadsTheDetectedPortsAgain) {
+  const QString builtIn = "/dev/ttyS0: 16550A";
+  const QString adapter = "/dev/ttyUSB0: FT232R USB UART";
+  detected = {builtIn.toStdString()};
+  WriteSettingsFile("[COMPort]\r\nAutodetect=1\r\n[COM Port]\r\nCOMPortNumber=/dev/ttyS0\r\n");
+  TForm1 form(fake);
+  form.FormCreate();
+  form.show();
+  ASSERT_EQ(form.cmbCOMPort->currentText(), builtIn);
+  const auto open = [&] {
+    form.cmbCOMPort->showPopup();
+    form.cmbCOMPort->hidePopup();
+  };
+
+  detected = {adapter.toStdString(), builtIn.toStdString()};
+  open();
+  EXPECT_EQ(Items(form.cmbCOMPort), (QStringList{adapter, builtIn}));
+  EXPECT_EQ(form.cmbCOMPort->currentText(), builtIn) << "the chosen port stays chosen";
+
+  detected = {"/dev/ttyS0: 8250"};  // the same port, described anew
+  open();
+  EXPECT_EQ(form.cmbCOMPort->currentText(), "/dev/ttyS0: 8250");
+
+  detected = {adapter.toStdString()};  // the chosen port is gone
+  open();
+  EXPECT_EQ(Items(form.cmbCOMPort), QStringList{adapter});
+  EXPECT_EQ(form.cmbCOMPort->currentIndex(), -1);
+
+  detected = {};  // nothing found: the list stays, without a message
+  boxes.Clear();
+  open();
+  EXPECT_EQ(Items(form.cmbCOMPort), QStringList{adapter});
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  form.chkAutoDetect->click();  // detection off: the plain list, never read again
+  detected = {builtIn.toStdString()};
+  const int before = detections;
+  open();
+  EXPECT_EQ(Items(form.cmbCOMPort), Plain());
+  EXPECT_EQ(detections, before);
 }
 
 }  // namespace

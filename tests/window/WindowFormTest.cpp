@@ -2,7 +2,13 @@
 // order, stacking of the shared button place, fonts, and the status line.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QAccessible>
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <memory>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +24,7 @@
 #include <vector>
 
 #include "Version.h"
+#include "qt/PortSelection.h"
 #include "qt/TForm1.h"
 
 namespace {
@@ -78,7 +85,7 @@ TEST_F(WindowForm, EveryControlMatchesTheTable) {
     SCOPED_TRACE(row.name);
     QWidget* w = Control(row.name);
     ASSERT_NE(w, nullptr);
-    EXPECT_STREQ(w->metaObject()->className(), row.kind);
+    EXPECT_TRUE(w->inherits(row.kind)) << w->metaObject()->className();
     EXPECT_EQ(w->parentWidget()->objectName(), row.parent);
     QRect expected = row.geometry;
     if (expected.width() == kSizedToText)
@@ -305,6 +312,76 @@ TEST_F(WindowForm, StatusLineKeepsOneLineAndIsCutAtTheWindowEdge) {
   ShowStatus(form, "");
   EXPECT_EQ(form.lblStatus->text(), "");
   EXPECT_EQ(form.lblStatus->width(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader hears for each control, through Qt's accessibility interface.
+TEST_F(WindowForm, EveryControlHasAnAccessibleName) {
+  const struct {
+    const char* control;
+    const char* name;
+    QAccessible::Role role;
+  } cases[] = {
+      {"lblStatus", "status", QAccessible::StaticText},
+      {"cmdStartBoot", "start service mode", QAccessible::Button},
+      {"cmdStop", "cancel", QAccessible::Button},
+      {"cmdExitServicemode", "exit servicemode", QAccessible::Button},
+      {"BoxContrast", "contrast", QAccessible::Grouping},
+      {"lblBlackBlue", "blue", QAccessible::StaticText},
+      {"lblWhite", "white", QAccessible::StaticText},
+      {"lblContrast", "contrast: 0x00", QAccessible::StaticText},
+      {"selContrast", "contrast", QAccessible::Slider},
+      {"cmdReset", "reset", QAccessible::Button},
+      {"cmdSave", "save", QAccessible::Button},
+      {"cmbCOMPort", "COM port", QAccessible::ComboBox},
+      {"chkAutoDetect", "auto detect COM Ports", QAccessible::CheckBox},
+  };
+  for (const auto& c : cases) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Control(c.control));
+    ASSERT_NE(control, nullptr) << c.control;
+    EXPECT_EQ(control->text(QAccessible::Name), c.name) << c.control;
+    EXPECT_EQ(control->role(), c.role) << c.control;
+  }
+}
+
+// Opened, the port list shows 8 rows of 16 px and a scroll bar, whichever style draws it
+// (Fusion would otherwise open a menu as tall as the screen).
+TEST_F(WindowForm, PortListOpensEightRowsUnderEveryStyle) {
+  for (const char* styleName : {"Fusion", "Windows"}) {
+    SCOPED_TRACE(styleName);
+    QStyle* style = QStyleFactory::create(styleName);
+    ASSERT_NE(style, nullptr);
+    QApplication::setStyle(style);  // the application takes it
+    TForm1 window;
+    window.cmbCOMPort->addItems(PlainPortList());
+    window.show();
+    window.cmbCOMPort->showPopup();
+    QAbstractItemView* list = window.cmbCOMPort->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).height(), 16);
+    EXPECT_NEAR(list->viewport()->height(), 8 * 16, 8);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    window.cmbCOMPort->hidePopup();
+  }
+}
+
+// At any scale the captions still fit their controls: nothing is clipped.
+TEST_F(WindowForm, CaptionsFitTheirControls) {
+  form.show();
+  for (QPushButton* button : form.findChildren<QPushButton*>()) {
+    const QString name = button->objectName();
+    EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << name.toStdString();
+    EXPECT_LE(button->fontMetrics().height(), button->height()) << name.toStdString();
+  }
+  EXPECT_LE(form.chkAutoDetect->sizeHint().width(), form.chkAutoDetect->width());
+  for (QLabel* label : form.findChildren<QLabel*>()) {
+    const QRect inParent = label->geometry();
+    EXPECT_LE(inParent.right(), label->parentWidget()->width()) << label->objectName().toStdString();
+    EXPECT_LE(label->fontMetrics().height(), label->height() + 3) << label->objectName().toStdString();
+  }
 }
 
 }  // namespace
