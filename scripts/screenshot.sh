@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes docs/window.png: the real program in a virtual X display with a small window
-# manager, as it comes up with automatic detection off. Installs what it needs when run
+# Takes docs/window.png and docs/window-200.png: the real program in a virtual X display
+# with a small window manager, as it comes up with automatic detection off, at 100 % and
+# at 200 % (QT_SCALE_FACTOR=2, as on a 4K screen). Installs what it needs when run
 # as root (otherwise names it and stops).
 # Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -26,23 +27,32 @@ cp "$build/src/phone-contrast" "$work/"
 printf '[Application]\r\nTop=16\r\nLeft=16\r\n[COMPort]\r\nAutodetect=0\r\n[COM Port]\r\nCOMPortNumber=COM1\r\n' \
   > "$work/phone-contrast.INI"
 
-# Let the X server pick a free display number and tell it on a pipe.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 420x300x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+# One picture at one scale; the X server picks a free display number and tells it on a pipe.
+shoot() {
+  local scale=$1 out=$2 width=$3 height=$4 shot=()
+  rm -f "$work/display"
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+  shot+=($!)
+  exec 3>&-
+  for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$work/display")"
+  openbox >/dev/null 2>&1 &
+  shot+=($!)
+  QT_SCALE_FACTOR=$scale "$work/phone-contrast" >"$work/program.log" 2>&1 &
+  shot+=($!)
+  pids+=("${shot[@]}")
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Phone Contrast") || { cat "$work/program.log" >&2; return 1; }
+  sleep 1  # let the window manager draw the frame and the program its first paint
+  mkdir -p docs
+  import -window "$window" -frame "$out"
+  echo "wrote $out"
+  for pid in "${shot[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait "${shot[@]}" 2>/dev/null || true
+}
+
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 unset QT_QPA_PLATFORM
-
-openbox >/dev/null 2>&1 &
-pids+=($!)
-"$work/phone-contrast" >/dev/null 2>&1 &
-pids+=($!)
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Phone Contrast')
-sleep 1  # let the window manager draw the frame and the program its first paint
-mkdir -p docs
-import -window "$window" -frame docs/window.png
-echo "wrote docs/window.png"
+shoot 1 docs/window.png 420 300
+shoot 2 docs/window-200.png 840 600
