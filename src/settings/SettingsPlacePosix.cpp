@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -229,8 +230,24 @@ FileContents ReadFileBytes(const std::string& path) {
   return result;
 }
 
+std::string UserConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/phone-contrast";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/phone-contrast";
+  return {};
+}
+
 bool IsDirectoryWritable(const std::string& dir) {
   return IsFolder(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+bool CanReplaceFile(const std::string& path) {
+  const std::optional<std::string> target = FinalTarget(path);
+  if (!target || !IsDirectoryWritable(FolderOf(*target))) return false;
+  struct stat st {};
+  if (::stat(target->c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && ::access(target->c_str(), W_OK) == 0;
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,

@@ -1,7 +1,8 @@
 #pragma once
 // What the settings file needs from the OS. One implementation per OS
 // (SettingsPlacePosix.cpp, SettingsPlaceWin32.cpp), which also implements ExecutablePath()
-// of SettingsFile.h. Paths are 8-bit texts; the file's contents are bytes, never converted.
+// and UserConfigFolder() of SettingsPlace.h. Paths are 8-bit texts; the file's contents
+// are bytes, never converted.
 #include <string>
 
 namespace settings {
@@ -21,6 +22,11 @@ FileContents ReadFileBytes(const std::string& path);
 // True when a new file can be created in dir (it exists, is a folder, and this process may
 // write to it). Creates nothing.
 bool IsDirectoryWritable(const std::string& dir);
+
+// True when ReplaceFileAtomically could replace the file at path now, without creating a
+// folder: the folder the file is in (that of its final target, when path is a link) may
+// take a new file, and the file, when there is one, may be written. Creates nothing.
+bool CanReplaceFile(const std::string& path);
 
 // Replaces the file at path by one holding exactly bytes, so that at any moment, a crash
 // or power loss included, the path holds either the old file whole or the new one whole:

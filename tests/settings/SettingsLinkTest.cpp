@@ -88,6 +88,7 @@ TEST(SettingsLinkTest, TheFileALinkLeadsToIsReplacedAndTheLinksStay) {
     }
     const std::set<std::string> before = Tree(folder.Path());
 
+    EXPECT_TRUE(settings::CanReplaceFile(folder.Path(c.saveAt)));
     ASSERT_TRUE(settings::WriteSettings(folder.Path(c.saveAt), kSaved));
 
     std::set<std::string> expected = before;
@@ -111,6 +112,7 @@ TEST(SettingsLinkTest, LinkLoopIsNeitherFollowedForeverNorReplaced) {
   ASSERT_EQ(::symlink("b.INI", folder.Path("a.INI").c_str()), 0);
   ASSERT_EQ(::symlink("a.INI", folder.Path("b.INI").c_str()), 0);
   const std::set<std::string> before = Tree(folder.Path());
+  EXPECT_FALSE(settings::CanReplaceFile(folder.Path("a.INI")));
   std::string reason;
   EXPECT_FALSE(settings::ReplaceFileAtomically(folder.Path("a.INI"), "x", &reason));
   EXPECT_FALSE(reason.empty());

@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "Unprivileged.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsPlatform.h"
 
 using settings_test::GetBytes;
 using settings_test::HandOver;
@@ -49,6 +50,7 @@ TEST_F(SettingsPosixTest, ReadOnlyFolderFailsAtFirstKey) {
     for (const bool fileThere : {false, true}) {
       if (fileThere) PutBytes(path_, "[Other]\r\nx=1\r\n");
       ASSERT_EQ(::chmod(folder_.Path().c_str(), 0555), 0);
+      EXPECT_FALSE(settings::CanReplaceFile(path_));
       EXPECT_FALSE(settings::WriteSettings(path_, Saved()));
       ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
       if (fileThere) {
@@ -66,6 +68,7 @@ TEST_F(SettingsPosixTest, ReadOnlyFileIsNotReplaced) {
   RunUnprivileged([&] {
     PutBytes(path_, "[Other]\r\nx=1\r\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    EXPECT_FALSE(settings::CanReplaceFile(path_));
     EXPECT_FALSE(settings::WriteSettings(path_, Saved()));
     EXPECT_EQ(GetBytes(path_), "[Other]\r\nx=1\r\n");
     EXPECT_EQ(folder_.Names(), std::set<std::string>{kFile});
