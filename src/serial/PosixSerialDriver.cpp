@@ -396,9 +396,10 @@ class PosixDriver : public SerialDriver {
       NoteHolders(handle.fd());
       return Fail("flock", err);
     }
-    // Neither keeps out a program that opened the device without asking for them, such
-    // as a terminal program or a modem daemon: its bytes would mix with ours. Before
-    // TIOCEXCL, so that a refused port keeps the exclusive mode its holder may have set.
+    // The lock and the exclusive mode keep out only programs that ask for them. One that
+    // opened the device plainly, such as a terminal program, is looked for instead: its
+    // bytes would mix with ours. Before TIOCEXCL, so that a refused port keeps the
+    // exclusive mode its holder may have set.
     if (NoteHolders(handle.fd())) {
       lastError_ = "open " + path_ + ": the device is open in " + holders_;
       return nullptr;
