@@ -20,6 +20,7 @@
 #include "qt/WindowPlacement.h"
 #include "common/MessageBox.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsPlace.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ QList<QRect> ScreenGeometries() {
 
 }  // namespace
 
-std::string SettingsPath() {
-  if (!SettingsPathOverride().empty()) return SettingsPathOverride();
+settings::SettingsPlace CurrentSettingsPlace() {
+  if (!SettingsPathOverride().empty()) return settings::SettingsPlace{SettingsPathOverride()};
   const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   // The settings module takes paths as UTF-8 on every platform.
-  return settings::ChooseSettingsPath(settings::ExecutablePath(), configDir.toStdString());
+  return settings::FindSettingsPlace(settings::ExecutablePath(), configDir.toStdString());
 }
 
 void OverrideSettingsPath(std::string path) { SettingsPathOverride() = std::move(path); }
@@ -57,7 +58,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadSettings() {
-  const settings::AppSettings stored = settings::ReadSettings(SettingsPath());
+  const settings::AppSettings stored = settings::ReadSettings(CurrentSettingsPlace());
   // Before the window is first shown the frame's margins are not known yet: assume a
   // title bar of a usual height.
   const int titleBarHeight = std::max(geometry().y() - frameGeometry().y(), 20);
@@ -133,8 +134,8 @@ void TForm1::SaveSettings() {
   values.autodetect = chkAutoDetect->isChecked();
   values.portName =
       settings::PortNameFromListText(cmbCOMPort->currentText().toLocal8Bit().toStdString());
-  const std::string path = SettingsPath();
-  if (!settings::WriteSettings(path, values)) ui::ShowMessage(settings::CannotWriteMessage(path));
+  const settings::SettingsPlace place = CurrentSettingsPlace();
+  if (!settings::WriteSettings(place, values)) ui::ShowMessage(settings::CannotWriteMessage(place));
 }
 
 int RunApplication(int argc, char** argv) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "serial/PortHolders.h"
 #include "serial/PosixSerialDriver.h"
 #include "serial/PortText.h"
 #include "serial/TimeoutRules.h"
@@ -377,15 +378,32 @@ class PosixDriver : public SerialDriver {
       return nullptr;
     }
     path_ = *path;
+    holders_.clear();
     PortHandle handle(::open(path->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!handle.valid()) return Fail("open", errno);
+    if (!handle.valid()) {
+      const int err = errno;
+      if (err == EBUSY) NoteHolders(-1);  // someone holds it in exclusive mode
+      return Fail("open", err);
+    }
     // Not a terminal: a file or another device that no serial port stands behind.
     termios t{};
     if (!::isatty(handle.fd()) || ::tcgetattr(handle.fd(), &t) != 0)
       return Fail("open", ENOTTY);
     // A second open file description, even in this process, cannot take the lock; root
     // ignores TIOCEXCL, so the flock is what holds.
-    if (::flock(handle.fd(), LOCK_EX | LOCK_NB) != 0) return Fail("flock", errno);
+    if (::flock(handle.fd(), LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      NoteHolders(handle.fd());
+      return Fail("flock", err);
+    }
+    // The lock and the exclusive mode keep out only programs that ask for them. One that
+    // opened the device plainly, such as a terminal program, is looked for instead: its
+    // bytes would mix with ours. Before TIOCEXCL, so that a refused port keeps the
+    // exclusive mode its holder may have set.
+    if (NoteHolders(handle.fd())) {
+      lastError_ = "open " + path_ + ": the device is open in " + holders_;
+      return nullptr;
+    }
     if (::ioctl(handle.fd(), TIOCEXCL) != 0) return Fail("TIOCEXCL", errno);
     handle.MarkExclusive();
     posix::MakeRaw(t);
@@ -399,6 +417,7 @@ class PosixDriver : public SerialDriver {
   }
 
   std::string LastError() const override { return lastError_; }
+  std::string Holders() const override { return holders_; }
 
  private:
   std::unique_ptr<SerialDevice> Fail(const char* what, int err) {
@@ -406,8 +425,15 @@ class PosixDriver : public SerialDriver {
     return nullptr;
   }
 
+  // Keeps the text of who else holds the device; true when anyone does.
+  bool NoteHolders(int ownFd) {
+    holders_ = HoldersText(FindPortHolders(path_, ownFd));
+    return !holders_.empty();
+  }
+
   std::string path_;  // the device of the Open under way
   std::string lastError_;
+  std::string holders_;  // of the last failed Open
 };
 
 }  // namespace

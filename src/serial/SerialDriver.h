@@ -70,6 +70,10 @@ class SerialDriver {
   virtual std::unique_ptr<SerialDevice> Open(const std::string& deviceName) = 0;
   // The OS's reason for the last failed Open.
   virtual std::string LastError() const = 0;
+  // The programs found holding the device at the last failed Open, as HoldersText of
+  // PortHolders.h gives them ("minicom (process 1234)"); empty when none was seen. Only
+  // a driver whose OS lets a second program open a device looks for them.
+  virtual std::string Holders() const { return {}; }
 };
 
 // The driver of the platform this program was built for.

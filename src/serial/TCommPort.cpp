@@ -47,8 +47,10 @@ bool TCommPort::Open(std::string portText) {
   auto device = FDriver->Open(FDeviceName);
   if (!device) {
     FLastOsError = FDriver->LastError();
-    Report(serial::FailedCall::Open,
-           "Error opening the port: " + portText + ". Port already in use?", kPortErrorCaption);
+    std::string text = "Error opening the port: " + portText + ". Port already in use?";
+    if (const std::string holders = FDriver->Holders(); !holders.empty())
+      text += "\nIt is held by " + holders + ".";
+    Report(serial::FailedCall::Open, std::move(text), kPortErrorCaption);
     return false;
   }
   FHandle = std::move(device);

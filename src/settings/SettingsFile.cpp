@@ -18,13 +18,6 @@ int ReadInteger(const std::string& text, const char* section, const char* key, i
   return ini::ParseInteger(*value).value_or(fallback);
 }
 
-// Start of the file name: after the last separator. Both '/' and '\' count, so that a
-// Windows path is cut right on either OS.
-size_t FileNameStart(const std::string& path) {
-  const size_t sep = path.find_last_of("/\\");
-  return sep == std::string::npos ? 0 : sep + 1;
-}
-
 }  // namespace
 
 SettingsStore SystemSettingsStore() {
@@ -80,35 +73,6 @@ bool WriteSettings(const std::string& path, const AppSettings& values) {
 
 std::string PortNameFromListText(const std::string& listText) {
   return listText.substr(0, listText.find(':'));
-}
-
-std::string SettingsPathForExecutable(const std::string& executablePath) {
-  const size_t dot = executablePath.rfind('.');
-  if (dot == std::string::npos || dot < FileNameStart(executablePath)) {
-    return executablePath + ".INI";
-  }
-  return executablePath.substr(0, dot) + ".INI";
-}
-
-std::string ChooseSettingsPlace(const std::string& besidePath, bool fileExistsBeside,
-                                bool folderWritable, const std::string& fallbackDir) {
-  if (fileExistsBeside || folderWritable || fallbackDir.empty()) return besidePath;
-  std::string dir = fallbackDir;
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  if (dir != "/") dir += '/';
-  return dir + besidePath.substr(FileNameStart(besidePath));
-}
-
-std::string ChooseSettingsPath(const std::string& executablePath, const std::string& fallbackDir) {
-  const std::string beside = SettingsPathForExecutable(executablePath);
-  const size_t nameStart = FileNameStart(beside);
-  const std::string folder = nameStart == 0 ? std::string(".") : beside.substr(0, nameStart);
-  const bool exists = ReadFileBytes(beside).state != FileContents::State::Missing;
-  return ChooseSettingsPlace(beside, exists, IsDirectoryWritable(folder), fallbackDir);
-}
-
-std::string CannotWriteMessage(const std::string& path) {
-  return "The settings file cannot be written: " + path;
 }
 
 }  // namespace settings

@@ -2,6 +2,8 @@
 // The four values the program remembers between runs, in a profile (INI) file.
 #include <string>
 
+#include "settings/SettingsPlace.h"  // where the file lives
+
 namespace settings {
 
 struct AppSettings {
@@ -24,26 +26,5 @@ bool WriteSettings(const std::string& path, const AppSettings& values);
 // The port name stored for a port list text: the text before its first ':', or the whole
 // text when it has none. "COM3: Serial1" -> "COM3", "COM12" -> "COM12", "" -> "".
 std::string PortNameFromListText(const std::string& listText);
-
-// The executable's path with its extension (from the last '.' of the file name on)
-// replaced by ".INI", or ".INI" appended when the file name has none.
-std::string SettingsPathForExecutable(const std::string& executablePath);
-
-// Where the settings file lives: beside the executable; when that folder cannot be
-// written and no file exists there yet (an installed program), in fallbackDir (the
-// user's configuration folder) under the same file name.
-std::string ChooseSettingsPath(const std::string& executablePath, const std::string& fallbackDir);
-
-// The decision of ChooseSettingsPath, given what it found out about the place beside the
-// executable (besidePath is SettingsPathForExecutable's result). An empty fallbackDir
-// keeps the file beside the executable.
-std::string ChooseSettingsPlace(const std::string& besidePath, bool fileExistsBeside,
-                                bool folderWritable, const std::string& fallbackDir);
-
-// The running executable's full path (per OS).
-std::string ExecutablePath();
-
-// The text of the message shown when the file cannot be written.
-std::string CannotWriteMessage(const std::string& path);
 
 }  // namespace settings

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "settings/SettingsFile.h"
@@ -46,6 +48,34 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// A link's target text; nothing when path is no link.
+std::optional<std::string> LinkTarget(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < target.size()) {
+      target.resize(static_cast<size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+// The file a path names in the end: each link followed, a relative target taken from the
+// link's own folder, as the kernel does. Kept as a path (not made canonical), so a folder
+// on the way that is itself a link still resolves as the kernel would. Nothing for a loop.
+std::optional<std::string> FinalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    const std::optional<std::string> target = LinkTarget(current);
+    if (!target || target->empty()) return current;
+    current = target->front() == '/' ? *target : FolderOf(current) + "/" + *target;
+  }
+  errno = ELOOP;
+  return std::nullopt;
 }
 
 bool IsFolder(const std::string& path) {
@@ -200,29 +230,49 @@ FileContents ReadFileBytes(const std::string& path) {
   return result;
 }
 
+std::string UserConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/phone-contrast";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/phone-contrast";
+  return {};
+}
+
 bool IsDirectoryWritable(const std::string& dir) {
   return IsFolder(dir) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+bool CanReplaceFile(const std::string& path) {
+  const std::optional<std::string> target = FinalTarget(path);
+  if (!target || !IsDirectoryWritable(FolderOf(*target))) return false;
+  struct stat st {};
+  if (::stat(target->c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && ::access(target->c_str(), W_OK) == 0;
+}
+
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                            std::string* reason) {
-  const std::string folder = FolderOf(path);
+  // A link stays a link: the file it leads to is the one replaced, in its own folder.
+  const std::optional<std::string> followed = FinalTarget(path);
+  if (!followed) return Fail(reason, "cannot follow the links of ", path);
+  const std::string& target = *followed;
+  const std::string folder = FolderOf(target);
   if (!MakeFolders(folder)) return Fail(reason, "cannot create folder ", folder);
 
   struct stat old {};
-  const bool existed = ::stat(path.c_str(), &old) == 0;
-  if (existed && ::access(path.c_str(), W_OK) != 0) return Fail(reason, "cannot write ", path);
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed && ::access(target.c_str(), W_OK) != 0) return Fail(reason, "cannot write ", target);
 
   std::string tempPath;
-  if (!WriteUnnamedTemp(path, folder, existed ? &old : nullptr, bytes, tempPath) &&
-      !WriteNamedTemp(path, existed ? &old : nullptr, bytes, tempPath, reason)) {
+  if (!WriteUnnamedTemp(target, folder, existed ? &old : nullptr, bytes, tempPath) &&
+      !WriteNamedTemp(target, existed ? &old : nullptr, bytes, tempPath, reason)) {
     return false;
   }
-  if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+  if (::rename(tempPath.c_str(), target.c_str()) != 0) {
     const int saved = errno;
     ::unlink(tempPath.c_str());
     errno = saved;
-    return Fail(reason, "cannot rename over ", path);
+    return Fail(reason, "cannot rename over ", target);
   }
   // Make the rename itself durable. The new file is in place already, so a failure here
   // is no failure of the write.

@@ -165,6 +165,19 @@ FileContents ReadFileBytes(const std::string& path) {
   return contents;
 }
 
+std::string UserConfigFolder() {
+  // %APPDATA% roams with the user's profile, as settings should.
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetEnvironmentVariableW(L"APPDATA", buffer.data(),
+                                                 static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size())
+      return Narrow(std::wstring(buffer.data(), length)) + "\\phone-contrast";
+    buffer.resize(length);
+  }
+}
+
 bool IsDirectoryWritable(const std::string& dir) {
   bool ok = false;
   const std::wstring wide = Widen(dir, ok);
@@ -175,6 +188,24 @@ bool IsDirectoryWritable(const std::string& dir) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return folder.valid();
+}
+
+bool CanReplaceFile(const std::string& path) {
+  bool ok = false;
+  const std::wstring target = Widen(path, ok);
+  if (!ok || target.empty()) return false;
+  const auto separator = LastSeparator(target);
+  const std::string folder =
+      separator == std::wstring::npos ? "." : Narrow(target.substr(0, separator));
+  if (!IsDirectoryWritable(folder)) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+  // The same check the replace makes before it starts.
+  FileHandle probe(CreateFileW(target.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return probe.valid();
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,

@@ -1,7 +1,8 @@
 #pragma once
 // What the settings file needs from the OS. One implementation per OS
 // (SettingsPlacePosix.cpp, SettingsPlaceWin32.cpp), which also implements ExecutablePath()
-// of SettingsFile.h. Paths are 8-bit texts; the file's contents are bytes, never converted.
+// and UserConfigFolder() of SettingsPlace.h. Paths are 8-bit texts; the file's contents
+// are bytes, never converted.
 #include <string>
 
 namespace settings {
@@ -22,13 +23,20 @@ FileContents ReadFileBytes(const std::string& path);
 // write to it). Creates nothing.
 bool IsDirectoryWritable(const std::string& dir);
 
+// True when ReplaceFileAtomically could replace the file at path now, without creating a
+// folder: the folder the file is in (that of its final target, when path is a link) may
+// take a new file, and the file, when there is one, may be written. Creates nothing.
+bool CanReplaceFile(const std::string& path);
+
 // Replaces the file at path by one holding exactly bytes, so that at any moment, a crash
 // or power loss included, the path holds either the old file whole or the new one whole:
 // a temp file in the same folder, written, flushed to the disk, then renamed over the old
-// one. A missing folder is created first (with missing parents). An existing file keeps
-// its access rights; an existing file that this process may not write is not replaced (it
-// was made read-only on purpose). On failure the old file is untouched and no temp file is
-// left behind; `reason` (when given) receives the OS's reason.
+// one. A path that is a symbolic link (or a chain of them) stays a link: its final target
+// is replaced, in the target's own folder. A missing folder is created first (with
+// missing parents). An existing file keeps its access rights; an existing file that this
+// process may not write is not replaced (it was made read-only on purpose). On failure
+// the old file is untouched and no temp file is left behind; `reason` (when given)
+// receives the OS's reason.
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                            std::string* reason = nullptr);
 

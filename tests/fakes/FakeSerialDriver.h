@@ -27,6 +27,8 @@ class FakeSerialDriver : public serial::SerialDriver {
   std::set<std::string> devices;
   // Device names held by someone else.
   std::set<std::string> busy;
+  // What Holders() tells after a failed open.
+  std::string holders;
   // Baud rates the device refuses.
   std::set<std::uint32_t> refusedBaudRates;
 
@@ -55,6 +57,7 @@ class FakeSerialDriver : public serial::SerialDriver {
 
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
   std::string LastError() const override { return lastError_; }
+  std::string Holders() const override { return holders; }
 
   // Used by the fake device.
   bool Enter(const std::string& name, const std::string& line);

@@ -6,10 +6,10 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 
+#include "AppSettingsCompare.h"
 #include "CaseName.h"
 #include "TempFolder.h"
 #include "settings/SettingsPlatform.h"
@@ -22,17 +22,6 @@ using settings_test::CaseName;
 using settings_test::GetBytes;
 using settings_test::PutBytes;
 using settings_test::TempFolder;
-
-namespace settings {
-bool operator==(const AppSettings& a, const AppSettings& b) {
-  return a.top == b.top && a.left == b.left && a.autodetect == b.autodetect &&
-         a.portName == b.portName;
-}
-void PrintTo(const AppSettings& s, std::ostream* os) {
-  *os << "{top " << s.top << ", left " << s.left << ", autodetect " << s.autodetect
-      << ", port \"" << s.portName << "\"}";
-}
-}  // namespace settings
 
 namespace {
 

@@ -8,10 +8,14 @@
 #include <string>
 
 #include "TempFolder.h"
+#include "Unprivileged.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsPlatform.h"
 
 using settings_test::GetBytes;
+using settings_test::HandOver;
 using settings_test::PutBytes;
+using settings_test::RunUnprivileged;
 using settings_test::TempFolder;
 
 namespace {
@@ -39,29 +43,36 @@ class SettingsPosixTest : public testing::Test {
   const std::string path_ = folder_.Path(kFile);
 };
 
+// Read-only rights are checked by a child without root's rights: root ignores them.
 TEST_F(SettingsPosixTest, ReadOnlyFolderFailsAtFirstKey) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only folders";
-  for (const bool fileThere : {false, true}) {
-    if (fileThere) PutBytes(path_, "[Other]\r\nx=1\r\n");
-    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0555), 0);
-    EXPECT_FALSE(settings::WriteSettings(path_, Saved()));
-    ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
-    if (fileThere) {
-      EXPECT_EQ(folder_.Names(), std::set<std::string>{kFile});
-      EXPECT_EQ(GetBytes(path_), "[Other]\r\nx=1\r\n");
-    } else {
-      EXPECT_TRUE(folder_.Names().empty());
+  HandOver(folder_.Path());
+  RunUnprivileged([&] {
+    for (const bool fileThere : {false, true}) {
+      if (fileThere) PutBytes(path_, "[Other]\r\nx=1\r\n");
+      ASSERT_EQ(::chmod(folder_.Path().c_str(), 0555), 0);
+      EXPECT_FALSE(settings::CanReplaceFile(path_));
+      EXPECT_FALSE(settings::WriteSettings(path_, Saved()));
+      ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+      if (fileThere) {
+        EXPECT_EQ(folder_.Names(), std::set<std::string>{kFile});
+        EXPECT_EQ(GetBytes(path_), "[Other]\r\nx=1\r\n");
+      } else {
+        EXPECT_TRUE(folder_.Names().empty());
+      }
     }
-  }
+  });
 }
 
 TEST_F(SettingsPosixTest, ReadOnlyFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
-  PutBytes(path_, "[Other]\r\nx=1\r\n");
-  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  EXPECT_FALSE(settings::WriteSettings(path_, Saved()));
-  EXPECT_EQ(GetBytes(path_), "[Other]\r\nx=1\r\n");
-  EXPECT_EQ(folder_.Names(), std::set<std::string>{kFile});
+  HandOver(folder_.Path());
+  RunUnprivileged([&] {
+    PutBytes(path_, "[Other]\r\nx=1\r\n");
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    EXPECT_FALSE(settings::CanReplaceFile(path_));
+    EXPECT_FALSE(settings::WriteSettings(path_, Saved()));
+    EXPECT_EQ(GetBytes(path_), "[Other]\r\nx=1\r\n");
+    EXPECT_EQ(folder_.Names(), std::set<std::string>{kFile});
+  });
 }
 
 TEST_F(SettingsPosixTest, FileKeepsItsRights) {

@@ -1,8 +1,10 @@
 #include "VirtualPhone.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,27 @@ namespace {
 
 [[noreturn]] void Throw(const std::string& what) {
   throw std::runtime_error("virtual phone: " + what + ": " + std::strerror(errno));
+}
+
+// A descriptor of this process open on the character device, or -1.
+int DescriptorInThisProcess(std::uint64_t device) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (const dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    struct stat st {};
+    if (*end != '\0' || end == entry->d_name || fd == ::dirfd(dir) ||
+        ::fstat(static_cast<int>(fd), &st) != 0)
+      continue;
+    if (S_ISCHR(st.st_mode) && st.st_rdev == device) {
+      found = static_cast<int>(fd);
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
 }
 
 int MsUntil(Clock::time_point now, Clock::time_point then) {
@@ -113,11 +136,19 @@ VirtualPhone::VirtualPhone(PhoneConfig config) : config_(std::move(config)) {
   if (::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) Throw("fcntl");
   ownSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ownSlave_ < 0) Throw("open " + path_);
+  struct stat st {};
+  if (::fstat(ownSlave_, &st) != 0) Throw("fstat " + path_);
+  device_ = st.st_rdev;
   if (config_.rawLine) {
     termios t{};
     if (::tcgetattr(ownSlave_, &t) != 0) Throw("tcgetattr");
     ::cfmakeraw(&t);
     if (::tcsetattr(ownSlave_, TCSANOW, &t) != 0) Throw("tcsetattr");
+  }
+  // The line settings stay with the pty while the master is open.
+  if (!config_.holdDevice) {
+    ::close(ownSlave_);
+    ownSlave_ = -1;
   }
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) Throw("pipe2");
@@ -223,8 +254,9 @@ std::optional<serial::LineState> VirtualPhone::DeviceLine() const {
 
 std::size_t VirtualPhone::BytesWaitingAtDevice() const {
   std::lock_guard lock(mutex_);
+  const int fd = ownSlave_ >= 0 ? ownSlave_ : DescriptorInThisProcess(device_);
   int waiting = 0;
-  if (ownSlave_ < 0 || ::ioctl(ownSlave_, FIONREAD, &waiting) != 0) return 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &waiting) != 0) return 0;
   return static_cast<std::size_t>(waiting);
 }
 
@@ -271,7 +303,8 @@ void VirtualPhone::Run() {
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n > 0) HandleInputLocked(buffer, static_cast<std::size_t>(n), Clock::now());
     } else if (count == 2 && (fds[1].revents & POLLHUP)) {
-      // Cannot happen while our own slave side is open; never spin if it does.
+      // The program closed the device and nothing else holds it: the master reports a
+      // hang-up until the device is opened again. Look again soon, without spinning.
       lock.unlock();
       std::this_thread::sleep_for(milliseconds(10));
       lock.lock();

@@ -74,6 +74,11 @@ struct PhoneConfig {
 
   // Makes the line raw at the start, for programs that leave the pty as they find it.
   bool rawLine = false;
+  // Keeps a descriptor of the device open for the phone's whole life, so the pty never
+  // hangs up (the phone host under Wine needs that). Without it the device is open only
+  // in the program, as a real port is: a driver that refuses a port someone else holds
+  // must take this one.
+  bool holdDevice = false;
   // Called on the phone's thread for each event worth a log line.
   std::function<void(const std::string&)> log;
 };
@@ -138,7 +143,9 @@ class VirtualPhone {
 
   // The line settings the program gave the device, read from the pty.
   std::optional<serial::LineState> DeviceLine() const;
-  // Bytes the phone sent that wait at the device, not yet read by the program.
+  // Bytes the phone sent that wait at the device, not yet read by the program. Asked of
+  // the phone's own descriptor (holdDevice), else of the program's when it runs in this
+  // process; 0 when there is neither.
   std::size_t BytesWaitingAtDevice() const;
   // Waits until at least count bytes wait at the device.
   bool WaitUntilWaitingAtDevice(std::size_t count, milliseconds timeout = kWaitLimit) const;
@@ -169,7 +176,8 @@ class VirtualPhone {
   PhoneConfig config_;
   std::string path_;
   int master_ = -1;
-  int ownSlave_ = -1;  // keeps the pty from reporting a hang-up while the program is away
+  int ownSlave_ = -1;  // holdDevice: keeps the pty from hanging up while the program is away
+  std::uint64_t device_ = 0;  // the device number of the slave side
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   Clock::time_point started_;

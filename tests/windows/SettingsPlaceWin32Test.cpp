@@ -1,5 +1,5 @@
-// The settings file's place on Windows: folder names outside the ANSI code page, and the
-// read-only attribute. Paths are UTF-8 in the program; every check here looks at the
+// The settings file's place on Windows: folder names outside the ANSI code page, the
+// read-only attribute, and the user's folder when the file beside cannot be replaced. Paths are UTF-8 in the program; every check here looks at the
 // disk through the wide API, so a name mangled on the way would show.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,6 +17,7 @@ namespace {
 // "Prüfung Ωμέγα 測試" — Latin-1, Greek and CJK: no single code page holds all three.
 constexpr const char* kFolderName = "Pr\xC3\xBC" "fung \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\xB8\xAC\xE8\xA9\xA6";
 constexpr const char* kSaveBesideMe = "--save-beside-me";
+constexpr const char* kSaveAtMyPlace = "--save-at-my-place";
 
 std::string Utf8(const std::wstring& wide) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
@@ -82,9 +83,9 @@ class UnicodeFolder : public ::testing::Test {
   std::string dir_;
 };
 
-// Runs a copy of this program, placed in the folder, so that it saves its settings beside
-// itself; returns its exit code and what it printed.
-DWORD RunCopy(const std::string& exePath, std::string& output) {
+// Runs a copy of this program, placed in the folder, so that it saves its settings as the
+// mode says (see main); returns its exit code and what it printed.
+DWORD RunCopy(const std::string& exePath, const char* mode, std::string& output) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 1000;
@@ -95,7 +96,7 @@ DWORD RunCopy(const std::string& exePath, std::string& output) {
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring commandLine = L"\"" + Wide(exePath) + L"\" " + Wide(kSaveBesideMe);
+  std::wstring commandLine = L"\"" + Wide(exePath) + L"\" " + Wide(mode);
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process);
@@ -160,7 +161,7 @@ TEST_F(UnicodeFolder, ProgramInTheFolderSavesBesideItself) {
   ASSERT_TRUE(CopyFileW(self, Wide(copy).c_str(), FALSE)) << GetLastError();
 
   std::string output;
-  EXPECT_EQ(RunCopy(copy, output), 0u) << output;
+  EXPECT_EQ(RunCopy(copy, kSaveBesideMe, output), 0u) << output;
   const std::string expected = Path("phone-contrast.INI");
   while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   EXPECT_EQ(output, expected);
@@ -168,11 +169,64 @@ TEST_F(UnicodeFolder, ProgramInTheFolderSavesBesideItself) {
   EXPECT_EQ(settings::ReadSettings(expected).portName, "COM7");
 }
 
+TEST_F(UnicodeFolder, ReplaceableOnlyWhereAReplaceCanGo) {
+  const std::string readOnly = Path("read-only.INI");
+  ASSERT_TRUE(settings::ReplaceFileAtomically(readOnly, "x"));
+  ASSERT_TRUE(SetFileAttributesW(Wide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(settings::ReplaceFileAtomically(Path("plain.INI"), "x"));
+  ASSERT_TRUE(CreateDirectoryW(Wide(Path("folder.INI")).c_str(), nullptr));
+  const struct {
+    std::string path;
+    bool replaceable;
+  } cases[] = {
+      {Path("missing.INI"), true},
+      {Path("plain.INI"), true},
+      {readOnly, false},
+      {Path("folder.INI"), false},
+      {Path("absent") + "\\x.INI", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings::CanReplaceFile(c.path), c.replaceable) << c.path;
+}
+
+// A settings file beside the program that may not be replaced: the program keeps its
+// settings in %APPDATA%\phone-contrast, started from that file.
+TEST_F(UnicodeFolder, ProgramWhoseFileBesideIsReadOnlySavesInAppData) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string copy = Path("phone-contrast.exe");
+  ASSERT_TRUE(CopyFileW(self, Wide(copy).c_str(), FALSE)) << GetLastError();
+  const std::string beside = Path("phone-contrast.INI");
+  ASSERT_TRUE(settings::ReplaceFileAtomically(beside, "; mine\r\n"));
+  ASSERT_TRUE(SetFileAttributesW(Wide(beside).c_str(), FILE_ATTRIBUTE_READONLY));
+
+  const std::string appData = Path("roaming");
+  const std::string oldAppData = windows_test::Environment("APPDATA");
+  SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+  std::string output;
+  const DWORD code = RunCopy(copy, kSaveAtMyPlace, output);
+  SetEnvironmentVariableW(L"APPDATA", Wide(oldAppData).c_str());
+
+  EXPECT_EQ(code, 0u) << output;
+  const std::string expected = appData + "\\phone-contrast\\phone-contrast.INI";
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+  EXPECT_EQ(output, expected);
+  const settings::FileContents saved = settings::ReadFileBytes(expected);
+  EXPECT_EQ(saved.bytes.rfind("; mine\r\n", 0), 0u) << saved.bytes;
+  EXPECT_EQ(settings::ReadSettings(expected).portName, "COM7");
+  EXPECT_EQ(settings::ReadFileBytes(beside).bytes, "; mine\r\n");
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == kSaveBesideMe) {
     const std::string path = settings::SettingsPathForExecutable(settings::ExecutablePath());
     std::printf("%s\n", path.c_str());
     return settings::WriteSettings(path, kSaved) ? 0 : 1;
+  }
+  if (argc == 2 && std::string(argv[1]) == kSaveAtMyPlace) {
+    const settings::SettingsPlace place =
+        settings::FindSettingsPlace(settings::ExecutablePath(), settings::UserConfigFolder());
+    std::printf("%s\n", place.path.c_str());
+    return settings::WriteSettings(place, kSaved) ? 0 : 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

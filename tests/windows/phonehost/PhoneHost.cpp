@@ -115,6 +115,9 @@ class Host {
   std::string NewPhone(const std::vector<std::string>& args) {
     vphone::PhoneConfig config;
     config.rawLine = true;  // Wine leaves the line discipline as it finds it
+    // Wine opens and closes the COM port as the test goes; the pty must not hang up
+    // between, and "wait-waiting" asks the phone's own descriptor.
+    config.holdDevice = true;
     for (const std::string& arg : args) {
       const auto equals = arg.find('=');
       const std::string key = arg.substr(0, equals);

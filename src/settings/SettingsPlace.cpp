@@ -1,0 +1,92 @@
+#include "settings/SettingsPlace.h"
+
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPlatform.h"
+#include "settings/SettingsStore.h"
+
+namespace settings {
+namespace {
+
+// Start of the file name: after the last separator. Both '/' and '\' count, so that a
+// Windows path is cut right on either OS.
+size_t FileNameStart(const std::string& path) {
+  const size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? 0 : sep + 1;
+}
+
+// The file in dir, joined with the separator dir itself uses ('\\' only when it has no '/').
+std::string InFolder(std::string dir, const std::string& fileName) {
+  const char separator =
+      dir.find('\\') != std::string::npos && dir.find('/') == std::string::npos ? '\\' : '/';
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (dir.back() != separator) dir += separator;
+  return dir + fileName;
+}
+
+// The disk, but a file that does not exist yet reads as the seed file does. Only a seed
+// read whole counts: one that cannot be read gives an empty start, not a refusal.
+SettingsStore SeededStore(const std::string& seedFrom) {
+  SettingsStore store = SystemSettingsStore();
+  if (seedFrom.empty()) return store;
+  store.read = [seedFrom](const std::string& path) {
+    FileContents file = ReadFileBytes(path);
+    if (file.state != FileContents::State::Missing) return file;
+    FileContents seed = ReadFileBytes(seedFrom);
+    return seed.state == FileContents::State::Read ? seed : file;
+  };
+  return store;
+}
+
+}  // namespace
+
+std::string SettingsPathForExecutable(const std::string& executablePath) {
+  const size_t dot = executablePath.rfind('.');
+  if (dot == std::string::npos || dot < FileNameStart(executablePath)) {
+    return executablePath + ".INI";
+  }
+  return executablePath.substr(0, dot) + ".INI";
+}
+
+SettingsPlace ChooseSettingsPlace(const std::string& besidePath, bool besideReplaceable,
+                                  const std::string& userConfigDir) {
+  if (userConfigDir.empty()) return {besidePath, {}, {}};
+  const std::string user = InFolder(userConfigDir, besidePath.substr(FileNameStart(besidePath)));
+  if (besideReplaceable) return {besidePath, {}, user};
+  return {user, besidePath, besidePath};
+}
+
+SettingsPlace FindSettingsPlace(const std::string& executablePath,
+                                const std::string& userConfigDir) {
+  const std::string beside = SettingsPathForExecutable(executablePath);
+  return ChooseSettingsPlace(beside, CanReplaceFile(beside), userConfigDir);
+}
+
+std::string ChooseSettingsPath(const std::string& executablePath,
+                               const std::string& userConfigDir) {
+  return FindSettingsPlace(executablePath, userConfigDir).path;
+}
+
+AppSettings ReadSettings(const SettingsPlace& place) {
+  return ReadSettings(place.path, SeededStore(place.seedFrom));
+}
+
+bool WriteSettings(const SettingsPlace& place, const AppSettings& values) {
+  if (WriteSettings(place.path, values, SeededStore(place.seedFrom))) return true;
+  return !place.fallback.empty() &&
+         WriteSettings(place.fallback, values, SeededStore(place.path));
+}
+
+std::string CannotWriteMessage(const std::string& path) {
+  return "The settings file cannot be written: " + path;
+}
+
+std::string CannotWriteMessage(const std::string& path, const std::string& otherPath) {
+  return CannotWriteMessage(path) + " nor " + otherPath;
+}
+
+std::string CannotWriteMessage(const SettingsPlace& place) {
+  if (place.fallback.empty()) return CannotWriteMessage(place.path);
+  return CannotWriteMessage(place.path, place.fallback);
+}
+
+}  // namespace settings

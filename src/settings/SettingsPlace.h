@@ -1,0 +1,61 @@
+#pragma once
+// Where the settings file lives. Beside the program when its folder can take our atomic
+// replace; otherwise in the user's configuration folder, which starts from the file
+// beside the program, if there is one. A save that the chosen file refuses goes to the
+// other place, so the user is told only when neither can be written.
+#include <string>
+
+namespace settings {
+
+struct AppSettings;
+
+struct SettingsPlace {
+  std::string path;           // the settings file in use: read at start-up, written at close
+  std::string seedFrom = {};  // read in its stead while path does not exist yet; empty: none
+  std::string fallback = {};  // written at close when path cannot be; empty: none
+};
+
+// The executable's path with its extension (from the last '.' of the file name on)
+// replaced by ".INI", or ".INI" appended when the file name has none.
+std::string SettingsPathForExecutable(const std::string& executablePath);
+
+// The place, from what is known of the file beside the executable (besidePath is
+// SettingsPathForExecutable's result): beside it when that file can be replaced, else
+// the same file name in userConfigDir, started from the file beside. An empty
+// userConfigDir keeps the file beside the executable, with no fallback.
+SettingsPlace ChooseSettingsPlace(const std::string& besidePath, bool besideReplaceable,
+                                  const std::string& userConfigDir);
+
+// ChooseSettingsPlace for the running executable's file, looked at on the disk. Creates
+// nothing.
+SettingsPlace FindSettingsPlace(const std::string& executablePath,
+                                const std::string& userConfigDir);
+
+// FindSettingsPlace(...).path alone.
+std::string ChooseSettingsPath(const std::string& executablePath, const std::string& userConfigDir);
+
+// ReadSettings of place.path, or of place.seedFrom while place.path does not exist.
+AppSettings ReadSettings(const SettingsPlace& place);
+
+// WriteSettings to place.path; when that fails, to place.fallback. A file that does not
+// exist yet starts as a copy of the one it is filled from (place.seedFrom for place.path,
+// place.path for the fallback), so lines the program does not know move with it. False
+// when neither took the values.
+bool WriteSettings(const SettingsPlace& place, const AppSettings& values);
+
+// The running executable's full path (per OS).
+std::string ExecutablePath();
+
+// The user's folder for this program's settings (per OS): $XDG_CONFIG_HOME/phone-contrast
+// or ~/.config/phone-contrast on POSIX, as Qt's AppConfigLocation names it there;
+// %APPDATA%\phone-contrast on Windows. Empty when the OS names no such folder.
+std::string UserConfigFolder();
+
+// The text of the message shown when the file cannot be written.
+std::string CannotWriteMessage(const std::string& path);
+// The same, naming both places when a save went to neither.
+std::string CannotWriteMessage(const std::string& path, const std::string& otherPath);
+// The message for a place whose save failed: names the fallback too when it has one.
+std::string CannotWriteMessage(const SettingsPlace& place);
+
+}  // namespace settings

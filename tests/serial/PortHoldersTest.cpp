@@ -1,0 +1,64 @@
+// Who holds a port, as the user reads it in the open's error message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BoxRecorder.h"
+#include "FakeSerialDriver.h"
+#include "serial/PortHolders.h"
+#include "serial/TCommPort.h"
+
+namespace {
+
+using serial::PortHolder;
+
+TEST(HoldersTextTest, NamesEachProgramWithItsProcess) {
+  const struct {
+    const char* name;
+    std::vector<PortHolder> holders;
+    std::string text;
+  } cases[] = {
+      {"nobody", {}, ""},
+      {"one", {{1234, "minicom"}}, "minicom (process 1234)"},
+      {"several, in the order given",
+       {{99, "screen"}, {1234, "minicom"}, {7, "ModemManager"}},
+       "screen (process 99), minicom (process 1234), ModemManager (process 7)"},
+      {"no name", {{42, ""}}, "process 42"},
+      {"no name among names", {{42, ""}, {43, "cu"}}, "process 42, cu (process 43)"},
+      {"control characters stay on one line",
+       {{5, "a\nb\rc\td\x7F" "e"}},
+       "a?b?c?d?e (process 5)"},
+      {"bytes above ASCII kept", {{6, "t\xC3\xA9rm"}}, "t\xC3\xA9rm (process 6)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serial::HoldersText(c.holders), c.text) << c.name;
+}
+
+TEST(HoldersInOpenMessageTest, SecondLineOnlyWhenTheDriverKnowsTheHolders) {
+  const struct {
+    std::string holders;
+    std::string text;
+  } cases[] = {
+      {"", "Error opening the port: COM5. Port already in use?"},
+      {"minicom (process 1234)",
+       "Error opening the port: COM5. Port already in use?\nIt is held by minicom (process "
+       "1234)."},
+      {"screen (process 9), cu (process 10)",
+       "Error opening the port: COM5. Port already in use?\nIt is held by screen (process 9), "
+       "cu (process 10)."},
+  };
+  for (const auto& c : cases) {
+    FakeSerialDriver driver;
+    driver.busy = {"COM5"};
+    driver.holders = c.holders;
+    BoxRecorder boxes;
+    TCommPort port(driver);
+    EXPECT_FALSE(port.Open("COM5"));
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.holders;
+    EXPECT_EQ(boxes.boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
+    EXPECT_EQ(boxes.boxes[0].text, c.text);
+  }
+}
+
+}  // namespace
