@@ -29,7 +29,8 @@ bool PhoneRun::MustStop() {
 }
 
 Verdict PhoneRun::Finish(bool blockNeeded) {
-  // Nothing runs at this level, so the close is done when FormClose returns.
+  // Nothing runs at this level, so the close is normally done when FormClose returns;
+  // were anything still unwinding, events are dispatched until it is.
   if (!session_.Closed()) session_.FormClose();
   seat_.RunUntil([this] { return session_.Closed(); });
   status_.EndInPlace();
