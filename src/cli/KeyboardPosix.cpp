@@ -26,7 +26,9 @@ RawKeyboard::RawKeyboard() : os_(std::make_unique<Os>()) {
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0)
+  // Keys typed while the tool waited for the phone (an Enter, say) are dropped: they were
+  // meant for nothing here, and an Enter would quit at once.
+  if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0)
     throw std::runtime_error("cannot switch the terminal to single keys");
 }
 

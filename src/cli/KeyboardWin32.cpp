@@ -50,6 +50,9 @@ RawKeyboard::RawKeyboard() : os_(std::make_unique<Os>()) {
   const DWORD raw = os_->savedMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
   if (!SetConsoleMode(os_->input, raw | ENABLE_PROCESSED_INPUT))
     throw std::runtime_error("cannot switch the console to single keys");
+  // Keys typed while the tool waited for the phone (an Enter, say) are dropped: they were
+  // meant for nothing here, and an Enter would quit at once.
+  FlushConsoleInputBuffer(os_->input);
 }
 
 RawKeyboard::~RawKeyboard() { SetConsoleMode(os_->input, os_->savedMode); }

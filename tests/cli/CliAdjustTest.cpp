@@ -39,9 +39,11 @@ void ExpectSameMode(const termios& before, const termios& after) {
 class AdjustTest : public ::testing::Test {
  protected:
   // The tool in service mode, its contrast timer ticking, the terminal in single-key mode.
-  void StartAdjusting() {
+  // typedEarly: keys typed while the tool still waits for the phone.
+  void StartAdjusting(const std::string& typedEarly = "") {
     tool.emplace(std::vector<std::string>{"adjust", "--port", phone.DevicePath()}, true);
     before = tool->TerminalSettings();
+    if (!typedEarly.empty()) tool->Type(typedEarly);
     ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x2A; }))
         << "the first tick sends the stored contrast";
   }
@@ -57,7 +59,7 @@ class AdjustTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AdjustTest, KeysMoveSaveAndQuit) {
-  StartAdjusting();
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting());
   tool->Type("++");
   ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x2C; }));
   tool->Type("s");
@@ -81,8 +83,17 @@ TEST_F(AdjustTest, KeysMoveSaveAndQuit) {
   ExpectSameMode(before, tool->TerminalSettings());
 }
 
+TEST_F(AdjustTest, KeysTypedWhileWaitingForThePhoneAreDropped) {
+  // An impatient Enter before the phone was up quits nothing.
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting("q\r"));
+  tool->Type("+");
+  ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x2B; }));
+  tool->Type("q");
+  EXPECT_EQ(tool->Wait().code, 0);
+}
+
 TEST_F(AdjustTest, ResetReadsTheStoredValueAgain) {
-  StartAdjusting();
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting());
   tool->Type("---");
   ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x27; }));
   tool->Type("r");
@@ -96,7 +107,7 @@ TEST_F(AdjustTest, ResetReadsTheStoredValueAgain) {
 }
 
 TEST_F(AdjustTest, AnInterruptLetsThePhoneGoAndPutsTheTerminalBack) {
-  StartAdjusting();
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting());
   tool->Signal(SIGINT);
   const Ended ended = tool->Wait();
   EXPECT_EQ(ended.code, 130) << ended.err;
@@ -109,7 +120,7 @@ TEST_F(AdjustTest, AnInterruptLetsThePhoneGoAndPutsTheTerminalBack) {
 }
 
 TEST_F(AdjustTest, ThePhoneVanishingEndsTheToolAndPutsTheTerminalBack) {
-  StartAdjusting();
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting());
   phone.Vanish();
   tool->Type("+");
   const Ended ended = tool->Wait();
