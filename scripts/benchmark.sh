@@ -4,7 +4,10 @@
 # benchmark's CPU time is the program's alone. Prints, for each run and then as the spread
 # over the runs: the probe period, the CPU use while probing, the time from the phone's A0
 # to the model in the status line against the floor of the protocol's own waits, and the time
-# from a slider move to its frame at the phone. See docs/performance.md.
+# from a slider move to its frame at the phone. Then the same for phone-contrast-cli, as a
+# script runs it: its start-up to the first probe byte, its CPU use while waiting for the
+# phone's power-on, and the time from the A0 to its result on standard output against the
+# floor. See docs/performance.md.
 # Usage: scripts/benchmark.sh [RUNS]   (default 3; the machine's load matters, so run more
 # than once). Installs the Debian packages it needs when run as root.
 set -euo pipefail
@@ -20,9 +23,12 @@ probes_while_off=120
 boot_delay_ms=20
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --target phone-contrast-bench virtual-phone >/dev/null
+cmake --build "$build" --target phone-contrast-bench phone-contrast-cli-bench phone-contrast-cli \
+                               virtual-phone >/dev/null
 phone_program="$build/tests/virtualphone/virtual-phone"
 bench_program="$build/bench/phone-contrast-bench"
+cli_bench_program="$build/bench/phone-contrast-cli-bench"
+cli_program="$build/src/cli/phone-contrast-cli"
 
 results="$build/benchmark-results"
 rm -rf "$results"
@@ -50,6 +56,19 @@ for run in $(seq 1 "$runs"); do
   status=0
   "$bench_program" --device "$device" --record "$record" --seed "$run" \
                    --figures "$results/figures-$run" > >(tee "$results/report-$run.txt") || status=$?
+  eval "exec $phone_in>&-"
+  wait "$phone_pid" || true
+
+  # The command-line tool against a phone of its own, switched off as long.
+  record="$results/phone-cli-$run.log"
+  coproc PHONE { exec "$phone_program" --on-after-probes "$probes_while_off" \
+                   --boot-delay "$boot_delay_ms" --record "$record" 2>"$results/phone-cli-$run.err"; }
+  phone_pid=$PHONE_PID
+  phone_in=${PHONE[1]}
+  read -r device <&"${PHONE[0]}"
+  "$cli_bench_program" --cli "$cli_program" --device "$device" --record "$record" \
+                       --figures "$results/figures-cli-$run" \
+                       > >(tee "$results/report-cli-$run.txt") || status=$?
   eval "exec $phone_in>&-"
   wait "$phone_pid" || true
   echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,134 @@
+#include "cli/CliSeat.h"
+
+#include <algorithm>
+
+namespace cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The session's status while it probes for the phone's power-on, and what the tool says
+// for it: the person at the bench has to act.
+constexpr const char* kWaitingForPowerOn = "waiting for power on...";
+constexpr const char* kSwitchOnNow = "waiting for power on... switch the phone on now";
+// The contrast timer's period, as the window's.
+constexpr auto kTickPeriod = 120ms;
+
+}  // namespace
+
+void CliSeat::Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit) {
+  starting_ = true;
+  if (limit)
+    limitAt_ = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
+  session_->cmdStartBootClick(portText);
+  starting_ = false;
+  limitAt_.reset();
+}
+
+void CliSeat::TakeKeys(RawKeyboard* keyboard, KeyHandler handler) {
+  keyboard_ = keyboard;
+  keyHandler_ = std::move(handler);
+}
+
+void CliSeat::RunUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    Dispatch();
+    if (done()) return;
+    console_.Sleep(NextEvent(Clock::now() + 1s), keyboard_ != nullptr);
+  }
+}
+
+std::optional<SessionMessage> CliSeat::FirstPortFailure() const {
+  for (const auto& message : messages_)
+    if (message.portFailure) return message;
+  return std::nullopt;
+}
+
+void CliSeat::Render(const session::WindowState& state) {
+  const auto now = Clock::now();
+  if (state.status != shownStatus_) {
+    shownStatus_ = state.status;
+    waitingSince_.reset();
+    if (state.status == kWaitingForPowerOn) {
+      waitingSince_ = now;
+      ShowWaiting(now);
+    } else if (!state.status.empty()) {
+      status_.Line(state.status);
+    } else {
+      status_.EndInPlace();
+    }
+  }
+  if (state.timerOn && !timerOn_) nextTick_ = now + kTickPeriod;
+  timerOn_ = state.timerOn;
+  if (watcher_) watcher_(state);
+}
+
+void CliSeat::ShowMessage(const std::string& text) { Note(text, false); }
+
+void CliSeat::ShowPortError(const std::string& text, const std::string&) { Note(text, true); }
+
+void CliSeat::PauseWithEvents(Clock::time_point deadline) {
+  for (;;) {
+    Dispatch();
+    if (Clock::now() >= deadline) return;
+    console_.Sleep(NextEvent(deadline), keyboard_ != nullptr);
+  }
+}
+
+// One look at everything that may have happened; each may re-enter the session, which
+// may wait again and so dispatch again, as a window's nested event loop does.
+void CliSeat::Dispatch() {
+  console_.Poll();
+  if (console_.Caught() && !closing_) {
+    // The start ends at its next step, an exchange under way reads its reply first, and
+    // then service mode is left; a save that has begun is finished.
+    closing_ = true;
+    session_->FormClose();
+  }
+  const auto now = Clock::now();
+  if (starting_ && limitAt_ && now >= *limitAt_ && !closing_ &&
+      session::Covering(session_->State()) == session::LargeButton::Cancel) {
+    waitRanOut_ = true;
+    limitAt_.reset();
+    session_->cmdStopClick();
+  }
+  if (waitingSince_ && status_.Terminal() && now >= nextElapsed_) ShowWaiting(now);
+  if (keyboard_ && !closing_)
+    for (const KeyPress& key : keyboard_->Read()) keyHandler_(key);
+  if (ticks_ && timerOn_ && !closing_ && Clock::now() >= nextTick_) {
+    // Steady ticks; after a long exchange the next one is a period from now, not a burst.
+    nextTick_ = std::max(nextTick_ + kTickPeriod, Clock::now());
+    session_->SetContrastTimerTimer();
+  }
+}
+
+CliSeat::Clock::time_point CliSeat::NextEvent(Clock::time_point deadline) const {
+  auto next = deadline;
+  if (starting_ && limitAt_) next = std::min(next, *limitAt_);
+  if (waitingSince_ && status_.Terminal()) next = std::min(next, nextElapsed_);
+  if (ticks_ && timerOn_) next = std::min(next, nextTick_);
+  return next;
+}
+
+// A failed port has counted the failure before it reports it: that tells its messages
+// from the session's own.
+void CliSeat::Note(const std::string& text, bool open) {
+  const auto failures = session_->Port().FailureCount();
+  const bool portFailure = open || failures != failuresSeen_;
+  failuresSeen_ = failures;
+  messages_.push_back({text, portFailure, open,
+                       portFailure ? session_->Port().LastOsError() : std::string()});
+  if (messagesAtOnce_ && !portFailure) status_.Line(ErrorLine(text));
+}
+
+void CliSeat::ShowWaiting(Clock::time_point now) {
+  if (!status_.Terminal()) {
+    status_.Line(kSwitchOnNow);
+    return;
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *waitingSince_);
+  status_.InPlace(std::string(kSwitchOnNow) + " (" + std::to_string(elapsed.count()) + " s)");
+  nextElapsed_ = *waitingSince_ + elapsed + 1s;
+}
+
+}  // namespace cli

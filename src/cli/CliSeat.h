@@ -1,0 +1,90 @@
+#pragma once
+// The command line as the phone session's host. Status texts go to standard error as the
+// session sets them; the session's messages are taken down for the one closing line; a
+// wait is a plain sleep that an interrupt cuts short, and the events of a console are
+// dispatched inside it, as a window dispatches its own: the interrupt (which closes the
+// session), the time limit on the start (which cancels it), and, for "adjust", the keys
+// and the contrast timer's 120 ms tick.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Console.h"
+#include "cli/Keyboard.h"
+#include "cli/StatusLine.h"
+#include "cli/Verdict.h"
+#include "session/PhoneSession.h"
+#include "session/Seat.h"
+
+namespace cli {
+
+class CliSeat : public session::Seat {
+ public:
+  using Clock = protocol::Clock;
+  using KeyHandler = std::function<void(const KeyPress&)>;
+  using StateWatcher = std::function<void(const session::WindowState&)>;
+
+  CliSeat(Console& console, StatusLine& status) : console_(console), status_(status) {}
+  // The session this seat hosts; before any other call.
+  void Attach(session::PhoneSession& session) { session_ = &session; }
+
+  // "start service mode" with the port text; returns when the start has ended. With a
+  // limit, a start still waiting for the phone when it runs out is cancelled.
+  void Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit);
+  bool WaitRanOut() const { return waitRanOut_; }
+
+  // For "adjust": keys go to the handler, the session's contrast timer ticks while it is on,
+  // and the watcher sees every state the session renders.
+  void TakeKeys(RawKeyboard* keyboard, KeyHandler handler);
+  void RunTicks(bool on) { ticks_ = on; }
+  void WatchState(StateWatcher watcher) { watcher_ = std::move(watcher); }
+  // Messages other than port failures are shown at once (as a window's box would be),
+  // not only taken down.
+  void ShowMessagesAtOnce(bool atOnce) { messagesAtOnce_ = atOnce; }
+  // Dispatches events until done() holds.
+  void RunUntil(const std::function<bool()>& done);
+
+  const std::vector<SessionMessage>& Messages() const { return messages_; }
+  std::optional<SessionMessage> FirstPortFailure() const;
+
+  // The session's side.
+  void Render(const session::WindowState& state) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void PauseWithEvents(Clock::time_point deadline) override;
+
+ private:
+  void Dispatch();
+  Clock::time_point NextEvent(Clock::time_point deadline) const;
+  void Note(const std::string& text, bool open);
+  void ShowWaiting(Clock::time_point now);
+
+  Console& console_;
+  StatusLine& status_;
+  session::PhoneSession* session_ = nullptr;
+
+  std::string shownStatus_;
+  bool closing_ = false;
+
+  bool starting_ = false;
+  std::optional<Clock::time_point> limitAt_;
+  bool waitRanOut_ = false;
+
+  std::optional<Clock::time_point> waitingSince_;  // "waiting for power on..." is shown
+  Clock::time_point nextElapsed_{};
+
+  RawKeyboard* keyboard_ = nullptr;
+  KeyHandler keyHandler_;
+  bool ticks_ = false;
+  bool timerOn_ = false;
+  Clock::time_point nextTick_{};
+  StateWatcher watcher_;
+
+  bool messagesAtOnce_ = false;
+  std::vector<SessionMessage> messages_;
+  std::uint32_t failuresSeen_ = 0;
+};
+
+}  // namespace cli

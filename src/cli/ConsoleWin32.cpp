@@ -1,0 +1,120 @@
+// The interrupts on Windows: the console's control events (Ctrl-C, Ctrl-Break, the console
+// window closed, logoff, shutdown) set an event, and every sleep waits on it beside its
+// time-out (and the console's input, for keys).
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+#include "cli/Console.h"
+
+namespace cli {
+namespace {
+
+constexpr DWORD kNoEvent = ~DWORD{0};
+
+// The control handler runs on a thread of its own that Windows starts; what it shares with
+// the tool is process-wide, as the handler is. The events are made once and kept.
+HANDLE interruptEvent = nullptr;  // auto-reset: set by each control event
+HANDLE releasedEvent = nullptr;   // manual-reset: set while no Console holds the process
+std::atomic<DWORD> firstEvent{kNoEvent};
+std::atomic<bool> consoleAlive{false};
+
+BOOL WINAPI OnControl(DWORD type) {
+  DWORD none = kNoEvent;
+  firstEvent.compare_exchange_strong(none, type);
+  SetEvent(interruptEvent);
+  if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
+    // Windows ends the process as soon as this returns, and after about five seconds in
+    // any case: hold it until the tool has let the phone go.
+    WaitForSingleObject(releasedEvent, 4500);
+  }
+  return TRUE;
+}
+
+Interrupt FromEvent(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+      return {2, "Ctrl-C"};
+    case CTRL_BREAK_EVENT:
+      return {2, "Ctrl-Break"};
+    case CTRL_CLOSE_EVENT:
+      return {1, "the console window closing"};
+    case CTRL_LOGOFF_EVENT:
+      return {15, "logoff"};
+    case CTRL_SHUTDOWN_EVENT:
+      return {15, "shutdown"};
+  }
+  return {15, "a console event"};
+}
+
+// Whole milliseconds left, rounded up so that a sleep never ends before its deadline.
+DWORD WaitTimeout(protocol::Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - protocol::Clock::now());
+  return static_cast<DWORD>(std::clamp<long long>(left.count(), 0, INFINITE - 1));
+}
+
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+struct Console::Os {};
+
+Console::Console() : os_(std::make_unique<Os>()) {
+  if (consoleAlive.exchange(true)) throw std::logic_error("only one Console may live at a time");
+  if (!interruptEvent) interruptEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (!releasedEvent) releasedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!interruptEvent || !releasedEvent) {
+    consoleAlive = false;
+    throw std::runtime_error("cannot make the events that console interrupts set");
+  }
+  ResetEvent(releasedEvent);
+  ResetEvent(interruptEvent);
+  firstEvent = kNoEvent;
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+Console::~Console() {
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  SetEvent(releasedEvent);
+  consoleAlive = false;
+}
+
+bool Console::Poll() {
+  if (WaitForSingleObject(interruptEvent, 0) != WAIT_OBJECT_0) return false;
+  if (!caught_) caught_ = FromEvent(firstEvent.load());
+  return true;
+}
+
+Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  for (;;) {
+    if (Poll()) return Wake::Interrupt;
+    const DWORD timeout = WaitTimeout(deadline);
+    if (timeout == 0) return Wake::Deadline;
+    const HANDLE handles[2] = {interruptEvent, in};
+    const DWORD count = input && in && in != INVALID_HANDLE_VALUE ? 2 : 1;
+    const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, timeout);
+    if (woke == WAIT_OBJECT_0) {  // the wait has reset the event: take its note here
+      if (!caught_) caught_ = FromEvent(firstEvent.load());
+      return Wake::Interrupt;
+    }
+    if (woke == WAIT_OBJECT_0 + 1) return Wake::Input;
+    if (woke == WAIT_FAILED) {  // cannot happen with valid handles
+      ::Sleep(timeout);
+      return Wake::Deadline;
+    }
+  }
+}
+
+bool Console::ErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+bool Console::InputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+
+void EndAsInterrupted(const Interrupt&) {}
+
+}  // namespace cli

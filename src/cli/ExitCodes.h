@@ -1,0 +1,33 @@
+#pragma once
+// The tool's exit codes. A script tells the failures apart by them; --help and the README
+// list them.
+
+namespace cli {
+
+enum ExitCode : int {
+  kSuccess = 0,
+  kFailure = 1,       // anything not listed below (an unexpected internal error)
+  kUsage = 2,         // bad arguments, no port or several to choose from, a value out of range
+  kPortError = 3,     // the port cannot be opened, or it failed (the device vanished)
+  kNoAnswer = 4,      // --wait ran out before the phone was in service mode
+  kBootRefused = 5,   // the boot ROM did not take the boot block ("error starting servicemode")
+  kBlockNotRead = 6,  // the display block did not come back whole: nothing to show or save
+};
+
+// Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
+// program that a signal killed. 130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP.
+constexpr int InterruptedExitCode(int signalNumber) { return 128 + signalNumber; }
+
+// The table above for --help.
+inline constexpr const char* kExitCodeHelp =
+    "Exit codes:\n"
+    "  0    success\n"
+    "  1    unexpected failure\n"
+    "  2    bad usage: arguments, no port or several ports to choose from, value out of range\n"
+    "  3    port error: cannot open the port, or it failed (device unplugged)\n"
+    "  4    the phone did not answer within --wait\n"
+    "  5    boot refused: the phone did not take the boot block (error starting servicemode)\n"
+    "  6    display settings not read whole: nothing shown, nothing written\n"
+    "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
+
+}  // namespace cli

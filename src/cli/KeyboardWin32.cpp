@@ -1,0 +1,79 @@
+// A Windows console without line input or echo. Ctrl-C still comes as a control event,
+// which the tool catches like any other interrupt.
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "cli/Keyboard.h"
+
+namespace cli {
+
+struct RawKeyboard::Os {
+  HANDLE input = nullptr;
+  DWORD savedMode = 0;
+};
+
+namespace {
+
+bool KeyFor(const KEY_EVENT_RECORD& event, KeyPress& key) {
+  switch (event.wVirtualKeyCode) {
+    case VK_UP:
+      key = {Key::Up, 0};
+      return true;
+    case VK_DOWN:
+      key = {Key::Down, 0};
+      return true;
+    case VK_LEFT:
+      key = {Key::Left, 0};
+      return true;
+    case VK_RIGHT:
+      key = {Key::Right, 0};
+      return true;
+    case VK_PRIOR:
+      key = {Key::PageUp, 0};
+      return true;
+    case VK_NEXT:
+      key = {Key::PageDown, 0};
+      return true;
+  }
+  if (event.uChar.AsciiChar == 0) return false;
+  key = {Key::Char, event.uChar.AsciiChar};
+  return true;
+}
+
+}  // namespace
+
+RawKeyboard::RawKeyboard() : os_(std::make_unique<Os>()) {
+  os_->input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!GetConsoleMode(os_->input, &os_->savedMode))
+    throw std::runtime_error("standard input is no console");
+  const DWORD raw = os_->savedMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  if (!SetConsoleMode(os_->input, raw | ENABLE_PROCESSED_INPUT))
+    throw std::runtime_error("cannot switch the console to single keys");
+  // Keys typed while the tool waited for the phone (an Enter, say) are dropped: they were
+  // meant for nothing here, and an Enter would quit at once.
+  FlushConsoleInputBuffer(os_->input);
+}
+
+RawKeyboard::~RawKeyboard() { SetConsoleMode(os_->input, os_->savedMode); }
+
+std::vector<KeyPress> RawKeyboard::Read() {
+  std::vector<KeyPress> keys;
+  DWORD waiting = 0;
+  // Every event is taken, mouse and focus ones too, so the input handle stops signalling.
+  while (GetNumberOfConsoleInputEvents(os_->input, &waiting) && waiting > 0) {
+    INPUT_RECORD records[32];
+    DWORD got = 0;
+    if (!ReadConsoleInputA(os_->input, records, 32, &got) || got == 0) break;
+    for (DWORD i = 0; i < got; ++i) {
+      const INPUT_RECORD& record = records[i];
+      if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+      KeyPress key;
+      if (!KeyFor(record.Event.KeyEvent, key)) continue;
+      for (WORD n = 0; n < record.Event.KeyEvent.wRepeatCount; ++n) keys.push_back(key);
+    }
+  }
+  return keys;
+}
+
+}  // namespace cli

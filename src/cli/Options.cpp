@@ -1,0 +1,111 @@
+#include "cli/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <sstream>
+
+#include "Version.h"
+#include "cli/ContrastValue.h"
+#include "cli/ExitCodes.h"
+#include "cli/Verdict.h"
+
+namespace cli {
+namespace {
+
+const char* const kDescription =
+    "Sets the display contrast of an old mobile phone over its serial data cable. Connect "
+    "the switched-off phone, run a command, and switch the phone on when asked: the tool "
+    "brings it into service mode, does its work, and lets it go again.";
+
+void AddPhoneOptions(CLI::App& command, Options& options) {
+  command.add_option("-p,--port", options.port,
+                     "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
+                     "entry as 'ports' lists it. Default: the only port detected")
+      ->type_name("PORT");
+  command.add_option("-w,--wait", options.waitSeconds,
+                     "Give up when the phone is not in service mode this many seconds after "
+                     "the start. Default: wait as long as it takes")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  command.add_flag("--json", options.json, "Print the result as one JSON object");
+  command.footer(kExitCodeHelp);
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(int argc, const char* const* argv) {
+  Options options;
+  std::string value;
+
+  CLI::App app(kDescription, "phone-contrast-cli");
+  app.set_version_flag("--version", std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION);
+  app.require_subcommand(1);
+  app.footer(kExitCodeHelp);
+
+  CLI::App* ports = app.add_subcommand(
+      "ports", "List the serial ports of this machine, one 'device: description' a line");
+  ports->add_flag("--json", options.json, "Print the list as one JSON object");
+  ports->footer(kExitCodeHelp);
+  ports->callback([&] { options.command = Command::Ports; });
+
+  CLI::App* info = app.add_subcommand(
+      "info", "Show the phone's model, its contrast range, the stored contrast and the "
+              "display block, then let the phone go");
+  AddPhoneOptions(*info, options);
+  info->callback([&] { options.command = Command::Info; });
+
+  CLI::App* set = app.add_subcommand(
+      "set", "Show VALUE on the phone's display at once; with --save also store it in the "
+             "phone. VALUE is refused before anything is sent when it lies outside the "
+             "phone's range (0..63 or 0..127, known once the phone has answered)");
+  set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A)")->required();
+  set->add_flag("--save", options.save, "Store the value in the phone, as 'save' does");
+  AddPhoneOptions(*set, options);
+  set->callback([&] { options.command = Command::Set; });
+
+  CLI::App* adjust = app.add_subcommand(
+      "adjust", "Move the contrast with the keys while you watch the phone's display: "
+                "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "
+                "the stored value again, q or Enter lets the phone go and quits");
+  AddPhoneOptions(*adjust, options);
+  adjust->callback([&] { options.command = Command::Adjust; });
+
+  ParsedArguments parsed;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    std::ostringstream out, err;
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(error, out, err);  // --help or --version
+      parsed.out = out.str();
+      return parsed;
+    }
+    parsed.exitCode = kUsage;
+    if (app.get_subcommands().empty()) {
+      // CLI11 would only say that a subcommand is required, also for a misspelt one.
+      const std::string given = argc > 1 ? argv[1] : "";
+      const std::string problem = given.empty() || given[0] == '-'
+                                      ? std::string(error.what())
+                                      : "unknown command '" + given + "'";
+      parsed.err = ErrorLine(problem + "; the commands are ports, info, set and adjust, see "
+                                       "phone-contrast-cli --help");
+      return parsed;
+    }
+    parsed.err = ErrorLine(std::string(error.what()) + "; see phone-contrast-cli " +
+                           app.get_subcommands().front()->get_name() + " --help");
+    return parsed;
+  }
+  if (options.command == Command::Set) {
+    const auto number = ParseContrastValue(value);
+    if (!number) {
+      parsed.exitCode = kUsage;
+      parsed.err = ErrorLine("VALUE must be a contrast from 0 to 127, decimal (42) or hexadecimal "
+                             "(0x2A), not '" + value + "'");
+      return parsed;
+    }
+    options.value = *number;
+  }
+  parsed.options = options;
+  return parsed;
+}
+
+}  // namespace cli

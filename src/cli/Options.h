@@ -1,0 +1,28 @@
+#pragma once
+// The command line: subcommands, their options and what --help and --version print.
+#include <optional>
+#include <string>
+
+namespace cli {
+
+enum class Command { Ports, Info, Set, Adjust };
+
+struct Options {
+  Command command = Command::Info;
+  std::optional<std::string> port;   // --port
+  std::optional<double> waitSeconds; // --wait; none: as long as it takes
+  bool json = false;                 // --json
+  int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
+  bool save = false;                 // set --save
+};
+
+struct ParsedArguments {
+  std::optional<Options> options;  // run these; else exit with exitCode
+  int exitCode = 0;
+  std::string out;  // for standard output (--help, --version)
+  std::string err;  // for standard error: one line, naming the problem and the way out
+};
+
+ParsedArguments ParseArguments(int argc, const char* const* argv);
+
+}  // namespace cli

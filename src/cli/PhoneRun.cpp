@@ -1,0 +1,52 @@
+#include "cli/PhoneRun.h"
+
+#include <chrono>
+
+namespace cli {
+
+PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err)
+    : options_(options),
+      port_(std::move(port)),
+      status_(err, Console::ErrorIsTerminal()),
+      seat_(console_, status_),
+      session_(seat_) {
+  seat_.Attach(session_);
+  session_.FormCreate();
+}
+
+bool PhoneRun::Start() {
+  console_.Poll();
+  if (console_.Caught()) return false;  // interrupted before it began
+  std::optional<std::chrono::duration<double>> limit;
+  if (options_.waitSeconds) limit = std::chrono::duration<double>(*options_.waitSeconds);
+  seat_.Start(port_, limit);
+  return session_.LastStartOutcome() == session::StartOutcome::Ready && !MustStop();
+}
+
+bool PhoneRun::MustStop() {
+  console_.Poll();
+  return console_.Caught() || session_.CloseRequested() || seat_.FirstPortFailure();
+}
+
+Verdict PhoneRun::Finish(bool blockNeeded) {
+  // Nothing runs at this level, so the close is normally done when FormClose returns;
+  // were anything still unwinding, events are dispatched until it is.
+  if (!session_.Closed()) session_.FormClose();
+  seat_.RunUntil([this] { return session_.Closed(); });
+  status_.EndInPlace();
+  console_.Poll();
+
+  RunFacts facts;
+  facts.port = port_;
+  facts.start = session_.LastStartOutcome();
+  facts.interrupt = console_.Caught();
+  facts.waitSeconds = options_.waitSeconds;
+  facts.waitRanOut = seat_.WaitRanOut();
+  facts.firstPortFailure = seat_.FirstPortFailure();
+  if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
+  facts.blockNeeded = blockNeeded;
+  facts.blockReadWhole = session_.SettingsBufferValid();
+  return Judge(facts);
+}
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+#pragma once
+// One run with a phone, as info, set and adjust share it: the console, the seat and the
+// session, the start on the chosen port, and the way out that always lets the phone go.
+#include <ostream>
+#include <string>
+
+#include "cli/CliSeat.h"
+#include "cli/Console.h"
+#include "cli/Options.h"
+#include "cli/StatusLine.h"
+#include "cli/Verdict.h"
+#include "session/PhoneSession.h"
+
+namespace cli {
+
+class PhoneRun {
+ public:
+  PhoneRun(const Options& options, std::string port, std::ostream& err);
+  PhoneRun(const PhoneRun&) = delete;
+  PhoneRun& operator=(const PhoneRun&) = delete;
+
+  // Brings the phone into service mode; true when it is there, identified, and no
+  // interrupt or port failure came on the way.
+  bool Start();
+  // Whatever happened, the phone leaves service mode (the exit frame, once service mode
+  // was reached) and the port is closed. Then the verdict on the run; blockNeeded when the
+  // command shows or saves the display block.
+  Verdict Finish(bool blockNeeded);
+  // An interrupt or a port failure since the start: the command stops where it is.
+  bool MustStop();
+
+  session::PhoneSession& Session() { return session_; }
+  CliSeat& Seat() { return seat_; }
+  StatusLine& Status() { return status_; }
+  const Console& Interrupts() const { return console_; }
+  const std::string& Port() const { return port_; }
+
+ private:
+  Options options_;
+  std::string port_;
+  Console console_;
+  StatusLine status_;
+  CliSeat seat_;
+  session::PhoneSession session_;  // last: it goes first, while its seat still exists
+};
+
+}  // namespace cli

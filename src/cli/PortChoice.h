@@ -1,0 +1,18 @@
+#pragma once
+// Which port a run uses: the one given with --port, else the only one detected.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct PortChoice {
+  std::optional<std::string> port;  // the port text to start with
+  std::string problem;              // else why there is none, as one line
+};
+
+// given: --port, if any; detected: the entries of the port list (asked only when needed).
+PortChoice ChoosePort(const std::optional<std::string>& given,
+                      const std::vector<std::string>& detected);
+
+}  // namespace cli

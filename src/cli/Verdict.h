@@ -1,0 +1,45 @@
+#pragma once
+// How a run ends: from what the session and the seat saw to one exit code and one line on
+// standard error. However many messages the session gave (a failing port can report each
+// call that fails), the tool says one thing: the first cause, and what to do about it.
+#include <optional>
+#include <string>
+
+#include "cli/Console.h"
+#include "session/PhoneSession.h"
+
+namespace cli {
+
+// A message of the session as the seat took it down.
+struct SessionMessage {
+  std::string text;
+  bool portFailure = false;  // the port reported it (a failed open, write or read)
+  bool open = false;         // of these, a failed open
+  std::string osReason;      // the OS's own words for a port failure
+};
+
+struct RunFacts {
+  std::string port;                            // the port text the start was given
+  session::StartOutcome start = session::StartOutcome::None;
+  std::optional<Interrupt> interrupt;          // the first, if one came
+  std::optional<double> waitSeconds;           // --wait
+  bool waitRanOut = false;                     // and the seat cancelled the start for it
+  std::optional<SessionMessage> firstPortFailure;
+  std::optional<SessionMessage> firstMessage;  // of any kind
+  bool blockNeeded = false;                    // the command shows or saves the block
+  bool blockReadWhole = false;
+};
+
+struct Verdict {
+  int exitCode = 0;
+  std::string line;  // empty on success; else the one line for standard error
+};
+
+// An interrupt comes first (the user wants out, whatever else went wrong), then a port
+// failure (its message set off the rest), then how the start ended, then the block.
+Verdict Judge(const RunFacts& facts);
+
+// The line as written: the tool's name first.
+std::string ErrorLine(const std::string& text);
+
+}  // namespace cli

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Version.h"
+#include "cli/ContrastValue.h"
+#include "cli/ExitCodes.h"
+#include "cli/Options.h"
+
+using namespace cli;
+
+namespace {
+
+ParsedArguments Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "phone-contrast-cli");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return ParseArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+}  // namespace
+
+TEST(ContrastValue, DecimalOrHexDigitsOnly) {
+  const struct {
+    const char* text;
+    std::optional<int> value;
+  } cases[] = {
+      {"0", 0},         {"42", 42},        {"042", 42},  // a leading zero is no octal
+      {"127", 127},     {"255", 255},      {"0x2A", 42}, {"0X2a", 42}, {"0x0", 0},
+      {"0x7F", 127},    {"0xff", 255},     {"256", {}},  {"0x100", {}},
+      {"99999999999", {}},                 // no overflow into a small number
+      {"", {}},         {"0x", {}},        {"-1", {}},   {"+5", {}},  {" 5", {}},
+      {"5 ", {}},       {"4a", {}},        {"0x2G", {}}, {"2A", {}},  {"1e2", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseContrastValue(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Arguments, EachSubcommandWithItsOptions) {
+  auto parsed = Parse({"info", "--port", "/dev/ttyUSB0", "--wait", "2.5", "--json"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->command, Command::Info);
+  EXPECT_EQ(parsed.options->port, "/dev/ttyUSB0");
+  EXPECT_EQ(parsed.options->waitSeconds, 2.5);
+  EXPECT_TRUE(parsed.options->json);
+
+  parsed = Parse({"set", "0x2A", "--save", "-p", "COM3: Serial2"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->command, Command::Set);
+  EXPECT_EQ(parsed.options->value, 42);
+  EXPECT_TRUE(parsed.options->save);
+  EXPECT_EQ(parsed.options->port, "COM3: Serial2");
+  EXPECT_FALSE(parsed.options->waitSeconds) << "no --wait: as long as it takes";
+  EXPECT_FALSE(parsed.options->json);
+
+  parsed = Parse({"set", "17"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_FALSE(parsed.options->save);
+  EXPECT_FALSE(parsed.options->port);
+
+  parsed = Parse({"adjust", "-w", "30"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->command, Command::Adjust);
+  EXPECT_EQ(parsed.options->waitSeconds, 30.0);
+
+  parsed = Parse({"ports", "--json"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->command, Command::Ports);
+  EXPECT_TRUE(parsed.options->json);
+}
+
+TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{}, "A subcommand is required"},
+      {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set and adjust"},
+      {{"--port", "COM1", "info"}, "--port"},  // options belong after their command
+      {{"set"}, "VALUE is required"},
+      {{"set", "abc"}, "VALUE must be a contrast"},
+      {{"set", "0x"}, "not '0x'"},
+      {{"set", "300"}, "not '300'"},
+      {{"set", "5", "6"}, "6"},
+      {{"info", "--wait", "0"}, "--wait"},
+      {{"info", "--wait", "-3"}, "-3"},
+      {{"info", "--wait", "soon"}, "soon"},
+      {{"info", "--port"}, "--port"},
+      {{"ports", "--port", "COM1"}, "--port"},  // ports opens no port
+      {{"info", "--save"}, "--save"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const auto parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exitCode, kUsage);
+    EXPECT_EQ(parsed.out, "");
+    EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
+    EXPECT_EQ(parsed.err.rfind("phone-contrast-cli: ", 0), 0u) << parsed.err;
+    EXPECT_EQ(parsed.err.find('\n'), std::string::npos) << "one line: " << parsed.err;
+  }
+}
+
+TEST(Arguments, HelpOfEverySubcommandGoesToStandardOutputWithTheExitCodes) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"ports", "--help"}, {"info", "--help"},
+        {"set", "--help"}, {"adjust", "-h"}}) {
+    SCOPED_TRACE(args.front());
+    const auto parsed = Parse(args);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exitCode, kSuccess);
+    EXPECT_EQ(parsed.err, "");
+    EXPECT_NE(parsed.out.find("Exit codes"), std::string::npos) << parsed.out;
+    EXPECT_NE(parsed.out.find("130"), std::string::npos);
+  }
+  for (const char* command : {"ports", "info", "set", "adjust"})
+    EXPECT_NE(Parse({command, "--help"}).out.find("--json"), std::string::npos) << command;
+  EXPECT_NE(Parse({"set", "--help"}).out.find("--save"), std::string::npos);
+  EXPECT_NE(Parse({"info", "--help"}).out.find("--wait"), std::string::npos);
+  EXPECT_NE(Parse({"--help"}).out.find("adjust"), std::string::npos);
+}
+
+TEST(Arguments, VersionIsTheProjectVersion) {
+  const auto parsed = Parse({"--version"});
+  EXPECT_FALSE(parsed.options);
+  EXPECT_EQ(parsed.exitCode, kSuccess);
+  EXPECT_EQ(parsed.out, std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION + "\n");
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The real phone-contrast-cli as a child process, as a script or a person runs it: its
+// standard output and standard error caught apart, its standard input /dev/null or, for
+// "adjust", a pseudo-terminal the test types into.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+struct Ended {
+  int code = -1;  // the exit status as a shell has it: 128 + the signal when one ended it
+  std::string out;
+  std::string err;
+  std::vector<std::string> ErrorLines() const;  // the lines of err that the tool's errors begin
+};
+
+class CliProcess {
+ public:
+  explicit CliProcess(const std::vector<std::string>& args, bool terminalInput = false);
+  ~CliProcess();
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  void Signal(int number) const;
+  // Keys, as typed on the terminal (terminalInput only).
+  void Type(const std::string& keys) const;
+  // The terminal's settings as the tool left them (terminalInput only).
+  termios TerminalSettings() const;
+  // Waits for the end; a tool still running after the limit is killed and fails the test.
+  Ended Wait(std::chrono::seconds limit = std::chrono::seconds(20));
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// Runs the tool to its end.
+Ended RunTool(const std::vector<std::string>& args);
+
+}  // namespace clitest

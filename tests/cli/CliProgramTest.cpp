@@ -1,0 +1,355 @@
+// The real phone-contrast-cli against a phone on a pseudo-terminal: what reaches the
+// phone byte for byte, what the tool prints where, and its exit code.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CliProcess.h"
+#include "VirtualPhone.h"
+#include "serial/TCommPort.h"
+
+using namespace std::chrono_literals;
+using clitest::CliProcess;
+using clitest::Ended;
+using clitest::RunTool;
+using nlohmann::json;
+using vphone::Bytes;
+using vphone::FrameKind;
+using vphone::PhoneConfig;
+using vphone::PhoneRecord;
+using vphone::VirtualPhone;
+
+namespace {
+
+constexpr auto kLimit = 10000ms;  // for what the tool does in another process
+
+PhoneConfig Phone(const std::string& model, protocol::Byte contrast) {
+  PhoneConfig config;
+  config.switchOnAfterProbes = 2;
+  config.model = vphone::ModelBytes(model);
+  config.storedBlock = {contrast, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  config.leadingZeros = 2;
+  return config;
+}
+
+PhoneConfig NeverOn() { return PhoneConfig{}; }
+
+template <class... Parts>
+Bytes Concat(const Parts&... parts) {
+  Bytes all;
+  (all.insert(all.end(), std::begin(parts), std::end(parts)), ...);
+  return all;
+}
+
+Bytes Times(std::size_t n, const Bytes& bytes) {
+  Bytes all;
+  for (std::size_t i = 0; i < n; ++i) all.insert(all.end(), bytes.begin(), bytes.end());
+  return all;
+}
+
+std::vector<FrameKind> Kinds(const PhoneRecord& record) {
+  std::vector<FrameKind> kinds;
+  for (const auto& frame : record.frames) kinds.push_back(frame.kind);
+  return kinds;
+}
+
+// Nobody holds the device any more.
+bool Released(const std::string& path) {
+  TCommPort port;
+  port.SetFailureSink([](const serial::PortFailure&) {});
+  return port.Open(path);
+}
+
+// The one error line, last on standard error, and nothing on standard output.
+void ExpectOneErrorLine(const Ended& ended, const std::string& says) {
+  EXPECT_EQ(ended.out, "") << "results only";
+  const auto lines = ended.ErrorLines();
+  ASSERT_EQ(lines.size(), 1u) << ended.err;
+  EXPECT_NE(lines[0].find(says), std::string::npos) << lines[0];
+  EXPECT_EQ(ended.err.substr(ended.err.size() - lines[0].size() - 1), lines[0] + "\n")
+      << "the error is the last thing said";
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const Bytes kPing(protocol::PingFrame.begin(), protocol::PingFrame.end());
+const Bytes kPhoneInfo(protocol::PhoneInfoFrame.begin(), protocol::PhoneInfoFrame.end());
+const Bytes kReadBlock(protocol::ReadBlockFrame.begin(), protocol::ReadBlockFrame.end());
+const Bytes kWritePrepare(protocol::WritePrepareFrame.begin(), protocol::WritePrepareFrame.end());
+const Bytes kExit(protocol::ExitServiceFrame.begin(), protocol::ExitServiceFrame.end());
+const Bytes kBoot(protocol::BootBlock.begin(), protocol::BootBlock.end());
+
+}  // namespace
+
+TEST(CliInfo, SmallAndLargeRangePhonesByteForByte) {
+  const struct {
+    const char* model;
+    protocol::Byte stored;
+    bool json;
+    int maximum;
+    const char* low;
+    const char* high;
+  } cases[] = {{"S45i", 0x2A, true, 63, "white", "black"}, {"S55", 0x5A, false, 127, "blue", "white"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    VirtualPhone phone(Phone(c.model, c.stored));
+    std::vector<std::string> args{"info", "--port", phone.DevicePath()};
+    if (c.json) args.push_back("--json");
+    const Ended ended = RunTool(args);
+    ASSERT_EQ(ended.code, 0) << ended.err;
+
+    if (c.json) {
+      ASSERT_EQ(std::count(ended.out.begin(), ended.out.end(), '\n'), 1) << "one object: " << ended.out;
+      const json result = json::parse(ended.out);
+      EXPECT_EQ(result["port"], phone.DevicePath());
+      EXPECT_EQ(result["model"], c.model);
+      EXPECT_EQ(result["range"]["max"], c.maximum);
+      EXPECT_EQ(result["captions"]["low"], c.low);
+      EXPECT_EQ(result["captions"]["high"], c.high);
+      EXPECT_EQ(result["contrast"], c.stored);
+      EXPECT_EQ(result["block"], "2A112233445566778899");
+    } else {
+      EXPECT_TRUE(Has(ended.out, "model     S55\n")) << ended.out;
+      EXPECT_TRUE(Has(ended.out, "range     0..127, blue..white\n")) << ended.out;
+      EXPECT_TRUE(Has(ended.out, "contrast  90 (0x5A)\n")) << ended.out;
+      EXPECT_TRUE(Has(ended.out, "block     5A 11 22 33 44 55 66 77 88 99\n")) << ended.out;
+    }
+    EXPECT_TRUE(Has(ended.err, "waiting for power on... switch the phone on now\n")) << ended.err;
+    EXPECT_TRUE(Has(ended.err, "phone powered on, loading boot...\n"));
+    EXPECT_TRUE(Has(ended.err, std::string("Servicemode ready (") + c.model + ")\n"));
+    EXPECT_TRUE(ended.ErrorLines().empty()) << ended.err;
+
+    ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); },
+                                kLimit));
+    const PhoneRecord record = phone.Snapshot();
+    const std::size_t pings = record.FramesOf(FrameKind::Ping).size();
+    ASSERT_GE(pings, 2u) << "readiness and identification";
+    EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, protocol::kProbeByte), kBoot, Times(pings, kPing),
+                                           kPhoneInfo, kReadBlock, kExit));
+    EXPECT_FALSE(record.liveContrast) << "info shows nothing on the display";
+    EXPECT_TRUE(Released(phone.DevicePath()));
+  }
+}
+
+TEST(CliSet, LiveAndSavedByteForByte) {
+  const struct {
+    const char* model;
+    protocol::Byte stored;
+    const char* value;
+    protocol::Byte sent;
+    bool save;
+    protocol::Byte check;  // 8E ^ 11 ^ 22 ^ ... ^ 99 = 9F, then the contrast
+  } cases[] = {{"S45i", 0x2A, "0x30", 0x30, true, 0xAF},
+               {"S55", 0x5A, "112", 0x70, true, 0xEF},
+               {"S55", 0x5A, "20", 20, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.value);
+    VirtualPhone phone(Phone(c.model, c.stored));
+    std::vector<std::string> args{"set", c.value, "--port", phone.DevicePath(), "--json"};
+    if (c.save) args.push_back("--save");
+    const Ended ended = RunTool(args);
+    ASSERT_EQ(ended.code, 0) << ended.err;
+    const json result = json::parse(ended.out);
+    EXPECT_EQ(result["contrast"], c.sent);
+    EXPECT_EQ(result["saved"], c.save);
+    EXPECT_EQ(result["model"], c.model);
+
+    ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); },
+                                kLimit));
+    const PhoneRecord record = phone.Snapshot();
+    const std::size_t pings = record.FramesOf(FrameKind::Ping).size();
+    const Bytes live{0x05, 0x02, 0x07, 0x10, c.sent};
+    const Bytes saved = c.save ? Concat(kWritePrepare, Bytes{0x14, 0x10, 0x04, 0x12, 0x8F, 0x13, 0x00, 0x00,
+                                                             c.sent, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                                                             0x77, 0x88, 0x99, c.check})
+                               : Bytes{};
+    EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, protocol::kProbeByte), kBoot, Times(pings, kPing),
+                                           kPhoneInfo, kReadBlock, live, saved, kExit));
+    EXPECT_EQ(record.liveContrast, c.sent);
+    EXPECT_EQ(record.storedBlock[0], c.save ? c.sent : c.stored);
+  }
+}
+
+// Arguments, values and ports that end a run before or instead of its work.
+TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
+  enum class Device { None, SmallRange, LargeRange, Held };
+  const struct {
+    std::vector<std::string> args;  // "DEV": the phone's device
+    Device device;
+    int code;
+    const char* says;
+    bool serviceMode;  // reached, so the phone must have been let go
+  } cases[] = {
+      {{"set", "abc", "--port", "DEV"}, Device::SmallRange, 2, "VALUE must be a contrast", false},
+      {{"set", "64", "--port", "DEV"}, Device::SmallRange, 2, "64 (0x40) is out of range for this phone (S45i: 0..63)", true},
+      {{"set", "0x80", "--save", "--port", "DEV"}, Device::LargeRange, 2, "out of range", true},
+      {{"info", "--wait", "0", "--port", "DEV"}, Device::SmallRange, 2, "--wait", false},
+      {{"adjust", "--port", "DEV"}, Device::SmallRange, 2, "terminal", false},
+      {{"frobnicate"}, Device::None, 2, "frobnicate", false},
+      {{"info", "--port", "/dev/phone-contrast-test-no-such-device"}, Device::None, 3,
+       "cannot open the port /dev/phone-contrast-test-no-such-device", false},
+      {{"info", "--port", "COM0"}, Device::None, 3, "cannot open the port COM0", false},
+      {{"set", "10", "--port", "DEV"}, Device::Held, 3, "cannot open the port", false},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    std::optional<VirtualPhone> phone;
+    if (c.device == Device::SmallRange || c.device == Device::Held) phone.emplace(Phone("S45i", 0x2A));
+    if (c.device == Device::LargeRange) phone.emplace(Phone("S55", 0x2A));
+    TCommPort holder;  // another program that has the port
+    if (c.device == Device::Held) {
+      ASSERT_TRUE(holder.Open(phone->DevicePath()));
+    }
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+      if (a == "DEV") a = phone->DevicePath();
+
+    const Ended ended = RunTool(args);
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    ExpectOneErrorLine(ended, c.says);
+    if (!phone) continue;
+    const PhoneRecord record = phone->Snapshot();
+    EXPECT_TRUE(record.FramesOf(FrameKind::SetContrast).empty()) << "nothing shown";
+    EXPECT_TRUE(record.FramesOf(FrameKind::WriteBlock).empty()) << "nothing written";
+    if (c.serviceMode) {
+      ASSERT_TRUE(phone->WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; },
+                                   kLimit));
+      EXPECT_EQ(Kinds(phone->Snapshot()).back(), FrameKind::ExitService);
+    } else {
+      EXPECT_EQ(record.probes, 0) << "refused before it began";
+    }
+  }
+}
+
+TEST(CliWait, RunningOutCancelsTheStart) {
+  VirtualPhone phone(NeverOn());
+  const Ended ended = RunTool({"info", "--wait", "1", "--port", phone.DevicePath()});
+  EXPECT_EQ(ended.code, 4) << ended.err;
+  ExpectOneErrorLine(ended, "the phone did not answer within 1 s");
+  EXPECT_TRUE(Has(ended.err, "waiting for power on... switch the phone on now\n"));
+  const PhoneRecord record = phone.Snapshot();
+  EXPECT_GT(record.probes, 1);
+  EXPECT_TRUE(record.bootBlocks.empty());
+  EXPECT_TRUE(Released(phone.DevicePath()));
+}
+
+TEST(CliBoot, ARefusedBootBlockIsExitCodeFive) {
+  PhoneConfig config = Phone("S45i", 0x20);
+  config.bootAnswer = 0x5A;
+  VirtualPhone phone(config);
+  const Ended ended = RunTool({"info", "--port", phone.DevicePath()});
+  EXPECT_EQ(ended.code, 5) << ended.err;
+  ExpectOneErrorLine(ended, "error starting servicemode");
+  EXPECT_EQ(phone.Snapshot().bootBlocks.size(), 1u);
+  EXPECT_TRUE(phone.Snapshot().frames.empty());
+  EXPECT_TRUE(Released(phone.DevicePath()));
+}
+
+// A pulled cable in service mode: the read fails, then the exit frame's write does; the
+// tool says the first, once.
+TEST(CliVanish, TheDeviceVanishingInServiceModeIsOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    FrameKind vanishOn;
+  } cases[] = {{{"set", "0x21", "--save"}, FrameKind::SetContrast}, {{"info"}, FrameKind::ReadBlock}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    PhoneConfig config = Phone("S45i", 0x20);
+    config.vanishOnFrame = c.vanishOn;
+    VirtualPhone phone(config);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--port", phone.DevicePath()});
+    const Ended ended = RunTool(args);
+    EXPECT_EQ(ended.code, 3) << ended.err;
+    ExpectOneErrorLine(ended, "the port " + phone.DevicePath() + " failed: ");
+    EXPECT_TRUE(phone.Snapshot().FramesOf(FrameKind::WritePrepare).empty());
+  }
+}
+
+TEST(CliInterrupt, WhileProbingEndsAtOnceWithTheSignalsCode) {
+  const struct {
+    int signal;
+    const char* name;
+    int code;
+  } cases[] = {{SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualPhone phone(NeverOn());
+    CliProcess tool({"info", "--port", phone.DevicePath()});
+    ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.probes >= 3; }, kLimit));
+    tool.Signal(c.signal);
+    const Ended ended = tool.Wait();
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    ExpectOneErrorLine(ended, std::string("interrupted by ") + c.name);
+    const PhoneRecord record = phone.Snapshot();
+    EXPECT_TRUE(record.bootBlocks.empty());
+    EXPECT_TRUE(record.frames.empty()) << "not in service mode: no exit frame either";
+    EXPECT_TRUE(Released(phone.DevicePath()));
+  }
+}
+
+// In service mode the phone is let go after the exchange under way, and a save that has
+// begun is written whole first.
+TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
+  const struct {
+    std::vector<std::string> args;
+    FrameKind signalOn;  // the frame under way when the signal comes
+    int signal;
+    int code;
+    std::vector<FrameKind> after;  // what follows it on the wire
+  } cases[] = {
+      {{"info"}, FrameKind::PhoneInfo, SIGINT, 130, {FrameKind::ExitService}},
+      {{"info"}, FrameKind::ReadBlock, SIGHUP, 129, {FrameKind::ExitService}},
+      {{"set", "0x30", "--save"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService}},
+      {{"set", "0x30", "--save"}, FrameKind::WritePrepare, SIGTERM, 143,
+       {FrameKind::WriteBlock, FrameKind::ExitService}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args.front()) + " " + vphone::FrameKindName(c.signalOn));
+    VirtualPhone phone(Phone("S45i", 0x20));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--port", phone.DevicePath()});
+    CliProcess tool(args);
+    // Slow answers in service mode keep the exchange under way while the signal travels.
+    // (The boot ROM must answer in time: its answers are read within 100 ms.)
+    ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::ServiceMode; },
+                                kLimit));
+    phone.Reconfigure([](PhoneConfig& config) { config.replyDelay = 400ms; });
+    const FrameKind on = c.signalOn;
+    ASSERT_TRUE(phone.WaitUntil([on](const PhoneRecord& r) { return !r.FramesOf(on).empty(); }, kLimit));
+    tool.Signal(c.signal);
+    const Ended ended = tool.Wait();
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    ExpectOneErrorLine(ended, "interrupted by");
+
+    ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
+    const auto kinds = Kinds(phone.Snapshot());
+    const auto at = std::find(kinds.begin(), kinds.end(), c.signalOn);
+    ASSERT_NE(at, kinds.end());
+    EXPECT_EQ(std::vector<FrameKind>(at + 1, kinds.end()), c.after);
+    EXPECT_TRUE(Released(phone.DevicePath()));
+  }
+}
+
+TEST(CliProgram, HelpAndVersionOnStandardOutput) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"info", "--help"},
+                                                {"set", "--help"}, {"adjust", "--help"}, {"ports", "--help"}}) {
+    const Ended ended = RunTool(args);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.err, "");
+    EXPECT_TRUE(Has(ended.out, "Exit codes:")) << args.front();
+  }
+  const Ended version = RunTool({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("phone-contrast-cli ", 0), 0u) << version.out;
+}
+
+TEST(CliProgram, PortsListsAsJson) {
+  const Ended ended = RunTool({"ports", "--json"});
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  const json result = json::parse(ended.out);
+  EXPECT_TRUE(result["ports"].is_array());
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "cli/ExitCodes.h"
+#include "cli/PortChoice.h"
+#include "cli/Verdict.h"
+
+using namespace cli;
+using session::StartOutcome;
+
+namespace {
+
+SessionMessage OpenFailure() {
+  return {"Error opening the port: /dev/ttyUSB0. Port already in use?", true, true,
+          "open /dev/ttyUSB0: Device or resource busy (errno 16)"};
+}
+SessionMessage WriteFailure() {
+  return {"Error sending commands to COM Port", true, false, "write: Input/output error (errno 5)"};
+}
+SessionMessage ReadFailure() { return {"can't read from COM Port", true, false, "read: the device hung up"}; }
+
+}  // namespace
+
+TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
+  const auto facts = [](StartOutcome start) {
+    RunFacts f;
+    f.port = "/dev/ttyUSB0";
+    f.start = start;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    RunFacts facts;
+    int code;
+    std::vector<const char*> says;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"ready, nothing needed", facts(StartOutcome::Ready), kSuccess, {}});
+  {
+    auto f = facts(StartOutcome::Ready);
+    f.blockNeeded = true;
+    f.blockReadWhole = true;
+    cases.push_back({"ready, block whole", f, kSuccess, {}});
+    f.blockReadWhole = false;
+    cases.push_back({"ready, block short", f, kBlockNotRead, {"display settings not read whole"}});
+  }
+  {
+    auto f = facts(StartOutcome::OpenFailed);
+    f.firstPortFailure = OpenFailure();
+    cases.push_back({"open failed", f, kPortError,
+                     {"cannot open the port /dev/ttyUSB0", "Device or resource busy", "ports"}});
+  }
+  {
+    auto f = facts(StartOutcome::PortFailed);
+    f.firstPortFailure = WriteFailure();
+    cases.push_back({"port failed while probing", f, kPortError,
+                     {"the port /dev/ttyUSB0 failed: Error sending commands to COM Port",
+                      "Input/output error", "cable"}});
+  }
+  {
+    // In service mode: the read failed, then the exit frame's write; the first is told.
+    auto f = facts(StartOutcome::Ready);
+    f.firstPortFailure = ReadFailure();
+    f.blockNeeded = true;
+    f.blockReadWhole = false;
+    cases.push_back({"port failed in service mode", f, kPortError, {"can't read from COM Port"}});
+  }
+  {
+    auto f = facts(StartOutcome::Cancelled);
+    f.waitSeconds = 2.5;
+    f.waitRanOut = true;
+    cases.push_back({"wait ran out", f, kNoAnswer, {"did not answer within 2.5 s", "switch the phone on"}});
+  }
+  {
+    auto f = facts(StartOutcome::Ready);
+    f.waitSeconds = 2;
+    f.waitRanOut = true;  // the phone answered the ping right after the cancel
+    cases.push_back({"ready although the wait ran out", f, kSuccess, {}});
+  }
+  cases.push_back({"boot refused", facts(StartOutcome::BootRefused), kBootRefused,
+                   {"error starting servicemode", "battery"}});
+  for (const auto& [signal, name, code] :
+       {std::tuple{2, "SIGINT", 130}, std::tuple{15, "SIGTERM", 143}, std::tuple{1, "SIGHUP", 129}}) {
+    auto f = facts(StartOutcome::Closed);
+    f.interrupt = Interrupt{signal, name};
+    cases.push_back({name, f, code, {"interrupted by", name}});
+  }
+  {
+    // The user wants out: an interrupt outweighs the port failure that came with it.
+    auto f = facts(StartOutcome::Ready);
+    f.interrupt = Interrupt{2, "Ctrl-C"};
+    f.firstPortFailure = WriteFailure();
+    cases.push_back({"interrupt and port failure", f, 130, {"interrupted by Ctrl-C"}});
+  }
+  {
+    // A failed port, not the block it cut short, is what to tell.
+    auto f = facts(StartOutcome::PortFailed);
+    f.firstPortFailure = ReadFailure();
+    f.blockNeeded = true;
+    cases.push_back({"port failure outweighs the block", f, kPortError, {"can't read"}});
+  }
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Verdict verdict = Judge(c.facts);
+    EXPECT_EQ(verdict.exitCode, c.code);
+    if (c.code == kSuccess) {
+      EXPECT_EQ(verdict.line, "");
+    }
+    EXPECT_EQ(verdict.line.find('\n'), std::string::npos);
+    for (const char* part : c.says) EXPECT_NE(verdict.line.find(part), std::string::npos) << verdict.line;
+  }
+}
+
+TEST(ChoosePort, GivenOrTheOnlyOneDetected) {
+  const struct {
+    const char* what;
+    std::optional<std::string> given;
+    std::vector<std::string> detected;
+    std::optional<std::string> port;
+    std::vector<const char*> says;
+  } cases[] = {
+      {"given", "COM5", {}, "COM5", {}},
+      {"given beats detected", "/dev/ttyS1", {"/dev/ttyUSB0: FT232R"}, "/dev/ttyS1", {}},
+      {"one detected", std::nullopt, {"/dev/ttyUSB0: FT232R USB UART"}, "/dev/ttyUSB0: FT232R USB UART", {}},
+      {"none", std::nullopt, {}, std::nullopt, {"no serial port found", "--port"}},
+      {"two", std::nullopt, {"/dev/ttyS0: 16550A", "/dev/ttyUSB0: FT232R"}, std::nullopt,
+       {"2 serial ports found", "/dev/ttyS0: 16550A, /dev/ttyUSB0: FT232R", "--port"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto choice = ChoosePort(c.given, c.detected);
+    EXPECT_EQ(choice.port, c.port);
+    EXPECT_EQ(choice.problem.empty(), c.says.empty()) << choice.problem;
+    for (const char* part : c.says) EXPECT_NE(choice.problem.find(part), std::string::npos) << choice.problem;
+  }
+}

@@ -1,0 +1,138 @@
+// phone-contrast-cli.exe against the virtual phone behind a COM port of the Wine prefix:
+// the console program as a script on Windows runs it. Run by with-phone-host.sh.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PhoneControl.h"
+#include "WineHost.h"
+
+namespace {
+
+struct Ended {
+  DWORD code = ~DWORD{0};
+  std::string out;
+  std::string err;
+};
+
+// Under Wine the build tree's Unix path is reached through drive Z:.
+std::string ProgramPath() {
+  std::string path = CLI_PROGRAM;
+  if (!path.empty() && path.front() == '/') {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  return text;
+}
+
+// Runs the tool with its output and error on pipes of their own; kills it after the limit.
+Ended RunCli(const std::vector<std::string>& args, DWORD limitMs = 60000) {
+  Ended ended;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    ADD_FAILURE() << "CreatePipe";
+    return ended;
+  }
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  std::string command = "\"" + ProgramPath() + "\"";
+  for (const auto& a : args) command += " \"" + a + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << command << ": error " << GetLastError();
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return ended;
+  }
+  std::thread errReader([&] { ended.err = ReadAll(errRead); });
+  ended.out = ReadAll(outRead);
+  if (WaitForSingleObject(process.hProcess, limitMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "phone-contrast-cli did not end in time";
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  errReader.join();
+  GetExitCodeProcess(process.hProcess, &ended.code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  return ended;
+}
+
+class CliOnCom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!control.Connected())
+      GTEST_SKIP() << "needs the virtual phone: run through tests/windows/with-phone-host.sh";
+    com = windows_test::PhoneControl::ComName();
+    ASSERT_FALSE(com.empty());
+  }
+
+  std::string Ask(const std::string& order) {
+    const auto answer = control.Order(order);
+    EXPECT_TRUE(answer) << order << ": " << control.LastError();
+    return answer.value_or("");
+  }
+
+  windows_test::PhoneControl control;
+  std::string com;
+};
+
+}  // namespace
+
+TEST_F(CliOnCom, InfoReadsThePhoneAndLetsItGo) {
+  ASSERT_TRUE(control.Order("phone on leading-zeros=2 model=S45i block=2A112233445566778899"));
+  const Ended ended = RunCli({"info", "--port", com, "--json"});
+  ASSERT_EQ(ended.code, 0u) << ended.err;
+  const auto result = nlohmann::json::parse(ended.out);
+  EXPECT_EQ(result["port"], com);
+  EXPECT_EQ(result["model"], "S45i");
+  EXPECT_EQ(result["range"]["max"], 63);
+  EXPECT_EQ(result["contrast"], 42);
+  EXPECT_EQ(result["block"], "2A112233445566778899");
+  EXPECT_NE(ended.err.find("Servicemode ready (S45i)"), std::string::npos) << ended.err;
+
+  ASSERT_TRUE(control.Order("wait-stage normal"));
+  // Readiness pings until the service mode answers, then identification and the block
+  // read, and the exit frame last.
+  const std::string frames = Ask("frames");
+  const std::string tail = " 02010314 0E010F07 14081C148F1300000A0082 0E010F04";
+  ASSERT_GE(frames.size(), tail.size()) << frames;
+  EXPECT_EQ(frames.substr(frames.size() - tail.size()), tail) << frames;
+  EXPECT_EQ(frames.find("05020710"), std::string::npos) << "info shows no contrast: " << frames;
+}
+
+TEST_F(CliOnCom, WaitRunningOutIsExitCodeFour) {
+  ASSERT_TRUE(control.Order("phone"));  // switched off
+  const Ended ended = RunCli({"info", "--port", com, "--wait", "1"});
+  EXPECT_EQ(ended.code, 4u) << ended.err;
+  EXPECT_EQ(ended.out, "");
+  EXPECT_NE(ended.err.find("phone-contrast-cli: the phone did not answer within 1 s"), std::string::npos)
+      << ended.err;
+  EXPECT_EQ(Ask("frames"), "") << "no boot, no frame";
+}
