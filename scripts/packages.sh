@@ -4,4 +4,4 @@ PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-serial
                    libgl-dev qt6-qpa-plugins fonts-dejavu-core)
 PC_TEST_PACKAGES=(libgtest-dev libgmock-dev)
 # The Windows cross build and its tests under Wine (scripts/test-windows.sh).
-PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build)
+PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build xvfb)

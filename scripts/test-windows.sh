@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows core (serial link, protocol, settings) with MinGW-w64 and runs its
-# tests under Wine, the Win32 driver's against a virtual phone behind COM7 of a Wine
-# prefix of its own. Installs the Debian packages it needs when run as root; otherwise
-# names them and stops. Needs no display. Prints how long each step took.
+# Builds the Windows side (serial link, protocol, settings, and the Win32 window
+# phone-contrast.exe) with MinGW-w64 and runs its tests under Wine: the Win32 driver's and
+# the window's against a virtual phone behind COM7 of a Wine prefix of its own, the
+# window's on an X display of its own (Xvfb). Installs the Debian packages it needs when
+# run as root; otherwise names them and stops. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,12 +36,13 @@ configure_cross() {
     -DPC_PHONE_HOST="$host_build/wine-phone-host" >/dev/null
 }
 step "configure (MinGW-w64)" configure_cross
-step "build (MinGW-w64)" cmake --build "$cross"
+step "build (MinGW-w64)" cmake --build "$cross" -j2
 
 # A prefix of our own, so nothing of the user's Wine setup is touched or needed; no
-# Mono or Gecko download prompts; console programs only, so no display.
+# Mono or Gecko download prompts; making the prefix needs no display.
 export WINEPREFIX=$cross/wineprefix
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A crashing test ends at once instead of waiting in Wine's debugger.
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winedbg.exe=d"
 # Wine names Unix files in the locale's character set: without a UTF-8 locale (a bare
 # machine or container has none set) it cannot create the non-ASCII folders the tests use.
 export LC_ALL=C.UTF-8
@@ -59,7 +61,28 @@ start_wine() {
   wineserver -p 2>"$cross/wine.log" </dev/null &
   wineboot >>"$cross/wine.log" 2>&1 </dev/null
 }
-trap 'wineserver -k 2>/dev/null || true' EXIT
+display_pid=
+stop_all() {
+  wineserver -k 2>/dev/null || true
+  [[ -n "$display_pid" ]] && kill "$display_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
 step "wine server" start_wine
+
+# The window tests' X display; the X server picks a free number and tells it on a pipe.
+# Only those tests get it (tests/windows/with-display.sh): the rest need none.
+start_display() {
+  local numbers
+  numbers=$(mktemp)
+  exec 3>"$numbers"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  display_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [[ -s "$numbers" ]] && break; sleep 0.1; done
+  [[ -s "$numbers" ]] || { echo "Xvfb did not start" >&2; return 1; }
+  export PC_GUI_DISPLAY=":$(cat "$numbers")"
+  rm -f "$numbers"
+}
+step "X display (Xvfb)" start_display
 
 step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
