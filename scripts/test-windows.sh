@@ -86,3 +86,33 @@ start_display() {
 step "X display (Xvfb)" start_display
 
 step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
+
+# The release archive as a user gets it: built by CPack, unpacked, its programs needing no
+# DLL but Windows' own, and the unpacked phone-contrast.exe started under Wine (it comes
+# up, shows its title, version and themed controls, and stores its settings at close).
+package_and_try() {
+  rm -rf "$cross/package"
+  (cd "$cross" && cpack -G ZIP -B "$cross/package" >/dev/null)
+  local archive
+  archive=$(ls "$cross"/package/phone-contrast-*-windows-x64.zip)
+  echo "$(basename "$archive"): $(stat -c %s "$archive") bytes"
+  mkdir "$cross/package/unpacked"
+  (cd "$cross/package/unpacked" && cmake -E tar xf "$archive")
+  local top
+  top=$(ls -d "$cross"/package/unpacked/phone-contrast-*-windows-x64)
+  ls -l "$top"
+  [[ -f "$top/README.txt" && -f "$top/phone-contrast.exe" ]] || { echo "archive incomplete" >&2; return 1; }
+  local exe dll
+  for exe in "$top"/*.exe; do
+    while read -r dll; do
+      case "${dll,,}" in
+        kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|advapi32.dll|shell32.dll|winmm.dll|msvcrt.dll|ws2_32.dll) ;;
+        *) echo "$(basename "$exe") needs $dll, which is not part of Windows" >&2; return 1 ;;
+      esac
+    done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  done
+  PC_PROGRAM=$(winepath -w "$top/phone-contrast.exe") DISPLAY=$PC_GUI_DISPLAY \
+    wine "$cross/tests/windows/win32_window_test.exe" \
+    --gtest_filter='Window.TitleIconAndVersion:Window.ThemedControlsAndPerMonitorDpi:WindowSettings.CloseStoresWhereTheWindowIsAndWhatIsChosen'
+}
+step "release archive" package_and_try
