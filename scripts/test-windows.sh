@@ -38,52 +38,13 @@ configure_cross() {
 step "configure (MinGW-w64)" configure_cross
 step "build (MinGW-w64)" cmake --build "$cross" -j2
 
-# A prefix of our own, so nothing of the user's Wine setup is touched or needed; no
-# Mono or Gecko download prompts; making the prefix needs no display.
-export WINEPREFIX=$cross/wineprefix
-# A crashing test ends at once instead of waiting in Wine's debugger.
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winedbg.exe=d"
-# Wine names Unix files in the locale's character set: without a UTF-8 locale (a bare
-# machine or container has none set) it cannot create the non-ASCII folders the tests use.
-export LC_ALL=C.UTF-8
-export HOME=${HOME:-$root}
+source scripts/wine-env.sh
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   step "wine prefix" wineboot -i
 fi
-
-# One wineserver for the whole run, so each test starts fast. It and Wine's own system
-# processes (services, device manager), started here by wineboot, write to a log: had the
-# first test started them, they would hold CTest's output pipe open to the end, and the
-# server's messages (it dumps its objects when a pseudo-terminal it held hangs up) would
-# land in the test output.
-start_wine() {
-  wineserver -w  # a server left from wineboot -i ends within seconds
-  wineserver -p 2>"$cross/wine.log" </dev/null &
-  wineboot >>"$cross/wine.log" 2>&1 </dev/null
-}
-display_pid=
-stop_all() {
-  wineserver -k 2>/dev/null || true
-  [[ -n "$display_pid" ]] && kill "$display_pid" 2>/dev/null || true
-}
-trap stop_all EXIT
-step "wine server" start_wine
-
-# The window tests' X display; the X server picks a free number and tells it on a pipe.
-# Only those tests get it (tests/windows/with-display.sh): the rest need none.
-start_display() {
-  local numbers
-  numbers=$(mktemp)
-  exec 3>"$numbers"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  display_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [[ -s "$numbers" ]] && break; sleep 0.1; done
-  [[ -s "$numbers" ]] || { echo "Xvfb did not start" >&2; return 1; }
-  export PC_GUI_DISPLAY=":$(cat "$numbers")"
-  rm -f "$numbers"
-}
+trap stop_wine_and_display EXIT
 step "X display (Xvfb)" start_display
+step "wine server" start_wine
 
 step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
 
