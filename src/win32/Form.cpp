@@ -337,20 +337,26 @@ void TForm1::Render(const session::WindowState& state) {
   KeepFocusOnAVisibleControl();
 }
 
-// A control that was hidden or disabled with the focus on it would keep the keys: the
-// focus goes to what now covers the large button place (or, while the window is
-// inactive, comes back there).
+// A control that was hidden or disabled with the focus on it would keep the keys (and a
+// hidden control's focus falls back to the window itself): the focus goes to what now
+// covers the large button place, or, while the window is inactive, comes back there.
 void TForm1::KeepFocusOnAVisibleControl() {
   HWND focus = GetFocus();
-  const bool ours = focus && IsChild(window_, focus);
+  const bool ours = focus && (focus == window_ || IsChild(window_, focus));
   HWND current = ours ? focus : savedFocus_;
   if (!current) return;
   HWND start = Control(kCmdStartBoot);
-  if (Usable(current) && (current != start || shown_.startReachable)) return;
-  HWND cover = start;
+  HWND cover = nullptr;
   if (shown_.stopShown) cover = Control(kCmdStop);
   if (shown_.exitShown) cover = Control(kCmdExitServicemode);
-  if (cover == start && !shown_.startReachable) cover = Control(kCmbCOMPort);
+  if (current == start) {
+    // Unreachable but not yet covered (a start is beginning or unwinding): the focus
+    // waits there, its clicks refused, until a cover can take it.
+    if (shown_.startReachable || !cover) return;
+  } else if (current != window_ && Usable(current)) {
+    return;
+  }
+  if (!cover) cover = start;
   if (ours)
     SetFocus(cover);
   else

@@ -93,6 +93,8 @@ TEST_F(WindowWithPhone, SmallRangeSessionCrossesByteForByte) {
   EXPECT_EQ(program.LargeButton(), "exit servicemode");
   EXPECT_TRUE(program.Visible(kCmdReset));
   EXPECT_FALSE(program.Visible(kCmdStop));
+  EXPECT_EQ(program.Focus(), program.Control(kCmdExitServicemode))
+      << "the keys go to the button that covers the one clicked";
 
   // The first tick sends the stored contrast, each move its new value.
   EXPECT_TRUE(PhoneSays("contrast", "48"));
@@ -118,6 +120,7 @@ TEST_F(WindowWithPhone, SmallRangeSessionCrossesByteForByte) {
   EXPECT_EQ(program.ControlText(kLblContrast), "contrast: 0x00");
   EXPECT_FALSE(program.Visible(kCmdReset));
   EXPECT_FALSE(program.Visible(kCmdSave));
+  EXPECT_EQ(program.Focus(), program.Control(kCmdStartBoot));
 
   // Pings until the service mode answers, one more before the model, then each frame once.
   std::vector<std::string> frames;
@@ -161,8 +164,10 @@ TEST_F(WindowWithPhone, CancelWhileProbingClosesThePortAndAStartCanFollow) {
   program.Click(kCmdStartBoot);
   ASSERT_TRUE(phone.Order("wait-probes 3"));
   ASSERT_EQ(program.LargeButton(), "cancel");
+  EXPECT_EQ(program.Focus(), program.Control(kCmdStop));
   program.Click(kCmdStop);
   ASSERT_TRUE(WaitUntil([&] { return program.LargeButton() == "start service mode"; }));
+  EXPECT_EQ(program.Focus(), program.Control(kCmdStartBoot));
   EXPECT_EQ(program.ControlText(kLblStatus), "");
   EXPECT_FALSE(program.Visible(kCmdStop));
 
