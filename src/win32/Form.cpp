@@ -1,7 +1,6 @@
 #include "win32/Form.h"
 
 #include <commctrl.h>
-#include <mmsystem.h>
 
 #include <cstring>
 #include <exception>
@@ -363,12 +362,16 @@ void TForm1::KeepFocusOnAVisibleControl() {
     savedFocus_ = cover;
 }
 
+// winmm is loaded by the first start that needs it, not at every start of the program.
 void TForm1::SetFineTimer(bool on) {
   if (on == fineTimer_) return;
-  if (on)
-    timeBeginPeriod(1);
-  else
-    timeEndPeriod(1);
+  using PeriodFn = UINT(WINAPI*)(UINT);
+  static const HMODULE winmm = LoadLibraryW(L"winmm.dll");
+  const char* name = on ? "timeBeginPeriod" : "timeEndPeriod";
+  const auto period = winmm ? reinterpret_cast<PeriodFn>(
+                                  reinterpret_cast<void*>(GetProcAddress(winmm, name)))
+                            : nullptr;
+  if (period) period(1);
   fineTimer_ = on;
 }
 
