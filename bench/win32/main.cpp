@@ -35,100 +35,6 @@ std::wstring OwnFolder() {
   return Folder(self);
 }
 
-struct Search {
-  DWORD process;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindOwn(HWND window, LPARAM data) {
-  auto* search = reinterpret_cast<Search*>(data);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  const bool main = lstrcmpW(name, win32ui::kWindowClassName) == 0 ||
-                    lstrcmpW(name, L"BarePhoneContrastForm") == 0;
-  if (owner == search->process && main && IsWindowVisible(window)) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND ShownWindow(DWORD process) {
-  Search search{process};
-  EnumWindows(&FindOwn, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-BOOL CALLBACK FindUnpainted(HWND child, LPARAM unpainted) {
-  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
-    *reinterpret_cast<bool*>(unpainted) = true;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Shown, and neither it nor a control of it has anything left to paint.
-bool Painted(HWND window) {
-  if (!window || GetUpdateRect(window, nullptr, FALSE)) return false;
-  bool unpainted = false;
-  EnumChildWindows(window, &FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
-  return !unpainted;
-}
-
-struct Started {
-  PROCESS_INFORMATION info{};
-  double paintedMs = 0;
-};
-
-Started Launch(const std::wstring& exe) {
-  Started started;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  std::wstring line = L"\"" + exe + L"\"";
-  const auto begin = Clock::now();
-  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      Folder(exe).c_str(), &startup, &started.info)) {
-    std::fprintf(stderr, "cannot start %ls\n", exe.c_str());
-    std::exit(1);
-  }
-  const auto limit = begin + std::chrono::seconds(20);
-  while (!Painted(ShownWindow(started.info.dwProcessId)) && Clock::now() < limit) Sleep(10);
-  started.paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-  return started;
-}
-
-BOOL CALLBACK CloseOwn(HWND window, LPARAM process) {
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == static_cast<DWORD>(process) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
-void Stop(Started& started) {
-  EnumWindows(&CloseOwn, static_cast<LPARAM>(started.info.dwProcessId));
-  if (WaitForSingleObject(started.info.hProcess, 20000) != WAIT_OBJECT_0) {
-    std::fprintf(stderr, "the program did not close\n");
-    TerminateProcess(started.info.hProcess, 1);
-  }
-  CloseHandle(started.info.hThread);
-  CloseHandle(started.info.hProcess);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  if (values.empty()) return 0;
-  const auto index = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
-
 std::string ReadWhole(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
@@ -180,6 +86,103 @@ std::string Narrow(const std::wstring& wide) {
   return text;
 }
 
+struct Search {
+  DWORD process;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwn(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<Search*>(data);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  const bool main = lstrcmpW(name, win32ui::kWindowClassName) == 0 ||
+                    lstrcmpW(name, L"BarePhoneContrastForm") == 0;
+  if (owner == search->process && main && IsWindowVisible(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND ShownWindow(DWORD process) {
+  Search search{process};
+  EnumWindows(&FindOwn, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+BOOL CALLBACK FindUnpainted(HWND child, LPARAM unpainted) {
+  if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+    *reinterpret_cast<bool*>(unpainted) = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Shown, and neither it nor a control of it has anything left to paint.
+bool Painted(HWND window) {
+  if (!window || GetUpdateRect(window, nullptr, FALSE)) return false;
+  bool unpainted = false;
+  EnumChildWindows(window, &FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+  return !unpainted;
+}
+
+struct Started {
+  PROCESS_INFORMATION info{};
+  double paintedMs = 0;
+  double cpuMs = 0;  // the program's CPU time until then
+};
+
+Started Launch(const std::wstring& exe) {
+  Started started;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring line = L"\"" + exe + L"\"";
+  const auto begin = Clock::now();
+  if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      Folder(exe).c_str(), &startup, &started.info)) {
+    std::fprintf(stderr, "cannot start %ls\n", exe.c_str());
+    std::exit(1);
+  }
+  const auto limit = begin + std::chrono::seconds(20);
+  while (!Painted(ShownWindow(started.info.dwProcessId)) && Clock::now() < limit) Sleep(10);
+  started.paintedMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+  const std::wstring unix = UnixProcessOf(Narrow(exe));
+  if (!unix.empty()) started.cpuMs = 1000.0 * UnixCpuSeconds(unix);
+  return started;
+}
+
+BOOL CALLBACK CloseOwn(HWND window, LPARAM process) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == static_cast<DWORD>(process) && IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+void Stop(Started& started) {
+  EnumWindows(&CloseOwn, static_cast<LPARAM>(started.info.dwProcessId));
+  if (WaitForSingleObject(started.info.hProcess, 20000) != WAIT_OBJECT_0) {
+    std::fprintf(stderr, "the program did not close\n");
+    TerminateProcess(started.info.hProcess, 1);
+  }
+  CloseHandle(started.info.hThread);
+  CloseHandle(started.info.hProcess);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  if (values.empty()) return 0;
+  const auto index = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
 void WriteSettings(const std::wstring& folder, const std::string& port) {
   const std::string text = "[Application]\r\nTop=40\r\nLeft=40\r\n[COMPort]\r\nAutodetect=0\r\n"
                            "[COM Port]\r\nCOMPortNumber=" + port + "\r\n";
@@ -192,14 +195,17 @@ void WriteSettings(const std::wstring& folder, const std::string& port) {
 
 void StartUp(const std::wstring& folder, int runs) {
   const std::wstring real = folder + L"\\phone-contrast.exe", bare = folder + L"\\bare-window.exe";
-  std::vector<double> realMs, bareMs;
+  std::vector<double> realMs, bareMs, realCpu, bareCpu;
   // One pair first to warm the file cache and Wine; then in turns, each first half the time.
   for (int run = -1; run < runs; ++run) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool realNow = (turn == 0) == (run % 2 == 0);
       Started started = Launch(realNow ? real : bare);
       Stop(started);
-      if (run >= 0) (realNow ? realMs : bareMs).push_back(started.paintedMs);
+      if (run >= 0) {
+        (realNow ? realMs : bareMs).push_back(started.paintedMs);
+        (realNow ? realCpu : bareCpu).push_back(started.cpuMs);
+      }
     }
   }
   const double r = Median(realMs), b = Median(bareMs);
@@ -209,6 +215,10 @@ void StartUp(const std::wstring& folder, int runs) {
               *std::max_element(realMs.begin(), realMs.end()), b,
               *std::min_element(bareMs.begin(), bareMs.end()),
               *std::max_element(bareMs.begin(), bareMs.end()), b > 0 ? r / b : 0);
+  // CPU time is what the program itself does; wall time also holds the machine's load.
+  const double rc = Median(realCpu), bc = Median(bareCpu);
+  std::printf("CPU time until first paint (ms): phone-contrast median %.0f, bare window median %.0f; ratio %.2f\n",
+              rc, bc, bc > 0 ? rc / bc : 0);
 }
 
 void Probing(const std::wstring& folder, windows_test::PhoneControl& phone, int seconds) {
