@@ -1,7 +1,7 @@
 // The window against its table, as the program shows it: kinds, parents, places at 96
 // dpi, captions, initial states, the stacking of the shared button place, the tab order
 // and the dialog keys, the title, icon and version, the themed controls and the DPI
-// awareness the manifest asks for, and the layout at 150 %.
+// awareness the manifest asks for, and the layout from 125 % to 200 %.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -277,27 +277,38 @@ class LogPixels {
   bool had_ = false;
 };
 
-TEST(WindowScaled, At150PercentEveryPlaceIsScaled) {
+TEST(WindowScaled, From125To200PercentEveryPlaceIsScaled) {
   if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "changes the display scale; runs only under Wine";
-  const LogPixels scale(144);
-  ProgramUnderTest program(kIdleSettings);
-  ASSERT_TRUE(program.Start());
-  RECT client{};
-  GetClientRect(program.Window(), &client);
-  EXPECT_EQ(client.right, 530);  // 353 x 1.5, rounded
-  EXPECT_EQ(client.bottom, 324);
-  const RECT start = PlaceInParent(program.Control(kCmdStartBoot));
-  EXPECT_EQ(start.left, 12);
-  EXPECT_EQ(start.top, 84);
-  EXPECT_EQ(start.right, 506);
-  EXPECT_EQ(start.bottom, 62);
-  const RECT slider = PlaceInParent(program.Control(kSelContrast));
-  EXPECT_EQ(slider.left, 51);
-  EXPECT_EQ(slider.top, 36);
-  EXPECT_EQ(slider.right, 395);
-  EXPECT_EQ(PlaceInParent(program.Control(kCmbCOMPort)).bottom, 33) << "the closed list";
-  EXPECT_GT(PlaceInParent(program.Control(kLblContrast)).right, TextWidth("contrast: 0x00", 11))
-      << "the text grows with the scale";
+  const struct {
+    DWORD dpi;
+    SIZE client;
+    RECT start;   // left, top, width, height
+    RECT slider;  // in the contrast box
+    int listHeight;
+  } cases[] = {
+      {120, {441, 270}, {10, 70, 421, 51}, {43, 30, 329, 31}, 28},
+      {144, {530, 324}, {12, 84, 506, 62}, {51, 36, 395, 38}, 33},
+      {192, {706, 432}, {16, 112, 674, 82}, {68, 48, 526, 50}, 44},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi");
+    const LogPixels scale(c.dpi);
+    ProgramUnderTest program(kIdleSettings);
+    ASSERT_TRUE(program.Start());
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    EXPECT_EQ(client.right, c.client.cx);
+    EXPECT_EQ(client.bottom, c.client.cy);
+    const RECT start = PlaceInParent(program.Control(kCmdStartBoot));
+    EXPECT_EQ((std::vector<LONG>{start.left, start.top, start.right, start.bottom}),
+              (std::vector<LONG>{c.start.left, c.start.top, c.start.right, c.start.bottom}));
+    const RECT slider = PlaceInParent(program.Control(kSelContrast));
+    EXPECT_EQ((std::vector<LONG>{slider.left, slider.top, slider.right, slider.bottom}),
+              (std::vector<LONG>{c.slider.left, c.slider.top, c.slider.right, c.slider.bottom}));
+    EXPECT_EQ(PlaceInParent(program.Control(kCmbCOMPort)).bottom, c.listHeight) << "the closed list";
+    EXPECT_GT(PlaceInParent(program.Control(kLblContrast)).right, TextWidth("contrast: 0x00", 11))
+        << "the text grows with the scale";
+  }
 }
 
 }  // namespace
