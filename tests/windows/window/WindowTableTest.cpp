@@ -205,6 +205,21 @@ TEST_F(Window, TabAndTheDialogKeysMoveTheFocus) {
   EXPECT_TRUE(WaitUntil([&] { return program.Focus() == start; })) << "round to the start";
 }
 
+// Enter clicks the focused button, as in a dialog: here a start on a port that cannot open.
+TEST(WindowKeys, EnterClicksTheFocusedButton) {
+  ProgramUnderTest program(
+      "[Application]\r\nTop=40\r\nLeft=40\r\n[COMPort]\r\nAutodetect=0\r\n[COM Port]\r\nCOMPortNumber=COM99\r\n");
+  ASSERT_TRUE(program.Start());
+  HWND start = program.Control(kCmdStartBoot);
+  ASSERT_TRUE(WaitUntil([&] { return program.Focus() == start; }));
+  PostMessageW(start, WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(start, WM_KEYUP, VK_RETURN, 1 | (1u << 30) | (1u << 31));
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box) << "Enter did not start";
+  EXPECT_EQ(box->caption, "COM Port Error");
+  program.Dismiss(*box);
+}
+
 TEST_F(Window, TitleIconAndVersion) {
   EXPECT_EQ(Text(program.Window()), std::string("Phone Contrast ") + PC_VERSION);
   // The icon the window loads, at the title bar's and the task bar's sizes.
