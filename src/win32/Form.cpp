@@ -129,14 +129,15 @@ void TForm1::CreateControls() {
 // Fonts, icons, every control's place and the window's size for the monitor's DPI.
 void TForm1::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
-  for (HFONT* font : {&windowFont_, &statusFont_})
-    if (*font) DeleteObject(std::exchange(*font, nullptr));
-  windowFont_ = CreateWindowFont(kWindowFontPoints, dpi);
-  statusFont_ = CreateWindowFont(kStatusFontPoints, dpi);
+  // The old fonts go only once no control uses them any more.
+  const HFONT oldWindowFont = std::exchange(windowFont_, CreateWindowFont(kWindowFontPoints, dpi));
+  const HFONT oldStatusFont = std::exchange(statusFont_, CreateWindowFont(kStatusFontPoints, dpi));
   for (const ControlSpec& spec : Controls()) {
     const HFONT font = spec.id == kLblStatus ? statusFont_ : windowFont_;
     SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
+  for (HFONT font : {oldWindowFont, oldStatusFont})
+    if (font) DeleteObject(font);
   for (auto [icon, size, kind] : {std::tuple{&bigIcon_, 32, ICON_BIG},
                                   std::tuple{&smallIcon_, 16, ICON_SMALL}}) {
     HICON fresh = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kAppIcon), IMAGE_ICON,
