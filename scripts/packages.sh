@@ -6,4 +6,4 @@ PC_TEST_PACKAGES=(libgtest-dev libgmock-dev)
 # The Windows cross build and its tests under Wine (scripts/test-windows.sh). CLI11 and
 # nlohmann-json are header-only: the cross build takes their headers from the host's.
 PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
-                     libcli11-dev nlohmann-json3-dev)
+                     libcli11-dev nlohmann-json3-dev xvfb)

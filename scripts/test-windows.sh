@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows core (serial link, protocol, settings) with MinGW-w64 and runs its
-# tests under Wine, the Win32 driver's against a virtual phone behind COM7 of a Wine
-# prefix of its own. Installs the Debian packages it needs when run as root; otherwise
-# names them and stops. Needs no display. Prints how long each step took.
+# Builds the Windows side (serial link, protocol, settings, and the Win32 window
+# phone-contrast.exe) with MinGW-w64 and runs its tests under Wine: the Win32 driver's and
+# the window's against a virtual phone behind COM7 of a Wine prefix of its own, the
+# window's on an X display of its own (Xvfb). Installs the Debian packages it needs when
+# run as root; otherwise names them and stops. Prints how long each step took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,31 +36,44 @@ configure_cross() {
     -DPC_PHONE_HOST="$host_build/wine-phone-host" >/dev/null
 }
 step "configure (MinGW-w64)" configure_cross
-step "build (MinGW-w64)" cmake --build "$cross"
+step "build (MinGW-w64)" cmake --build "$cross" -j2
 
-# A prefix of our own, so nothing of the user's Wine setup is touched or needed; no
-# Mono or Gecko download prompts; console programs only, so no display.
-export WINEPREFIX=$cross/wineprefix
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine names Unix files in the locale's character set: without a UTF-8 locale (a bare
-# machine or container has none set) it cannot create the non-ASCII folders the tests use.
-export LC_ALL=C.UTF-8
-export HOME=${HOME:-$root}
+source scripts/wine-env.sh
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   step "wine prefix" wineboot -i
 fi
-
-# One wineserver for the whole run, so each test starts fast. It and Wine's own system
-# processes (services, device manager), started here by wineboot, write to a log: had the
-# first test started them, they would hold CTest's output pipe open to the end, and the
-# server's messages (it dumps its objects when a pseudo-terminal it held hangs up) would
-# land in the test output.
-start_wine() {
-  wineserver -w  # a server left from wineboot -i ends within seconds
-  wineserver -p 2>"$cross/wine.log" </dev/null &
-  wineboot >>"$cross/wine.log" 2>&1 </dev/null
-}
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap stop_wine_and_display EXIT
+step "X display (Xvfb)" start_display
 step "wine server" start_wine
 
 step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
+
+# The release archive as a user gets it: built by CPack, unpacked, its programs needing no
+# DLL but Windows' own, and the unpacked phone-contrast.exe started under Wine (it comes
+# up, shows its title, version and themed controls, and stores its settings at close).
+package_and_try() {
+  rm -rf "$cross/package"
+  (cd "$cross" && cpack -G ZIP -B "$cross/package" >/dev/null)
+  local archive
+  archive=$(ls "$cross"/package/phone-contrast-*-windows-x64.zip)
+  echo "$(basename "$archive"): $(stat -c %s "$archive") bytes"
+  mkdir "$cross/package/unpacked"
+  (cd "$cross/package/unpacked" && cmake -E tar xf "$archive")
+  local top
+  top=$(ls -d "$cross"/package/unpacked/phone-contrast-*-windows-x64)
+  ls -l "$top"
+  [[ -f "$top/README.txt" && -f "$top/phone-contrast.exe" ]] || { echo "archive incomplete" >&2; return 1; }
+  local exe dll
+  for exe in "$top"/*.exe; do
+    while read -r dll; do
+      case "${dll,,}" in
+        kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|advapi32.dll|shell32.dll|winmm.dll|msvcrt.dll|ws2_32.dll) ;;
+        *) echo "$(basename "$exe") needs $dll, which is not part of Windows" >&2; return 1 ;;
+      esac
+    done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  done
+  PC_PROGRAM=$(winepath -w "$top/phone-contrast.exe") DISPLAY=$PC_GUI_DISPLAY \
+    wine "$cross/tests/windows/win32_window_test.exe" \
+    --gtest_filter='Window.TitleIconAndVersion:Window.ThemedControlsAndPerMonitorDpi:WindowSettings.CloseStoresWhereTheWindowIsAndWhatIsChosen'
+}
+step "release archive" package_and_try

@@ -8,7 +8,9 @@
 //
 // Orders:
 //   phone [on] [silent] [byte-gap=MS] [reply-delay=MS] [leading-zeros=N] [block=HEX]
-//         [model=TEXT]                a new phone (the old one goes); answers its path
+//         [model=TEXT] [boot-answer=HEX]
+//                                     a new phone (the old one goes); answers its path
+//   switch-on                         the phone's power key: its boot ROM answers the probe
 //   line                              baud, data bits, parity and stop-bit codes of the pty
 //   received                          every byte the phone got, in hex
 //   frames                            every service frame it got, in hex, one word each
@@ -17,6 +19,12 @@
 //   wait-waiting N                    until N bytes wait at the device, unread
 //   wait-received N                   until the phone got N bytes in all
 //   wait-stage NAME                   until the phone reaches the stage
+//   wait-probes N                     until it has heard N probes
+//   wait-frames N                     until it has got N service frames
+//   probes                            how many probes it has heard
+//   probe-times                       when each probe came, microseconds after the first
+// Every wait gives up after 20 s: a program under Wine on a loaded machine can be slow,
+// and a wait that ends early is a false failure.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -55,6 +64,24 @@ Bytes FromHex(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); i += 2)
     bytes.push_back(static_cast<vphone::Byte>(std::stoi(text.substr(i, 2), nullptr, 16)));
   return bytes;
+}
+
+constexpr std::chrono::milliseconds kWaitLimit{20000};
+
+// Each chunk of probe bytes alone, as its time after the first such chunk.
+std::string ProbeTimes(const vphone::PhoneRecord& record) {
+  std::string text;
+  std::optional<vphone::Clock::time_point> first;
+  for (const auto& chunk : record.received) {
+    if (chunk.bytes.empty() ||
+        std::any_of(chunk.bytes.begin(), chunk.bytes.end(),
+                    [](vphone::Byte b) { return b != protocol::kProbeByte; }))
+      continue;
+    if (!first) first = chunk.time;
+    const auto after = std::chrono::duration_cast<std::chrono::microseconds>(chunk.time - *first);
+    text += " " + std::to_string(after.count());
+  }
+  return text;
 }
 
 class Host {
@@ -94,18 +121,39 @@ class Host {
       return "ok";
     }
     if (order == "wait-waiting" && args.size() == 1)
-      return phone_->WaitUntilWaitingAtDevice(std::stoul(args[0])) ? "ok" : "error timeout";
+      return phone_->WaitUntilWaitingAtDevice(std::stoul(args[0]), kWaitLimit) ? "ok"
+                                                                                : "error timeout";
     if (order == "wait-received" && args.size() == 1) {
       const std::size_t count = std::stoul(args[0]);
       const bool got = phone_->WaitUntil(
-          [&](const vphone::PhoneRecord& r) { return r.AllReceived().size() >= count; });
+          [&](const vphone::PhoneRecord& r) { return r.AllReceived().size() >= count; },
+          kWaitLimit);
       return got ? "ok" : "error timeout";
     }
     if (order == "wait-stage" && args.size() == 1) {
       const bool reached = phone_->WaitUntil(
-          [&](const vphone::PhoneRecord& r) { return args[0] == vphone::StageName(r.stage); });
+          [&](const vphone::PhoneRecord& r) { return args[0] == vphone::StageName(r.stage); },
+          kWaitLimit);
       return reached ? "ok" : "error timeout";
     }
+    if (order == "wait-probes" && args.size() == 1) {
+      const int count = std::stoi(args[0]);
+      const bool heard = phone_->WaitUntil(
+          [&](const vphone::PhoneRecord& r) { return r.probes >= count; }, kWaitLimit);
+      return heard ? "ok" : "error timeout";
+    }
+    if (order == "wait-frames" && args.size() == 1) {
+      const auto count = std::stoul(args[0]);
+      const bool got = phone_->WaitUntil(
+          [&](const vphone::PhoneRecord& r) { return r.frames.size() >= count; }, kWaitLimit);
+      return got ? "ok" : "error timeout";
+    }
+    if (order == "switch-on") {
+      phone_->SwitchOn();
+      return "ok";
+    }
+    if (order == "probes") return "ok " + std::to_string(record.probes);
+    if (order == "probe-times") return "ok" + ProbeTimes(record);
     return "error unknown order: " + line;
   }
 
@@ -128,6 +176,11 @@ class Host {
       else if (key == "reply-delay") config.replyDelay = std::chrono::milliseconds(std::stoi(value));
       else if (key == "leading-zeros") config.leadingZeros = std::stoi(value);
       else if (key == "model") config.model = vphone::ModelBytes(value);
+      else if (key == "boot-answer") {
+        const Bytes answer = FromHex(value);
+        if (answer.size() != 1) return "error boot-answer needs one byte";
+        config.bootAnswer = answer[0];
+      }
       else if (key == "block") {
         const Bytes block = FromHex(value);
         if (block.size() != config.storedBlock.size()) return "error block needs 10 bytes";

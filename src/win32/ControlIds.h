@@ -1,0 +1,30 @@
+#pragma once
+// The window's controls by id, in the order they are created. The ids never change: the
+// tests and anything that automates the window find the controls by them.
+namespace win32ui {
+
+// Above IDOK and IDCANCEL, which the dialog keys send.
+enum ControlId : int {
+  kLblStatus = 1001,
+  kCmdStartBoot,
+  kCmdStop,
+  kCmdExitServicemode,
+  kBoxContrast,
+  kLblBlackBlue,  // in BoxContrast
+  kLblWhite,      // in BoxContrast
+  kLblContrast,   // in BoxContrast
+  kSelContrast,   // in BoxContrast
+  kCmdReset,      // in BoxContrast
+  kCmdSave,       // in BoxContrast
+  kCmbCOMPort,
+  kChkAutoDetect,
+};
+
+// SetContrastTimer, a timer of the window.
+inline constexpr unsigned kSetContrastTimerId = 1;
+inline constexpr unsigned kSetContrastTimerMs = 120;
+
+// The window class, for FindWindow.
+inline constexpr const wchar_t* kWindowClassName = L"PhoneContrastForm";
+
+}  // namespace win32ui

@@ -1,0 +1,107 @@
+#pragma once
+// The program's one window on Windows, with the Win32 API and the common controls. It
+// renders the phone session's state and forwards the user's events to it under the
+// window's handler names; the session decides what each event does.
+#include <windows.h>
+
+#include <string>
+
+#include "session/PhoneSession.h"
+#include "session/Seat.h"
+#include "session/WindowState.h"
+#include "win32/ControlIds.h"
+#include "win32/Layout.h"
+
+namespace win32ui {
+
+class TForm1 : public session::Seat {
+ public:
+  // Creates the window, hidden, with its controls in their initial state.
+  explicit TForm1(HINSTANCE instance);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  HWND Handle() const { return window_; }
+  HWND Control(ControlId id) const;
+  session::PhoneSession& Session() { return session_; }
+
+  // Shows the window with the keyboard focus on the first control of the tab order.
+  void Show(int showCommand);
+
+  // Event handlers.
+  void FormCreate();           // FormSettings.cpp
+  void chkAutoDetectClick();   // FormSettings.cpp
+  void cmdStartBootClick();
+  void cmdStopClick();
+  void cmdExitServicemodeClick();
+  void selContrastChange();
+  void SetContrastTimerTimer();
+  void cmdResetClick();
+  void cmdSaveClick();
+
+  // Start-up only: places the window, sets the detection box, fills the port list and
+  // selects the remembered port (FormSettings.cpp).
+  void LoadSettings();
+  // At close: the window's position, the detection box and the chosen port's name. A
+  // file that cannot be written is reported; the window closes all the same.
+  void SaveSettings();
+  // Detected ports when the box is ticked, else (or when none are found, after telling
+  // the user) COM1 to COM128. Selects nothing.
+  void FillPortList();
+
+  // The host's side of the session.
+  void Render(const session::WindowState& state) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void PauseWithEvents(protocol::Clock::time_point deadline) override;
+
+  // Shows the error being handled in a box; the program goes on. Only in a catch block.
+  void ShowCurrentError() noexcept;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR subclass, DWORD_PTR form);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnCommand(int id, int code, HWND control);
+
+  void CreateControls();
+  void ApplyDpi(UINT dpi);
+  void LayoutControls();
+  void SizeToText(ControlId label);
+  void FitCaptionLeftOfBox(HWND check, const Place& place);
+  void SetCaption(ControlId label, const std::string& text);
+  void KeepFocusOnAVisibleControl();
+  void SetFineTimer(bool on);
+  std::string PortListText() const;
+
+  // Closing: the session lets the phone go, then the settings are stored, then the
+  // window goes.
+  void FormClose();
+  void CloseDone();
+  void EndSession();
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  UINT dpi_ = 96;
+  HFONT windowFont_ = nullptr;
+  HFONT statusFont_ = nullptr;
+  HICON bigIcon_ = nullptr;
+  HICON smallIcon_ = nullptr;
+  session::PhoneSession session_;
+  session::WindowState shown_;
+  bool rendered_ = false;
+  bool timerRunning_ = false;
+  bool fineTimer_ = false;
+  HWND savedFocus_ = nullptr;
+  bool closing_ = false;
+  bool closeDone_ = false;
+  bool insideClose_ = false;
+  bool settingsSaved_ = false;
+};
+
+// The window's title: "Phone Contrast " and the version.
+std::string WindowTitle();
+
+}  // namespace win32ui

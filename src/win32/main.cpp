@@ -1,0 +1,43 @@
+// phone-contrast.exe: the window on Windows.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <exception>
+#include <string>
+
+#include "win32/Form.h"
+#include "win32/MessagePump.h"
+
+namespace {
+
+// An error that escapes start-up or the message loop is shown before the program ends.
+void ShowEscapedError() noexcept {
+  std::string text;
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    text = error.what();
+  } catch (...) {
+  }
+  MessageBoxA(nullptr, text.c_str(), "phone-contrast", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  try {
+    win32ui::TForm1 form(instance);
+    try {
+      form.FormCreate();
+    } catch (...) {
+      form.ShowCurrentError();  // as from any other handler: the program goes on
+    }
+    form.Show(showCommand);
+    win32ui::RunMessageLoop(form.Handle());
+  } catch (...) {
+    ShowEscapedError();
+  }
+  return 0;
+}

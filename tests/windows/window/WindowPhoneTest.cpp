@@ -1,0 +1,269 @@
+// The window with a virtual phone behind COM7 (tests/windows/with-phone-host.sh): whole
+// sessions driven by the window's controls, checked byte for byte at the phone, and the
+// ways out: cancel, a refused boot, a port that does not open, closing the window and
+// the end of the Windows session while the phone is in service mode.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "PhoneControl.h"
+#include "ProgramUnderTest.h"
+#include "WineHost.h"
+#include "protocol/Frames.h"
+
+namespace {
+
+using namespace window_test;
+using namespace win32ui;
+using windows_test::Bytes;
+using windows_test::Hex;
+
+template <std::size_t N>
+std::string HexOf(const std::array<protocol::Byte, N>& bytes) {
+  return Hex(Bytes(bytes.begin(), bytes.end()));
+}
+
+std::string Settings(const std::string& port) {
+  return "[Application]\r\nTop=40\r\nLeft=40\r\n[COMPort]\r\nAutodetect=0\r\n[COM Port]\r\nCOMPortNumber=" +
+         port + "\r\n";
+}
+
+// The stored display block of the test phone; a save changes its first byte only.
+const protocol::DisplayBlock kStored{0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+
+class WindowWithPhone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!phone.Connected())
+      GTEST_SKIP() << "needs the virtual phone: run through tests/windows/with-phone-host.sh";
+    com = windows_test::PhoneControl::ComName();
+  }
+
+  void NewPhone(const std::string& options) {
+    ASSERT_TRUE(phone.Order("phone " + options)) << phone.LastError();
+  }
+  std::string Ask(const std::string& order) {
+    const auto answer = phone.Order(order);
+    EXPECT_TRUE(answer) << order << ": " << phone.LastError();
+    return answer.value_or("");
+  }
+  // Waits until the phone's answer to the order is the one expected.
+  bool PhoneSays(const std::string& order, const std::string& expected) {
+    return WaitUntil([&] { return phone.Order(order).value_or("") == expected; });
+  }
+
+  // Starts the window on the phone's port, with the phone switched off.
+  void StartWindow(ProgramUnderTest& program) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_EQ(program.ControlText(kCmbCOMPort), com);
+  }
+
+  // Presses "start service mode", waits for the probes, switches the phone on and waits
+  // for service mode in the window.
+  void EnterServiceMode(ProgramUnderTest& program, const std::string& model) {
+    program.Click(kCmdStartBoot);
+    ASSERT_TRUE(phone.Order("wait-probes 3")) << "no power-on probes";
+    EXPECT_EQ(program.ControlText(kLblStatus), "waiting for power on...");
+    EXPECT_EQ(program.LargeButton(), "cancel");
+    ASSERT_TRUE(phone.Order("switch-on"));
+    ASSERT_TRUE(WaitUntil([&] { return program.Visible(kCmdSave); }))
+        << "status: " << program.ControlText(kLblStatus);
+    EXPECT_EQ(program.ControlText(kLblStatus), "Servicemode ready (" + model + ")");
+  }
+
+  windows_test::PhoneControl phone;
+  std::string com;
+};
+
+TEST_F(WindowWithPhone, SmallRangeSessionCrossesByteForByte) {
+  NewPhone("model=S45 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  EnterServiceMode(program, "S45");
+
+  // The model's profile and the stored contrast on the slider.
+  EXPECT_EQ(program.SliderMaximum(), 63);
+  EXPECT_EQ(program.SliderPosition(), 0x30);
+  EXPECT_TRUE(program.Enabled(kSelContrast));
+  EXPECT_EQ(program.ControlText(kLblBlackBlue), "white");
+  EXPECT_EQ(program.ControlText(kLblWhite), "black");
+  EXPECT_EQ(program.ControlText(kLblContrast), "contrast: 0x30");
+  EXPECT_EQ(program.LargeButton(), "exit servicemode");
+  EXPECT_TRUE(program.Visible(kCmdReset));
+  EXPECT_FALSE(program.Visible(kCmdStop));
+  EXPECT_EQ(program.Focus(), program.Control(kCmdExitServicemode))
+      << "the keys go to the button that covers the one clicked";
+
+  // The first tick sends the stored contrast, each move its new value.
+  EXPECT_TRUE(PhoneSays("contrast", "48"));
+  program.MoveSlider(20);
+  EXPECT_EQ(program.ControlText(kLblContrast), "contrast: 0x14");
+  EXPECT_TRUE(PhoneSays("contrast", "20"));
+  program.MoveSlider(100);  // beyond the small range: the slider stops at its end
+  EXPECT_EQ(program.SliderPosition(), 63);
+  EXPECT_TRUE(PhoneSays("contrast", "63"));
+
+  program.Click(kCmdSave);
+  protocol::DisplayBlock saved = kStored;
+  saved[0] = 63;
+  EXPECT_TRUE(PhoneSays("block", Hex(Bytes(saved.begin(), saved.end()))));
+  ASSERT_TRUE(WaitUntil([&] { return program.ControlText(kLblStatus) == "Servicemode ready (S45)"; }));
+
+  program.Click(kCmdExitServicemode);
+  ASSERT_TRUE(phone.Order("wait-stage normal"));
+  ASSERT_TRUE(WaitUntil([&] { return program.LargeButton() == "start service mode"; }));
+  EXPECT_EQ(program.ControlText(kLblStatus), "");
+  EXPECT_FALSE(program.Enabled(kSelContrast));
+  EXPECT_EQ(program.SliderPosition(), 0);
+  EXPECT_EQ(program.ControlText(kLblContrast), "contrast: 0x00");
+  EXPECT_FALSE(program.Visible(kCmdReset));
+  EXPECT_FALSE(program.Visible(kCmdSave));
+  EXPECT_EQ(program.Focus(), program.Control(kCmdStartBoot));
+
+  // Pings until the service mode answers, one more before the model, then each frame once.
+  std::vector<std::string> frames;
+  const std::string all = Ask("frames");
+  for (std::size_t at = 0; at < all.size();) {
+    const auto end = all.find(' ', at);
+    frames.push_back(all.substr(at, end - at));
+    at = end == std::string::npos ? all.size() : end + 1;
+  }
+  std::size_t pings = 0;
+  while (pings < frames.size() && frames[pings] == HexOf(protocol::PingFrame)) ++pings;
+  EXPECT_GE(pings, 2u);
+  const std::vector<std::string> rest(frames.begin() + static_cast<std::ptrdiff_t>(pings), frames.end());
+  const std::vector<std::string> expected = {
+      HexOf(protocol::PhoneInfoFrame),
+      HexOf(protocol::ReadBlockFrame),
+      HexOf(protocol::BuildSetContrastFrame(48)),
+      HexOf(protocol::BuildSetContrastFrame(20)),
+      HexOf(protocol::BuildSetContrastFrame(63)),
+      HexOf(protocol::WritePrepareFrame),
+      HexOf(protocol::BuildWriteBlockFrame(saved)),
+      HexOf(protocol::ExitServiceFrame),
+  };
+  EXPECT_EQ(rest, expected);
+
+  // On the wire: probes, the boot block, the frames, nothing else.
+  const std::string received = Ask("received");
+  std::size_t probes = 0;
+  while (received.compare(probes * 2, 2, "55") == 0) ++probes;
+  EXPECT_GE(probes, 3u);
+  std::string frameBytes;
+  for (const auto& frame : frames) frameBytes += frame;
+  EXPECT_EQ(received.substr(probes * 2), HexOf(protocol::BootBlock) + frameBytes);
+  EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+}
+
+TEST_F(WindowWithPhone, CancelWhileProbingClosesThePortAndAStartCanFollow) {
+  NewPhone("");
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  program.Click(kCmdStartBoot);
+  ASSERT_TRUE(phone.Order("wait-probes 3"));
+  ASSERT_EQ(program.LargeButton(), "cancel");
+  EXPECT_EQ(program.Focus(), program.Control(kCmdStop));
+  program.Click(kCmdStop);
+  ASSERT_TRUE(WaitUntil([&] { return program.LargeButton() == "start service mode"; }));
+  EXPECT_EQ(program.Focus(), program.Control(kCmdStartBoot));
+  EXPECT_EQ(program.ControlText(kLblStatus), "");
+  EXPECT_FALSE(program.Visible(kCmdStop));
+
+  // The start unwinds at its next probe; then a new one probes again.
+  ASSERT_TRUE(WaitUntil([&] {
+    return (GetWindowLongW(program.Control(kCmdStartBoot), GWL_STYLE) & WS_TABSTOP) != 0;
+  })) << "the start button is reachable again once the start has ended";
+  const int before = std::stoi(Ask("probes"));
+  program.Click(kCmdStartBoot);
+  EXPECT_TRUE(phone.Order("wait-probes " + std::to_string(before + 3)));
+  EXPECT_EQ(program.ControlText(kLblStatus), "waiting for power on...");
+  const std::string received = Ask("received");
+  EXPECT_EQ(received.find_first_not_of('5'), std::string::npos) << "probes only: " << received;
+}
+
+TEST_F(WindowWithPhone, RefusedBootIsToldAndCancelReturns) {
+  NewPhone("on boot-answer=00");
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  program.Click(kCmdStartBoot);
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, "error starting servicemode");
+  EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+  EXPECT_FALSE(box->hasIcon);
+  program.Dismiss(*box);
+  EXPECT_EQ(program.ControlText(kLblStatus), "phone powered on, loading boot...");
+  EXPECT_EQ(program.LargeButton(), "cancel") << "cancel stays to return by";
+  program.Click(kCmdStop);
+  ASSERT_TRUE(WaitUntil([&] { return program.LargeButton() == "start service mode"; }));
+  EXPECT_EQ(program.ControlText(kLblStatus), "");
+  EXPECT_EQ(Ask("received"), "55" + HexOf(protocol::BootBlock));
+  EXPECT_EQ(Ask("frames"), "");
+}
+
+TEST_F(WindowWithPhone, APortThatDoesNotOpenIsAComPortError) {
+  ProgramUnderTest program(Settings("COM99"));
+  ASSERT_TRUE(program.Start());
+  program.Click(kCmdStartBoot);
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "COM Port Error");
+  EXPECT_EQ(box->text.rfind("Error opening the port: COM99", 0), 0u) << box->text;
+  EXPECT_TRUE(box->hasIcon) << "an error box";
+  EXPECT_EQ(box->buttons, std::vector<std::string>{"OK"});
+  program.Dismiss(*box);
+  EXPECT_EQ(program.LargeButton(), "start service mode");
+  EXPECT_EQ(program.ControlText(kLblStatus), "");
+}
+
+TEST_F(WindowWithPhone, ClosingInServiceModeLetsThePhoneGoThenStoresTheSettings) {
+  NewPhone("model=C55 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  EnterServiceMode(program, "C55");
+  ASSERT_TRUE(PhoneSays("contrast", "48"));
+  program.Close();
+  DWORD code = 99;
+  ASSERT_TRUE(program.WaitForExit(kPatience, &code)) << "the window did not close";
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(Ask("stage"), "normal");
+  const std::string frames = Ask("frames");
+  EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame)) << "the last frame";
+  EXPECT_EQ(program.Settings(), Settings(com));
+}
+
+TEST_F(WindowWithPhone, ClosingWhileProbingStoresTheSettingsAndSendsNoFrame) {
+  NewPhone("");
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  program.Click(kCmdStartBoot);
+  ASSERT_TRUE(phone.Order("wait-probes 3"));
+  program.Close();
+  ASSERT_TRUE(program.WaitForExit()) << "the window did not close";
+  EXPECT_EQ(Ask("frames"), "");
+  EXPECT_EQ(program.Settings(), Settings(com));
+}
+
+TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionLetsThePhoneGo) {
+  NewPhone("model=S45 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  EnterServiceMode(program, "S45");
+  ASSERT_TRUE(PhoneSays("contrast", "48"));
+  HWND window = program.Window();
+  DWORD_PTR agreed = 0;
+  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK,
+                      static_cast<UINT>(kPatience.count()), &agreed);
+  EXPECT_EQ(agreed, static_cast<DWORD_PTR>(TRUE));
+  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK,
+                      static_cast<UINT>(kPatience.count()), nullptr);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(Ask("stage"), "normal");
+  const std::string frames = Ask("frames");
+  EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame));
+  EXPECT_EQ(program.Settings(), Settings(com));
+}
+
+}  // namespace
