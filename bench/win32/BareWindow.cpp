@@ -47,19 +47,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                            L"MS Sans Serif");
   HWND box = nullptr;
-  for (const ControlSpec& spec : Controls()) {
-    const std::string text = spec.caption;
+  for (const ControlRow& row : Controls()) {
+    const std::string text = row.caption;
     const std::wstring caption(text.begin(), text.end());
-    const Place& p = spec.place;
-    const int width = spec.sizedToText ? Scale(60, dpi) : Scale(p.width, dpi);
-    HWND control = CreateWindowExW(spec.exStyle, spec.className, caption.c_str(),
-                                   WS_CHILD | WS_CLIPSIBLINGS | spec.style, Scale(p.left, dpi),
+    const Place& p = row.place;
+    const int width = row.sizedToText ? Scale(60, dpi) : Scale(p.width, dpi);
+    HWND control = CreateWindowExW(row.exStyle, row.className, caption.c_str(),
+                                   WS_CHILD | WS_CLIPSIBLINGS | row.style, Scale(p.left, dpi),
                                    Scale(p.top, dpi), width, Scale(p.height, dpi),
-                                   spec.inBox ? box : window,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                   row.inBox ? box : window,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
                                    instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (spec.id == kBoxContrast) box = control;
+    if (row.id == kBoxContrast) box = control;
   }
   ShowWindow(window, showCommand);
   UpdateWindow(window);

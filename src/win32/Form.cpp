@@ -92,15 +92,15 @@ HWND TForm1::Control(ControlId id) const {
 
 void TForm1::CreateControls() {
   HWND box = nullptr;
-  for (const ControlSpec& spec : Controls()) {
-    const std::wstring caption = Widen(spec.caption);
-    HWND control = CreateWindowExW(spec.exStyle, spec.className, caption.c_str(),
-                                   WS_CHILD | WS_CLIPSIBLINGS | spec.style, 0, 0, 0, 0,
-                                   spec.inBox ? box : window_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+  for (const ControlRow& row : Controls()) {
+    const std::wstring caption = Widen(row.caption);
+    HWND control = CreateWindowExW(row.exStyle, row.className, caption.c_str(),
+                                   WS_CHILD | WS_CLIPSIBLINGS | row.style, 0, 0, 0, 0,
+                                   row.inBox ? box : window_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
                                    instance_, nullptr);
     if (!control) throw std::runtime_error("a control of the window cannot be created");
-    if (spec.id == kBoxContrast) {
+    if (row.id == kBoxContrast) {
       box = control;
       // A group box ignores its children's notifications: they go on to the window.
       SetWindowSubclass(box, &TForm1::BoxProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -132,9 +132,9 @@ void TForm1::ApplyDpi(UINT dpi) {
   // The old fonts go only once no control uses them any more.
   const HFONT oldWindowFont = std::exchange(windowFont_, CreateWindowFont(kWindowFontPoints, dpi));
   const HFONT oldStatusFont = std::exchange(statusFont_, CreateWindowFont(kStatusFontPoints, dpi));
-  for (const ControlSpec& spec : Controls()) {
-    const HFONT font = spec.id == kLblStatus ? statusFont_ : windowFont_;
-    SendMessageW(Control(spec.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  for (const ControlRow& row : Controls()) {
+    const HFONT font = row.id == kLblStatus ? statusFont_ : windowFont_;
+    SendMessageW(Control(row.id), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   for (HFONT font : {oldWindowFont, oldStatusFont})
     if (font) DeleteObject(font);
@@ -156,12 +156,12 @@ void TForm1::ApplyDpi(UINT dpi) {
 }
 
 void TForm1::LayoutControls() {
-  for (const ControlSpec& spec : Controls()) {
-    HWND control = Control(spec.id);
-    const Place& p = spec.place;
+  for (const ControlRow& row : Controls()) {
+    HWND control = Control(row.id);
+    const Place& p = row.place;
     int height = Scale(p.height, dpi_);
     const int itemHeight = Scale(kComboItemHeight, dpi_);
-    if (spec.id == kCmbCOMPort) {
+    if (row.id == kCmbCOMPort) {
       // A combo box's own height is its dropped-down height; the closed box is as high
       // as its selection field plus the borders.
       SendMessageW(control, CB_SETITEMHEIGHT, 0, itemHeight);
@@ -170,7 +170,7 @@ void TForm1::LayoutControls() {
     }
     SetWindowPos(control, nullptr, Scale(p.left, dpi_), Scale(p.top, dpi_),
                  Scale(p.width, dpi_), height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (spec.id == kCmbCOMPort) {
+    if (row.id == kCmbCOMPort) {
       // The borders do not scale as the field does: fit the field to the closed height
       // (the box reports its new height only after a change has settled).
       int field = itemHeight;
@@ -183,8 +183,8 @@ void TForm1::LayoutControls() {
         SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
       }
     }
-    if (spec.sizedToText) SizeToText(spec.id);
-    if (spec.id == kChkAutoDetect) FitCaptionLeftOfBox(control, p);
+    if (row.sizedToText) SizeToText(row.id);
+    if (row.id == kChkAutoDetect) FitCaptionLeftOfBox(control, p);
   }
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr DWORD kLabel = SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // one line, text as it is
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
 
-const std::array<ControlSpec, 13> kControls{{
+const std::array<ControlRow, 13> kControls{{
     {kLblStatus, L"STATIC", kLabel | WS_VISIBLE, 0, false, {8, 192, 0, 16}, "", true},
     {kCmdStartBoot, L"BUTTON", kButton | WS_VISIBLE, 0, false, {8, 56, 337, 41},
      "start service mode", false},
@@ -38,6 +38,6 @@ const std::array<ControlSpec, 13> kControls{{
 
 }  // namespace
 
-std::span<const ControlSpec> Controls() { return kControls; }
+std::span<const ControlRow> Controls() { return kControls; }
 
 }  // namespace win32ui

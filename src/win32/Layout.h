@@ -16,7 +16,7 @@ struct Place {
   int left, top, width, height;
 };
 
-struct ControlSpec {
+struct ControlRow {
   ControlId id;
   const wchar_t* className;
   DWORD style;  // besides WS_CHILD | WS_CLIPSIBLINGS
@@ -27,7 +27,7 @@ struct ControlSpec {
   bool sizedToText;
 };
 
-std::span<const ControlSpec> Controls();
+std::span<const ControlRow> Controls();
 
 // The drop-down list: the height of the closed box, of each item, and how many show.
 inline constexpr int kComboHeight = 22;
