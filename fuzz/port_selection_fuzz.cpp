@@ -1,19 +1,25 @@
 // The remembered port name against a port list: which entry it selects, and that the
 // name stored for any entry finds that entry again (or an earlier one it also begins).
-#include <QString>
-#include <QStringList>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FuzzCheck.h"
-#include "qt/PortSelection.h"
+#include "settings/PortChoice.h"
 #include "settings/SettingsFile.h"
+
+using settings::RememberedPortIndex;
 
 namespace {
 
-int FirstBeginningWith(const QStringList& entries, const QString& name) {
-  for (int i = 0; i < entries.size(); ++i)
-    if (entries[i].startsWith(name, Qt::CaseSensitive)) return i;
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+int FirstBeginningWith(const std::vector<std::string>& entries, const std::string& name) {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (StartsWith(entries[i], name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -21,24 +27,23 @@ int FirstBeginningWith(const QStringList& entries, const QString& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first line is the remembered name, every further line an entry of the list.
-  const QStringList lines =
-      QString::fromLocal8Bit(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
-          .split(QLatin1Char('\n'));
-  const QString name = lines.front();
-  const QStringList entries = lines.mid(1, 300);
+  std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+  std::string name;
+  std::getline(text, name);
+  std::vector<std::string> entries;
+  for (std::string line; entries.size() < 300 && std::getline(text, line);) entries.push_back(line);
 
   const int index = RememberedPortIndex(entries, name);
   FUZZ_CHECK(index == FirstBeginningWith(entries, name));
   FUZZ_CHECK(index >= -1 && index < static_cast<int>(entries.size()));
-  if (name.isEmpty()) FUZZ_CHECK(index == (entries.isEmpty() ? -1 : 0));
+  if (name.empty()) FUZZ_CHECK(index == (entries.empty() ? -1 : 0));
 
   // What a close stores for the selected entry selects it again at the next start.
-  for (int i = 0; i < entries.size() && i < 20; ++i) {
-    const std::string storedName =
-        settings::PortNameFromListText(entries[i].toLocal8Bit().toStdString());
-    const int found = RememberedPortIndex(entries, QString::fromLocal8Bit(storedName));
+  for (int i = 0; i < static_cast<int>(entries.size()) && i < 20; ++i) {
+    const std::string storedName = settings::PortNameFromListText(entries[i]);
+    const int found = RememberedPortIndex(entries, storedName);
     FUZZ_CHECK(found >= 0 && found <= i);
-    FUZZ_CHECK(entries[found].startsWith(QString::fromLocal8Bit(storedName)));
+    FUZZ_CHECK(StartsWith(entries[found], storedName));
   }
   return 0;
 }

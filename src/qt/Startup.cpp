@@ -13,12 +13,12 @@
 
 #include "Version.h"
 #include "qt/Application.h"
-#include "qt/PortSelection.h"
 #include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/TForm1.h"
 #include "qt/WindowPlacement.h"
 #include "common/MessageBox.h"
+#include "settings/PortChoice.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
 
@@ -29,10 +29,17 @@ std::string& SettingsPathOverride() {
   return path;
 }
 
-QStringList Entries(const QComboBox* list) {
-  QStringList entries;
-  for (int i = 0; i < list->count(); ++i) entries.append(list->itemText(i));
+// The list's entries as the core's 8-bit texts in the user's code page.
+std::vector<std::string> Entries(const QComboBox* list) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < list->count(); ++i) entries.push_back(list->itemText(i).toLocal8Bit().toStdString());
   return entries;
+}
+
+QStringList ToQt(const std::vector<std::string>& texts) {
+  QStringList list;
+  for (const std::string& text : texts) list.append(QString::fromLocal8Bit(text));
+  return list;
 }
 
 QList<QRect> ScreenGeometries() {
@@ -66,8 +73,7 @@ void TForm1::LoadSettings() {
                    ScreenGeometries()));
   chkAutoDetect->setChecked(stored.autodetect);  // not a click: no refill
   FillPortList();
-  cmbCOMPort->setCurrentIndex(
-      RememberedPortIndex(Entries(cmbCOMPort), QString::fromLocal8Bit(stored.portName)));
+  cmbCOMPort->setCurrentIndex(settings::RememberedPortIndex(Entries(cmbCOMPort), stored.portName));
 }
 
 void TForm1::FillPortList() {
@@ -76,14 +82,14 @@ void TForm1::FillPortList() {
   if (chkAutoDetect->isChecked()) {
     std::vector<std::string> detected;
     session_.Port().ListPorts(detected);
-    for (const std::string& entry : detected) list->addItem(QString::fromLocal8Bit(entry));
+    list->addItems(ToQt(detected));
     if (list->count() == 0) {
       // The box stays ticked: the next fill and the next start try detection again.
       ui::ShowMessage("Autodetection of the COM ports was NOT sucessfull and turned off");
-      list->addItems(PlainPortList());
+      list->addItems(ToQt(settings::PlainPortList()));
     }
   } else {
-    list->addItems(PlainPortList());
+    list->addItems(ToQt(settings::PlainPortList()));
   }
   list->setCurrentIndex(-1);  // a combo box selects its first item by itself
 }
@@ -96,13 +102,11 @@ void TForm1::cmbCOMPortDropDown() {
   std::vector<std::string> detected;
   session_.Port().ListPorts(detected);
   if (detected.empty()) return;
-  QStringList entries;
-  for (const std::string& entry : detected) entries.append(QString::fromLocal8Bit(entry));
-  if (entries == Entries(cmbCOMPort)) return;
-  const QString chosen = cmbCOMPort->currentText();
+  if (detected == Entries(cmbCOMPort)) return;
+  const std::string chosen = cmbCOMPort->currentText().toLocal8Bit().toStdString();
   cmbCOMPort->clear();
-  cmbCOMPort->addItems(entries);
-  cmbCOMPort->setCurrentIndex(IndexOfSamePort(entries, chosen));
+  cmbCOMPort->addItems(ToQt(detected));
+  cmbCOMPort->setCurrentIndex(settings::IndexOfSamePort(detected, chosen));
 }
 
 void TForm1::chkAutoDetectClick() {

@@ -16,4 +16,14 @@ int RememberedPortIndex(const std::vector<std::string>& entries, const std::stri
   return -1;
 }
 
+int IndexOfSamePort(const std::vector<std::string>& entries, const std::string& chosen) {
+  if (chosen.empty()) return -1;
+  const auto PortOf = [](const std::string& entry) { return entry.substr(0, entry.find(':')); };
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i] == chosen) return static_cast<int>(i);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (PortOf(entries[i]) == PortOf(chosen)) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace settings

@@ -1,7 +1,6 @@
 #pragma once
 // The entries of the port list and which of them the remembered port name selects, as
-// plain text for front-ends without Qt (the Win32 window). The Qt window keeps its own
-// QString twin in src/qt/PortSelection.h; both follow the same rule.
+// plain 8-bit text, so every front-end follows the same rule.
 #include <string>
 #include <vector>
 
@@ -16,5 +15,9 @@ std::vector<std::string> PlainPortList();
 // detected entry ("COM3: Serial1") as well as its plain one, and "COM1" selects COM1 ahead
 // of COM10..COM19 because the plain list comes in order.
 int RememberedPortIndex(const std::vector<std::string>& entries, const std::string& name);
+
+// The entry that names the same port as chosen (the text up to its first ":"), preferring
+// the identical entry; -1 when the port is gone or nothing was chosen.
+int IndexOfSamePort(const std::vector<std::string>& entries, const std::string& chosen);
 
 }  // namespace settings

@@ -20,6 +20,8 @@ TEST(RememberedPortIndex, FirstEntryThatBeginsWithTheName) {
   const Entries plain = PlainPortList();
   const Entries tens = {"COM10", "COM11", "COM1", "COM12"};
   const Entries detected = {"COM1: Serial0", "COM3: Serial1"};
+  const Entries devices = {"/dev/ttyACM0: Modem", "/dev/ttyUSB0: FT232R USB UART",
+                           "/dev/ttyUSB1: CP2102"};
   struct Case {
     const char* what;
     const Entries& entries;
@@ -37,6 +39,8 @@ TEST(RememberedPortIndex, FirstEntryThatBeginsWithTheName) {
       {"letter case counts", plain, "com1", -1},
       {"an empty name selects the first entry", detected, "", 0},
       {"an empty list selects nothing", none, "", -1},
+      {"a device path", devices, "/dev/ttyUSB0", 1},
+      {"a path is a prefix too", devices, "/dev/ttyUSB", 1},
       {"a name longer than every entry", detected, "COM1: Serial0 and more", -1},
       {"the whole entry matches", detected, "COM1: Serial0", 0},
   };

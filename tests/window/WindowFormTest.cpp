@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Version.h"
-#include "qt/PortSelection.h"
+#include "settings/PortChoice.h"
 #include "qt/TForm1.h"
 
 namespace {
@@ -356,7 +356,8 @@ TEST_F(WindowForm, PortListOpensEightRowsUnderEveryStyle) {
     ASSERT_NE(style, nullptr);
     QApplication::setStyle(style);  // the application takes it
     TForm1 window;
-    window.cmbCOMPort->addItems(PlainPortList());
+    for (const std::string& entry : settings::PlainPortList())
+      window.cmbCOMPort->addItem(QString::fromStdString(entry));
     window.show();
     window.cmbCOMPort->showPopup();
     QAbstractItemView* list = window.cmbCOMPort->view();
