@@ -1,8 +1,8 @@
 #include "qt/Application.h"
 
-#include <exception>
 #include <string>
 
+#include "common/CurrentError.h"
 #include "common/MessageBox.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -17,13 +17,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowCurrentError() noexcept {
-  std::string text;
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    text = error.what();
-  } catch (...) {
-  }
+  const std::string text = CurrentErrorText();
   try {
     ui::ShowMessage(text);
   } catch (...) {

@@ -1,9 +1,9 @@
 #include "session/PhoneSession.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
+#include "common/CurrentError.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
 #include "session/ServiceSettings.h"
@@ -348,10 +348,8 @@ void PhoneSession::Deferred(bool WindowState::*button, void (PhoneSession::*hand
     // error is shown here, as the host shows a handler's, and the session goes on.
     try {
       (this->*handler)();
-    } catch (const std::exception& error) {
-      ShowError(error.what());
     } catch (...) {
-      ShowError("");
+      ShowError(CurrentErrorText());
     }
   });
 }

@@ -3,12 +3,12 @@
 #include <commctrl.h>
 
 #include <cstring>
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "common/CurrentError.h"
 #include "win32/Dpi.h"
 #include "win32/Layout.h"
 #include "win32/MessagePump.h"
@@ -387,14 +387,8 @@ void TForm1::ShowPortError(const std::string& text, const std::string& caption) 
 void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) { PumpUntil(window_, deadline); }
 
 void TForm1::ShowCurrentError() noexcept {
+  const std::string text = CurrentErrorText();
   try {
-    std::string text;
-    try {
-      throw;
-    } catch (const std::exception& error) {
-      text = error.what();
-    } catch (...) {
-    }
     MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
   } catch (...) {
     // The box itself failed: nothing is left to tell the user with.

@@ -2,9 +2,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <exception>
 #include <string>
 
+#include "common/CurrentError.h"
 #include "win32/Form.h"
 #include "win32/MessagePump.h"
 
@@ -12,13 +12,7 @@ namespace {
 
 // An error that escapes start-up or the message loop is shown before the program ends.
 void ShowEscapedError() noexcept {
-  std::string text;
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    text = error.what();
-  } catch (...) {
-  }
+  const std::string text = CurrentErrorText();
   MessageBoxA(nullptr, text.c_str(), "phone-contrast", MB_OK | MB_ICONERROR);
 }
 

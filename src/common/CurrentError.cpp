@@ -1,0 +1,16 @@
+#include "common/CurrentError.h"
+
+#include <exception>
+
+std::string CurrentErrorText() noexcept {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    try {
+      return error.what();
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return {};
+}
