@@ -78,8 +78,10 @@ void PhoneSession::StartServiceMode() {
   SetStatus("waiting for power on...");
   Apply(port_, kProbeTimeouts);
   cancelRequested_ = closeRequested_;  // a close is never undone by a new start
+  stage_ = StartStage::Probing;
   if (!WaitForPowerOn()) return;
   if (closeRequested_) return EndBoot();
+  stage_ = StartStage::LoadingBoot;
 
   SetStatus("phone powered on, loading boot...");
   const auto failures = port_.FailureCount();
@@ -96,9 +98,11 @@ void PhoneSession::StartServiceMode() {
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
     port_.Close();
+    stage_ = StartStage::Idle;
     return;
   }
 
+  stage_ = StartStage::WaitingForReady;
   SetStatus("boot loaded, reseting phone and wait for boot...");
   Apply(port_, kServiceTimeouts);
   Apply(port_, kServiceLine);
@@ -107,6 +111,7 @@ void PhoneSession::StartServiceMode() {
   // From the good ping answer on, the phone is in service mode: every way out sends the
   // exit frame. Clicks on "exit servicemode" and "reset" wait until the start is done.
   ExchangeGate::Hold identifying(gate_);
+  stage_ = StartStage::Identifying;
   if (closeRequested_) return EndStartInServiceMode();
   const auto before = port_.FailureCount();
   SetStatus("Servicemode ready (geting mobile)");
@@ -117,10 +122,12 @@ void PhoneSession::StartServiceMode() {
   Show(&WindowState::stopShown, false);
   Show(&WindowState::exitShown, true);
   Show(&WindowState::resetShown, true);
+  stage_ = StartStage::ReadingBlock;
   ReadDisplaySettings();
   if (closeRequested_) return EndStartInServiceMode();
   if (PortFailedSince(before)) return AbandonStart();
   Show(&WindowState::saveShown, true);
+  stage_ = StartStage::ServiceMode;
   serviceModeActive_ = true;
   state_.sliderEnabled = true;
   state_.timerOn = true;  // from now on the slider's value goes to the phone
@@ -172,6 +179,7 @@ bool PhoneSession::BootFailedOrEnded(std::uint32_t failuresBefore) {
 void PhoneSession::EndBoot() {
   if (outcome_ == StartOutcome::Running)
     outcome_ = closeRequested_ ? StartOutcome::Closed : StartOutcome::Cancelled;
+  stage_ = StartStage::Idle;
   state_.sliderEnabled = false;
   Show(&WindowState::saveShown, false);
   port_.Close();
@@ -209,6 +217,7 @@ void PhoneSession::LeaveServiceMode() {
   Render();
   port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
   serviceModeActive_ = false;
+  stage_ = StartStage::Idle;
   port_.Close();
   state_.sliderEnabled = false;
   Show(&WindowState::saveShown, false);

@@ -33,6 +33,17 @@ enum class StartOutcome {
   Closed,        // the host closed the session during the start
 };
 
+// Where a start stands, and service mode after it.
+enum class StartStage {
+  Idle,             // no start runs and the phone is not in service mode
+  Probing,          // the power-on probe: nothing but 55 has gone out
+  LoadingBoot,      // the boot block has gone out; the boot ROM's A5 is awaited
+  WaitingForReady,  // the boot ROM took the block; the service mode's ping answer is awaited
+  Identifying,      // the good ping answer came: the phone is in service mode
+  ReadingBlock,
+  ServiceMode,
+};
+
 class PhoneSession {
  public:
   // Uses this platform's serial driver.
@@ -85,6 +96,7 @@ class PhoneSession {
   // A start runs, or an exchange holds the port.
   bool Busy() const { return startRunning_ || gate_.Busy(); }
   StartOutcome LastStartOutcome() const { return outcome_; }
+  StartStage Stage() const { return stage_; }
   // The model text of the last identification that got an answer.
   const std::string& PhoneModel() const { return model_; }
 
@@ -137,6 +149,7 @@ class PhoneSession {
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;
   StartOutcome outcome_ = StartOutcome::None;
+  StartStage stage_ = StartStage::Idle;
   bool startRunning_ = false;
   bool closeRequested_ = false;
   bool closed_ = false;

@@ -14,4 +14,6 @@ void Seat::ShowPortError(const std::string& text, const std::string& caption) {
 
 void Seat::PauseWithEvents(protocol::Clock::time_point deadline) { protocol::SleepUntil(deadline); }
 
+void Seat::DispatchEvents() {}
+
 }  // namespace session

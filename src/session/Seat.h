@@ -23,6 +23,9 @@ class Seat {
   // sleeps. It never returns before the deadline unless the host is quitting. The
   // session may be re-entered from here (a click, a close, a signal).
   virtual void PauseWithEvents(protocol::Clock::time_point deadline);
+  // Dispatches what is pending now (a click, a close, a signal) and returns without
+  // waiting: the session looks before a step it could still skip.
+  virtual void DispatchEvents();
 };
 
 }  // namespace session
