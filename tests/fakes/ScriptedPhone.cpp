@@ -32,8 +32,11 @@ ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
       return {bootAnswer};
     }
     case Stage::Booting:
-    case Stage::Service:
-      return Answer(written);
+    case Stage::Service: {
+      Bytes answer = Answer(written);
+      if (distort) answer = distort(vphone::ClassifyFrame(written), std::move(answer));
+      return answer;
+    }
   }
   return {};
 }

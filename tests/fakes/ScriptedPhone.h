@@ -2,6 +2,7 @@
 // A phone for the scripted driver: answers each write with the virtual phone's bytes, at
 // once or as late as a test asks, in order, as a phone on the cable does.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ class ScriptedPhone {
   bool silent = false;             // answers nothing at all
   // How late the answer to each kind of frame comes, in milliseconds after the frame.
   std::map<vphone::FrameKind, long long> lateMs;
+  // Changes an answer on its way (cut, lengthened, garbled); the phone itself did its part.
+  std::function<Bytes(vphone::FrameKind, Bytes)> distort;
 
   // What the phone got, as hex lines, one per write.
   std::vector<std::string> received;
