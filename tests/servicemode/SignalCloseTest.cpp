@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <csignal>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "ServiceModeFixture.h"
+#include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/Startup.h"
 
@@ -68,6 +72,40 @@ TEST_F(SignalCloseTest, WhileProbingTheStartStopsWithoutAnExitFrame) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(phone.received.back(), kProbe);
   EXPECT_EQ(std::count(phone.received.begin(), phone.received.end(), kExit), 0);
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_TRUE(SettingsWritten());
+}
+
+// The cable pulled in service mode: its box is up (a real one) when the signal comes. The
+// box goes, the failed exit frame brings no second box, the settings are stored and the
+// window closes.
+TEST_F(SignalCloseTest, ABoxUpWhenTheSignalComesGoesAndNoNewOneHoldsTheEnd) {
+  InstallQtMessageBoxes();
+  const SignalClose closeOnSignals(*form);
+  Start();
+  ASSERT_TRUE(Session().ServiceModeActive());
+  driver.FailCall("Write", driver.CallCount("Write") + 1);  // from now on: the cable is out
+
+  QStringList shown;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible() || box->property("seen").toBool()) continue;
+      box->setProperty("seen", true);
+      shown.append(box->text());
+      if (shown.size() == 1)
+        std::raise(SIGTERM);
+      else
+        box->accept();  // a box that would hold the end: answered so the test ends
+    }
+  });
+  watch.start();
+  form->selContrast->setValue(form->selContrast->value() + 1);
+  Tick();
+  ASSERT_TRUE(ClosedWithin(10000));
+  EXPECT_EQ(shown.join(" | ").toStdString(), "Error sending commands to COM Port");
   EXPECT_FALSE(driver.DeviceOpen());
   EXPECT_TRUE(SettingsWritten());
 }

@@ -122,14 +122,19 @@ TEST_F(ServiceModeTest, StartButtonCannotStartWhileAStartRunsOrUnwinds) {
   for (const Case& c : cases) {
     Reset();
     bool reachable = true;
+    bool looksEnabled = true;
     DuringWaitWithStatus(c.status, [&] {
       if (c.cancelFirst) form->cmdStop->click();
       reachable = form->StartBootReachable() || form->cmdStartBoot->focusPolicy() != Qt::NoFocus;
+      // Uncovered after a cancel, it must look as dead as it is: greyed.
+      looksEnabled = form->cmdStartBoot->isEnabled();
       form->cmdStartBoot->click();
     });
     Start();
     EXPECT_FALSE(reachable) << c.what;
+    EXPECT_FALSE(looksEnabled) << c.what;
     EXPECT_EQ(driver.CallCount("Open"), 1) << c.what;
+    EXPECT_EQ(form->cmdStartBoot->isEnabled(), form->StartBootReachable()) << c.what;
   }
   Reset();
   Start();
@@ -137,6 +142,7 @@ TEST_F(ServiceModeTest, StartButtonCannotStartWhileAStartRunsOrUnwinds) {
   EXPECT_EQ(driver.CallCount("Open"), 1) << "in service mode";
   form->cmdExitServicemode->click();
   EXPECT_TRUE(form->StartBootReachable());
+  EXPECT_TRUE(form->cmdStartBoot->isEnabled());
   EXPECT_NE(form->cmdStartBoot->focusPolicy(), Qt::NoFocus);
 }
 
