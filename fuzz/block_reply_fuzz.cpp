@@ -36,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < k; ++i) FUZZ_CHECK((*reply)[i] == 0);
   if (k < kReadBlockReplyLength) FUZZ_CHECK((*reply)[k] != 0);
 
-  // A block only when the count covers all ten of its bytes.
+  // A block only when the count covers all ten of its bytes, and only from the phone's
+  // answer to the block read: type 14, its length byte, the header check, command 14.
   const bool covered = k < kReadBlockReplyLength && bytesRead >= k + 4 + kDisplayBlockSize;
-  FUZZ_CHECK(block.has_value() == covered);
+  if (block) {
+    FUZZ_CHECK(covered);
+    FUZZ_CHECK((*reply)[k] == 0x14 && (*reply)[k + 3] == 0x14);
+    FUZZ_CHECK((*reply)[k + 2] == (0x14 ^ (*reply)[k + 1]));
+    FUZZ_CHECK((*reply)[k + 1] >= 11);
+  }
   if (block) {
     for (int i = 0; i < kDisplayBlockSize; ++i) FUZZ_CHECK((*block)[i] == (*reply)[k + 4 + i]);
   }

@@ -19,6 +19,13 @@ std::optional<DisplayBlock> BlockFromReply(const ReplyBuffer& reply, int bytesRe
   const auto answer = AnswerAt(ReadBlockFrame, reply, bytesRead, k, kThroughBlock);
   if (!answer || bytesRead < std::min(k + answer->length, kReadBlockReplyLength))
     return std::nullopt;
+  // An answer that holds the command, the ten bytes and one more byte is laid out as the
+  // frame rule lays out a type-14 frame: that byte checks the payload before it, so a
+  // byte changed on the line is caught. Longer answers carry more than the rule tells.
+  constexpr int kCheckedLength = 3 + 1 + kDisplayBlockSize + 1;
+  if (answer->length == kCheckedLength && k + kCheckedLength <= bytesRead &&
+      XorOf(reply.data() + k + 3, kCheckedLength - 4) != reply[k + kCheckedLength - 1])
+    return std::nullopt;
   DisplayBlock block{};
   std::copy_n(reply.begin() + k + 4, kDisplayBlockSize, block.begin());
   return block;

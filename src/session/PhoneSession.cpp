@@ -55,6 +55,7 @@ void PhoneSession::cmdStartBootClick(const std::string& portText) {
   outcome_ = StartOutcome::Running;
   state_.startReachable = false;
   Render();
+  NewExchange();
   if (!port_.Open(portText)) {
     FinishStart(StartOutcome::OpenFailed);
     return;
@@ -89,6 +90,7 @@ void PhoneSession::StartServiceMode() {
 
   SetStatus("phone powered on, loading boot...");
   const auto failures = port_.FailureCount();
+  NewExchange();
   port_.Write(BootBlock.data(), static_cast<std::int32_t>(BootBlock.size()));
   Byte answer = 0x00;  // the probe's answer must not pass for the boot ROM's
   if (!PortFailedSince(failures)) {
@@ -150,6 +152,7 @@ bool PhoneSession::WaitForPowerOn() {
       return false;
     }
     reply[0] = kProbeByte;
+    NewExchange();
     port_.Write(reply.data(), 1);
     if (!PortFailedSince(failures)) port_.Read(reply.data(), 2);
     const auto tick = Clock::now();
@@ -239,6 +242,9 @@ void PhoneSession::LeaveServiceMode() {
 }
 
 void PhoneSession::cmdStopClick() {
+  // "exit servicemode" covers "cancel" in service mode: a cancel then comes from nowhere
+  // a user can click, and leaving here would put the exit frame amid an exchange.
+  if (state_.exitShown) return;
   LeaveServiceMode();
   Show(&WindowState::stopShown, false);
   cancelRequested_ = true;
@@ -327,18 +333,19 @@ void PhoneSession::SendContrast(int value) {
   if (!MayWrite()) return;
   const auto frame = BuildSetContrastFrame(value);
   ExchangeGate::Hold hold(gate_);
+  NewExchange();
   if (!DrainLateReply()) return;
   // One message per failed exchange: after the first failure the rest is skipped.
   const auto failures = port_.FailureCount();
   port_.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
   if (PortFailedSince(failures)) return;
   Pause(kExchangePause);
-  if (!Apply(port_, kContrastReplyTimeouts)) return;
+  if (!Apply(port_, kContrastReplyTimeouts)) return;  // one message; no read on a failing port
   ReplyBuffer reply{};
   const int got = port_.Read(reply.data(), kContrastReplyLength);
   if (PortFailedSince(failures)) return;
-  lineDirty_ = !AnswerCameWhole(frame, reply, got);
-  Apply(port_, kAfterContrastTimeouts);
+  // As in every exchange: after a port failure nothing is drained, one message is enough.
+  if (Apply(port_, kAfterContrastTimeouts)) lineDirty_ = !AnswerCameWhole(frame, reply, got);
 }
 
 bool PhoneSession::SaveDisplaySettings() {
@@ -420,6 +427,7 @@ void PhoneSession::FinishCloseIfUnwound() {
 
 int PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply, int replyLength) {
   ExchangeGate::Hold hold(gate_);
+  NewExchange();
   if (!MayWrite() || !DrainLateReply()) {
     reply.fill(0);
     return 0;
@@ -462,6 +470,7 @@ void PhoneSession::SendExitFrame() {
   if (!exitOwed_ || closed_) return;
   exitOwed_ = false;
   exitSent_ = true;
+  NewExchange();
   port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
 }
 
@@ -480,8 +489,12 @@ void PhoneSession::ShowError(const std::string& text) noexcept {
 void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
   if (detached_) return;
   // A closing program shows no new box: nobody may be there to answer it (a logout, a
-  // signal), and it would hold the end up. The failure is written where a log goes.
-  if (closeRequested_) {
+  // signal), and it would hold the end up. Nor does a port that fails again within the
+  // same exchange (the line setting, then the time-outs of a dead adapter): one box per
+  // failed exchange. The rest is written where a log goes.
+  const bool shownForThisExchange = boxedExchange_ == exchange_;
+  boxedExchange_ = exchange_;
+  if (closeRequested_ || shownForThisExchange) {
     std::fprintf(stderr, "%s%s%s\n", failure.message.c_str(),
                  failure.osReason.empty() ? "" : ": ", failure.osReason.c_str());
     return;

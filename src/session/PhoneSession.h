@@ -132,6 +132,9 @@ class PhoneSession {
                int replyLength);
   bool DrainLateReply();
   bool MayWrite() const { return !closed_ && !exitSent_; }
+  // Each frame, and each open, begins an exchange with the phone; the port's failures
+  // are shown once per exchange.
+  void NewExchange() { ++exchange_; }
   void SendExitFrame();
   void Pause(std::chrono::milliseconds duration);
   bool PortFailedSince(std::uint32_t failures) const { return port_.FailureCount() != failures; }
@@ -158,6 +161,8 @@ class PhoneSession {
   bool exitOwed_ = false;   // the good ping answer came; the exit frame has not gone out
   bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
   bool lineDirty_ = false;  // the last answer did not come whole: bytes may still be coming
+  std::uint64_t exchange_ = 1;
+  std::uint64_t boxedExchange_ = 0;
   int lastContrastSent_ = 0;
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;

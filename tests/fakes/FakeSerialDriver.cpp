@@ -60,6 +60,7 @@ class FakeDevice : public serial::SerialDevice {
     read = 0;
     if (!driver_.Enter("Read", "Read " + std::to_string(count))) return Fail();
     read = driver_.TimedRead(buffer, count);
+    if (driver_.onRead) driver_.onRead(FakeSerialDriver::Bytes(buffer, buffer + read));
     return true;
   }
   std::string LastError() const override { return error_; }
@@ -94,7 +95,10 @@ bool FakeSerialDriver::Enter(const std::string& name, const std::string& line) {
   const int n = ++counts_[name];
   auto [first, last] = failures_.equal_range(name);
   for (auto it = first; it != last; ++it) {
-    if (n >= it->second.from && n - it->second.from < it->second.count) return false;
+    if (n >= it->second.from && n - it->second.from < it->second.count) {
+      failedCalls.insert(calls.size() - 1);
+      return false;
+    }
   }
   return true;
 }

@@ -47,6 +47,10 @@ class FakeSerialDriver : public serial::SerialDriver {
   // Called at the start of every call with its name, before it is carried out (tests use
   // it to act at a chosen moment).
   std::function<void(const std::string&)> onCall;
+  // Called with the bytes each successful read returned.
+  std::function<void(const Bytes&)> onRead;
+  // The indices into calls of the calls that failed.
+  std::set<std::size_t> failedCalls;
 
   // Makes the occurrences [from, from + count) of a call fail (1-based, counted over the
   // driver's whole life). Names: Open, GetLineState, SetLineState, SetTimeouts, Write,

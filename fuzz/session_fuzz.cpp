@@ -1,0 +1,295 @@
+// The whole phone session under random events: clicks, slider moves, timer ticks, closes,
+// the system ending the program, port calls failing, answers late, cut, lengthened,
+// garbled or missing, the phone vanishing. Events come at the top level and inside the
+// session's waits, as a window dispatches them. After every step the wire is checked:
+// nothing goes to the phone after the exit frame; the exit frame goes out at most once a
+// start, and once if the phone's good ping answer came; no frame is written while another
+// exchange waits for its reply; a block written into the phone is the block the phone
+// holds with only its contrast byte changed; at most one box per exchange in which a port
+// call failed; and a close ends the session.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FakeSerialDriver.h"
+#include "FuzzCheck.h"
+#include "ScriptedPhone.h"
+#include "session/PhoneSession.h"
+
+namespace {
+
+using Bytes = FakeSerialDriver::Bytes;
+using vphone::FrameKind;
+
+const Bytes kExit{0x0E, 0x01, 0x0F, 0x04};
+const Bytes kProbe{0x55};
+const Bytes kGoodPing{0x02, 0x02, 0x00, 0x14, 0xAA};
+const Bytes kPing{0x02, 0x01, 0x03, 0x14};
+
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return size_ == 0; }
+  std::uint8_t Next() {
+    if (size_ == 0) return 0;
+    --size_;
+    return *data_++;
+  }
+  int Below(int n) { return n <= 0 ? 0 : Next() % n; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+const char* const kCalls[] = {"Open", "GetLineState", "SetLineState", "SetTimeouts", "Write", "Read"};
+const FrameKind kKinds[] = {FrameKind::Ping, FrameKind::PhoneInfo, FrameKind::ReadBlock,
+                            FrameKind::WritePrepare, FrameKind::WriteBlock, FrameKind::SetContrast};
+
+// Watches every call of the driver, every byte the program writes and every read.
+struct Wire {
+  Wire(FakeSerialDriver& d, ScriptedPhone& p) : driver(d), phone(p) {}
+  FakeSerialDriver& driver;
+  ScriptedPhone& phone;
+
+  // The start under way: from its first probe on.
+  bool exitSent = false;
+  int exitsThisStart = 0;
+  bool goodPingRead = false;   // a read of this start returned the good ping answer
+  bool portFailed = false;     // a port call of this start failed
+  bool awaitingRead = false;   // a frame with an answer went out; its read has not come
+  bool endedNow = false;       // the system ended the program: it waits for nothing
+  int exchange = 0;            // an open or a write begins the next exchange
+  std::set<int> failedExchanges;
+  std::size_t callsSeen = 0;
+  Bytes lastFrame;
+
+  // The start that ends let the phone go if its service mode had answered, unless the
+  // port died on the way.
+  void EndOfStart() const {
+    if (goodPingRead && !portFailed) FUZZ_CHECK(exitsThisStart == 1);
+    if (!goodPingRead) FUZZ_CHECK(exitsThisStart == 0);
+  }
+
+  void OnWrite(const Bytes& bytes) {
+    Catch();
+    if (bytes == kProbe && exitsThisStart + (goodPingRead ? 1 : 0) > 0) {
+      EndOfStart();  // a new start
+      exitSent = false;
+      exitsThisStart = 0;
+      goodPingRead = false;
+      portFailed = false;
+    }
+    FUZZ_CHECK(!exitSent);  // nothing after the exit frame
+    lastFrame = bytes;
+    if (bytes == kExit) {
+      exitSent = true;
+      ++exitsThisStart;
+      FUZZ_CHECK(!awaitingRead || endedNow);
+      return;
+    }
+    FUZZ_CHECK(!awaitingRead);  // never two exchanges interleaved
+    if (vphone::ClassifyFrame(bytes) == FrameKind::WriteBlock) {
+      // Only the block the phone holds goes back, with its contrast byte changed.
+      FUZZ_CHECK(bytes.size() == 19);
+      if (std::getenv("FUZZ_VERBOSE")) {
+        for (const auto& call : driver.calls) std::fprintf(stderr, "%s\n", call.c_str());
+        for (auto b : phone.block) std::fprintf(stderr, "%02X ", b);
+        std::fprintf(stderr, " <- the phone's block\n");
+      }
+      for (int i = 1; i < 10; ++i) FUZZ_CHECK(bytes[8 + i] == phone.block[i]);
+      FUZZ_CHECK(vphone::WriteBlockCheckOk(bytes));
+    }
+    awaitingRead = true;
+  }
+
+  void OnRead(const Bytes& bytes) {
+    awaitingRead = false;
+    // Only the ping's own read counts: what a drain reads off the line is not believed.
+    if (bytes == kGoodPing && lastFrame == kPing && driver.calls.back() == "Read 5")
+      goodPingRead = true;
+  }
+
+  // Goes over the calls made since the last look.
+  void Catch() {
+    for (; callsSeen < driver.calls.size(); ++callsSeen) {
+      const std::string& call = driver.calls[callsSeen];
+      if (call.rfind("Open", 0) == 0 || call.rfind("Write", 0) == 0) ++exchange;
+      if (driver.failedCalls.count(callsSeen)) {
+        failedExchanges.insert(exchange);
+        portFailed = true;
+        awaitingRead = false;  // the exchange ended at the failure: no read is owed
+      }
+    }
+  }
+};
+
+class FuzzSeat : public session::Seat {
+ public:
+  FuzzSeat(Input& input, FakeSerialDriver& driver) : input_(input), driver_(driver) {}
+  void Attach(session::PhoneSession& session, ScriptedPhone& phone, Wire& wire) {
+    session_ = &session;
+    phone_ = &phone;
+    wire_ = &wire;
+  }
+
+  void Render(const session::WindowState& state) override { state_ = state; }
+  void ShowMessage(const std::string& text) override { Box(text); }
+  void ShowPortError(const std::string& text, const std::string&) override { Box(text); }
+  void PauseWithEvents(protocol::Clock::time_point deadline) override {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - protocol::Clock::now()).count();
+    driver_.Advance(std::max<long long>(ms, 1));
+    Events();
+  }
+  void DispatchEvents() override { Events(); }
+
+  // One event of the user, the system or the line; false when the input is used up.
+  bool Event() {
+    if (input_.Empty()) return false;
+    auto& s = *session_;
+    switch (input_.Below(16)) {
+      case 0: s.cmdStartBootClick("COM1"); break;
+      case 1: s.cmdStopClick(); break;
+      case 2: s.cmdExitServicemodeClick(); break;
+      case 3: s.cmdResetClick(); break;
+      case 4: s.cmdSaveClick(); break;
+      case 5: s.selContrastChange(input_.Below(256) - 64); break;
+      case 6:
+      case 7: s.SetContrastTimerTimer(); break;
+      case 8: if (input_.Below(4) == 0) s.FormClose(); break;
+      case 9:
+        if (input_.Below(8) == 0) {
+          s.FormClose();
+          wire_->endedNow = true;
+          s.EndNow();
+        }
+        break;
+      case 10: {  // port calls fail: a glitch or the device gone
+        const char* call = kCalls[input_.Below(6)];
+        const int count = input_.Below(4) == 0 ? 1 << 30 : 1 + input_.Below(3);
+        driver_.FailCall(call, driver_.CallCount(call) + 1 + input_.Below(4), count);
+        break;
+      }
+      case 11:  // an answer that comes late
+        phone_->lateMs[kKinds[input_.Below(6)]] = 20 * input_.Below(80);
+        break;
+      case 12: Distort(); break;
+      case 13: phone_->silent = input_.Below(3) == 0; break;
+      case 14: driver_.Advance(input_.Below(256) * 10); break;
+      case 15: driver_.Deliver(Bytes{input_.Next(), input_.Next()}, input_.Below(300)); break;
+    }
+    return true;
+  }
+
+  int portBoxes = 0;
+
+ private:
+  void Events() {
+    // The host dispatches what came while the session waited; nested waits go one level
+    // deep, as a window's modal loop rarely goes further.
+    if (input_.Empty()) {
+      // The user has done all they came to do, and closes the window: a start that waits
+      // for a phone that never answers must end at that.
+      if (!session_->CloseRequested()) session_->FormClose();
+      return;
+    }
+    if (depth_ >= 2) return;
+    ++depth_;
+    for (int n = input_.Below(3); n > 0; --n) Event();
+    --depth_;
+  }
+  void Box(const std::string& text) {
+    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "box: %s (after call %zu)\n", text.c_str(), driver_.calls.size());
+    if (text != "display settings not read, nothing written" &&
+        text != "error starting servicemode")
+      ++portBoxes;
+  }
+  void Distort() {
+    const FrameKind target = kKinds[input_.Below(6)];
+    const int how = input_.Below(5);
+    const int at = input_.Below(32);
+    const std::uint8_t junk = input_.Next();
+    phone_->distort = [=](FrameKind kind, Bytes answer) {
+      if (kind != target) return answer;
+      switch (how) {
+        case 0: answer.resize(std::min<std::size_t>(answer.size(), static_cast<std::size_t>(at))); break;
+        case 1: answer.insert(answer.begin(), junk); break;
+        case 2: if (!answer.empty()) answer[static_cast<std::size_t>(at) % answer.size()] ^= junk | 1; break;
+        case 3: answer.insert(answer.end(), {junk, junk, junk}); break;
+        case 4: answer.clear(); break;
+      }
+      return answer;
+    };
+  }
+
+  Input& input_;
+  FakeSerialDriver& driver_;
+  session::PhoneSession* session_ = nullptr;
+  ScriptedPhone* phone_ = nullptr;
+  Wire* wire_ = nullptr;
+  session::WindowState state_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Input input(data, size);
+  FakeSerialDriver driver;
+  ScriptedPhone phone;
+  phone.probesBeforeOn = input.Below(4);
+  phone.pingsBeforeReady = input.Below(4);
+  phone.answersBootBlock = input.Below(8) != 0;
+  phone.model = input.Below(2) ? "S45i" : "C55";
+  phone.leadingZeros = input.Below(4);
+  for (auto& b : phone.block) b = input.Next();
+  Wire wire(driver, phone);
+  Connect(driver, phone);
+  // Every byte the program writes is checked before the phone takes it.
+  auto answer = driver.peer;
+  driver.peer = [&, answer](const Bytes& written) {
+    wire.OnWrite(written);
+    return answer(written);
+  };
+  driver.onRead = [&](const Bytes& bytes) { wire.OnRead(bytes); };
+
+  FuzzSeat seat(input, driver);
+  {
+    session::PhoneSession session(seat, driver);
+    seat.Attach(session, phone, wire);
+    session.FormCreate();
+    while (!session.Closed() && seat.Event()) wire.Catch();
+
+    bool done = false;
+    session.FormClose([&] { done = true; });
+    wire.Catch();
+    if (std::getenv("FUZZ_VERBOSE")) {  // what the program did, to read a finding by
+      for (std::size_t i = 0; i < driver.calls.size(); ++i)
+        std::fprintf(stderr, "%zu %s%s\n", i + 1, driver.calls[i].c_str(),
+                     driver.failedCalls.count(i) ? "  FAILED" : "");
+    }
+    FUZZ_CHECK(done);  // the close ends the session
+    FUZZ_CHECK(session.Closed());
+    FUZZ_CHECK(!driver.DeviceOpen());
+    FUZZ_CHECK(!session.ExitOwed());
+    wire.EndOfStart();
+    // Nothing reaches the phone after the close, whatever the window still forwards.
+    const std::size_t writes = driver.writes.size();
+    const int opens = driver.CallCount("Open");
+    session.cmdStartBootClick("COM1");
+    session.selContrastChange(3);
+    session.SetContrastTimerTimer();
+    session.cmdSaveClick();
+    session.cmdResetClick();
+    FUZZ_CHECK(driver.writes.size() == writes);
+    FUZZ_CHECK(driver.CallCount("Open") == opens);
+  }
+  wire.Catch();
+  // At most one of the port's boxes per exchange in which a call failed.
+  FUZZ_CHECK(seat.portBoxes <= static_cast<int>(wire.failedExchanges.size()));
+  return 0;
+}
