@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "cli/Console.h"
 
@@ -61,9 +62,39 @@ bool IsConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
+// The tool's text is UTF-8 (port names, folders, the system's messages); a console shows
+// bytes in its output code page, the OEM one unless someone changed it. The code page
+// belongs to the console, not the process: it is put back as the tool ends.
+class Utf8ConsoleOutput {
+ public:
+  Utf8ConsoleOutput() : saved_(GetConsoleOutputCP()) {
+    if (saved_ != 0 && saved_ != CP_UTF8) SetConsoleOutputCP(CP_UTF8);
+  }
+  ~Utf8ConsoleOutput() {
+    if (saved_ != 0 && saved_ != CP_UTF8) SetConsoleOutputCP(saved_);
+  }
+  Utf8ConsoleOutput(const Utf8ConsoleOutput&) = delete;
+  Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
+
+ private:
+  UINT saved_;  // 0: no console
+};
+
+const Utf8ConsoleOutput utf8ConsoleOutput;
+
+DWORD WaitingInputEvents(HANDLE in) {
+  DWORD waiting = 0;
+  return GetNumberOfConsoleInputEvents(in, &waiting) ? waiting : 0;
+}
+
 }  // namespace
 
-struct Console::Os {};
+struct Console::Os {
+  // Input events waiting when a sleep last woke for input. If they still wait at the
+  // next sleep, the caller left them (it takes no keys while it closes): they are dropped,
+  // or the console's handle would stay signalled and every sleep would return at once.
+  DWORD reported = 0;
+};
 
 Console::Console() : os_(std::make_unique<Os>()) {
   if (consoleAlive.exchange(true)) throw std::logic_error("only one Console may live at a time");
@@ -93,6 +124,12 @@ bool Console::Poll() {
 
 Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (input && os_->reported > 0 && WaitingInputEvents(in) >= os_->reported) {
+    std::vector<INPUT_RECORD> left(os_->reported);
+    DWORD got = 0;
+    ReadConsoleInputW(in, left.data(), os_->reported, &got);
+  }
+  os_->reported = 0;
   for (;;) {
     if (Poll()) return Wake::Interrupt;
     const DWORD timeout = WaitTimeout(deadline);
@@ -104,7 +141,10 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
       if (!caught_) caught_ = FromEvent(firstEvent.load());
       return Wake::Interrupt;
     }
-    if (woke == WAIT_OBJECT_0 + 1) return Wake::Input;
+    if (woke == WAIT_OBJECT_0 + 1) {
+      os_->reported = WaitingInputEvents(in);
+      return Wake::Input;
+    }
     if (woke == WAIT_FAILED) {  // cannot happen with valid handles
       ::Sleep(timeout);
       return Wake::Deadline;

@@ -47,7 +47,10 @@ RawKeyboard::RawKeyboard() : os_(std::make_unique<Os>()) {
   os_->input = GetStdHandle(STD_INPUT_HANDLE);
   if (!GetConsoleMode(os_->input, &os_->savedMode))
     throw std::runtime_error("standard input is no console");
-  const DWORD raw = os_->savedMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+  // Virtual terminal input (left on by a shell or an earlier program) would turn the
+  // arrow keys into escape sequences of plain characters: the keys come as key codes.
+  const DWORD raw = os_->savedMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                         ENABLE_VIRTUAL_TERMINAL_INPUT);
   if (!SetConsoleMode(os_->input, raw | ENABLE_PROCESSED_INPUT))
     throw std::runtime_error("cannot switch the console to single keys");
   // Keys typed while the tool waited for the phone (an Enter, say) are dropped: they were

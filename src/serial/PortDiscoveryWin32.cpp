@@ -1,6 +1,7 @@
 // The machine's serial ports on Windows, as the registry's device map lists them.
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,18 +23,38 @@ class KeyGuard {
   HKEY key_;
 };
 
+// Registry names and data come as UTF-16 and are kept as UTF-8, as every text of the
+// program: a driver's port name outside the ANSI code page stays readable.
+std::string Utf8(const std::wstring& wide) {
+  const int length = static_cast<int>(wide.size());
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int length = static_cast<int>(utf8.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+  return wide;
+}
+
 // Value names in the order the registry enumerates them.
-std::vector<std::string> ValueNames(HKEY key) {
+std::vector<std::wstring> ValueNames(HKEY key) {
   DWORD longestName = 0;
-  if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        &longestName, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
     return {};
-  std::vector<char> buffer(longestName + 1);
-  std::vector<std::string> names;
+  std::vector<wchar_t> buffer(longestName + 1);
+  std::vector<std::wstring> names;
   for (DWORD index = 0;;) {
     DWORD length = static_cast<DWORD>(buffer.size());
     const LONG result =
-        RegEnumValueA(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        RegEnumValueW(key, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_MORE_DATA) {  // a longer name came in meanwhile
       buffer.resize(buffer.size() * 2);
       continue;
@@ -47,26 +68,28 @@ std::vector<std::string> ValueNames(HKEY key) {
 
 // The value's data as text, like the toolkit's registry class reads it: a missing value
 // or one without data is the empty text, data of any type but a string is an error.
-std::string ValueText(HKEY key, const std::string& name) {
+std::string ValueText(HKEY key, const std::wstring& name) {
   DWORD type = 0;
   DWORD size = 0;
-  LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+  LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
   if (result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && size == 0)) return {};
-  if (result != ERROR_SUCCESS) throw std::runtime_error("Failed to get data for '" + name + "'");
+  const std::string shown = Utf8(name);
+  if (result != ERROR_SUCCESS) throw std::runtime_error("Failed to get data for '" + shown + "'");
   if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw std::runtime_error("Invalid data type for '" + name + "'");
-  std::vector<char> data(size + 1);
-  result = RegQueryValueExA(key, name.c_str(), nullptr, &type,
+    throw std::runtime_error("Invalid data type for '" + shown + "'");
+  std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
+  result = RegQueryValueExW(key, name.c_str(), nullptr, &type,
                             reinterpret_cast<BYTE*>(data.data()), &size);
-  if (result != ERROR_SUCCESS) throw std::runtime_error("Failed to get data for '" + name + "'");
-  data[size] = '\0';
-  return std::string(data.data());  // up to the first NUL, as a C string reads
+  if (result != ERROR_SUCCESS) throw std::runtime_error("Failed to get data for '" + shown + "'");
+  data[std::min<std::size_t>(size / sizeof(wchar_t), data.size() - 1)] = L'\0';
+  return Utf8(data.data());  // up to the first NUL, as a C string reads
 }
 
 int CompareInUserLocale(const std::string& a, const std::string& b) {
-  const int result = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(),
-                                    static_cast<int>(a.size()), b.data(),
-                                    static_cast<int>(b.size()));
+  const std::wstring wideA = Wide(a), wideB = Wide(b);
+  const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.data(),
+                                    static_cast<int>(wideA.size()), wideB.data(),
+                                    static_cast<int>(wideB.size()));
   return result == 0 ? 0 : result - CSTR_EQUAL;
 }
 
@@ -76,13 +99,13 @@ std::vector<std::string> PlatformPortEntries() {
   HKEY opened = nullptr;
   // Read access is all a listing needs; full access fails for every user who is not an
   // administrator and would leave the list empty for them.
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ,
                     &opened) != ERROR_SUCCESS)
     return {};
   const KeyGuard key(opened);
   std::vector<std::string> entries;
-  for (const std::string& name : ValueNames(key.get()))
-    entries.push_back(BuildPortEntry({name, ValueText(key.get(), name)}));
+  for (const std::wstring& name : ValueNames(key.get()))
+    entries.push_back(BuildPortEntry({Utf8(name), ValueText(key.get(), name)}));
   SortPortEntries(entries, CompareInUserLocale);
   return entries;
 }

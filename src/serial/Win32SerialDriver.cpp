@@ -11,13 +11,31 @@
 namespace serial {
 namespace {
 
-// The one place where a Win32 error code becomes the text kept for logs and tests.
+std::string Utf8(const wchar_t* wide, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int length = static_cast<int>(utf8.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+  return wide;
+}
+
+// The one place where a Win32 error code becomes the text kept for logs and tests. The
+// system's text comes in UTF-16 and is kept as UTF-8, as every text of the program: the
+// ANSI form is unreadable on a console or in a box once it leaves ASCII.
 std::string ErrorText(const char* call, DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length > 0 && text ? std::string(text, length) : std::string();
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = length > 0 && text ? Utf8(text, static_cast<int>(length)) : std::string();
   if (text) LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
     reason.pop_back();
@@ -32,6 +50,25 @@ bool QueryDcb(HANDLE handle, DCB& dcb) {
   ZeroMemory(&dcb, sizeof dcb);
   dcb.DCBlength = sizeof dcb;
   return GetCommState(handle, &dcb) != 0;
+}
+
+// Windows keeps a port's DCB from one program to the next. Whatever the last one left
+// (a terminal's XON/XOFF swallows the bytes 11 and 13 and stops output at a 13, CTS/DSR
+// flow control stalls every write on a cable without those lines, abort-on-error fails
+// all I/O after one framing error, DTR/RTS off leave a line-powered cable dead), the
+// service line needs every byte through untouched and both lines up.
+void MakeTransparent(DCB& dcb) {
+  dcb.fBinary = TRUE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fAbortOnError = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
 }
 
 class UniqueHandle {
@@ -94,7 +131,7 @@ class Win32Device : public SerialDevice {
     DWORD done = 0;
     if (!WriteFile(handle_.get(), data, count, &done, nullptr)) {
       written = 0;
-      return Fail("WriteFile");
+      return FailIo("WriteFile");
     }
     written = done;
     return true;
@@ -104,7 +141,7 @@ class Win32Device : public SerialDevice {
     DWORD done = 0;
     if (!ReadFile(handle_.get(), buffer, count, &done, nullptr)) {
       read = 0;
-      return Fail("ReadFile");
+      return FailIo("ReadFile");
     }
     read = done;
     return true;
@@ -123,6 +160,15 @@ class Win32Device : public SerialDevice {
     return false;
   }
 
+  // A line error (framing, parity, overrun) holds the port's I/O until it is cleared: the
+  // next read or write gets its chance.
+  bool FailIo(const char* call) {
+    Fail(call);
+    DWORD errors = 0;
+    ClearCommError(handle_.get(), &errors, nullptr);
+    return false;
+  }
+
   UniqueHandle handle_;
   std::string lastError_;
 };
@@ -131,17 +177,20 @@ class Win32Driver : public SerialDriver {
  public:
   std::unique_ptr<SerialDevice> Open(const std::string& deviceName) override {
     const std::string path = Win32DevicePath(deviceName);
-    UniqueHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
+    UniqueHandle handle(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle.valid()) {
-      lastError_ = LastErrorText("CreateFileA");
+      lastError_ = LastErrorText("CreateFileW");
       return nullptr;
     }
     // The port text comes from a list the user can edit, and some names without a colon
-    // reach ordinary files ("\\.\GLOBALROOT\..." on Windows, "\\.\unix\..." under Wine),
-    // which a later write would overwrite: only a character device that answers the
-    // communications calls counts as a port. Anything else fails like a missing device.
-    if (GetFileType(handle.get()) != FILE_TYPE_CHAR) {
+    // reach ordinary files or pipes ("\\.\GLOBALROOT\...", "\\.\pipe\..." on Windows,
+    // "\\.\unix\..." under Wine), which a later write would overwrite: those never count.
+    // Virtual COM ports (USB, Bluetooth, network and port-pair drivers) may report an
+    // unknown file type, so beyond that the communications calls decide: only a device
+    // that answers them is a port. Anything else fails like a missing device.
+    const DWORD type = GetFileType(handle.get());
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
       lastError_ = "not a serial device: " + path;
       return nullptr;
     }
@@ -149,6 +198,12 @@ class Win32Driver : public SerialDriver {
     if (!QueryDcb(handle.get(), dcb)) {
       const std::string reason = LastErrorText("GetCommState");
       lastError_ = "not a serial device: " + path + " (" + reason + ")";
+      return nullptr;
+    }
+    MakeTransparent(dcb);
+    if (!SetCommState(handle.get(), &dcb)) {
+      lastError_ = "cannot make the line transparent: " + path + " (" +
+                   LastErrorText("SetCommState") + ")";
       return nullptr;
     }
     return std::make_unique<Win32Device>(std::move(handle));

@@ -1,15 +1,21 @@
 #pragma once
 // Profile (INI) text as the Windows profile calls read and write it, on the file's bytes.
 //
-// Rules, chosen to read what the profile calls read and to leave alone what we do not own:
-// - Lines end in "\n"; a "\r" right before it belongs to the line end. Other bytes, NUL and
-//   bytes above 127 included, are plain content.
-// - Blanks are space, tab, CR, VT and FF; they are dropped around section names, keys and
-//   values when reading.
-// - A line whose first non-blank byte is '[' and that holds a ']' starts a section; its name
-//   is the text between that '[' and the last ']'. A '[' line without ']' is foreign.
-// - Any other line that holds a '=' is an entry: key before the first '=', value after it.
-//   Entries before the first section belong to none and are never found.
+// Rules, chosen to read every file as GetPrivateProfileString reads it and to leave alone
+// what we do not own:
+// - A UTF-8 byte-order mark at the start is no part of the first line (and stays there).
+// - Lines end in "\r\n", "\n" or a lone "\r". Other bytes, bytes above 127 included, are
+//   plain content; a NUL ends a name or value, as in a C string.
+// - Blanks are space, tab, CR, LF, VT, FF and ^Z; they are dropped at both ends of a line,
+//   before a '=' and after it.
+// - A line whose first non-blank byte is '[' and that holds a ']' after it starts a
+//   section; its name is the text between that '[' and the last ']', without blanks at
+//   its ends.
+// - Any other non-blank line is an entry: key before the first '=', value after it. A line
+//   without '=' is its whole text as a key without a value: it is found (and hides later
+//   lines of that key) but gives no value. Entries before the first section belong to
+//   none and are never found.
+// - A value in matching single or double quotes is read without them.
 // - Names match without regard to ASCII letter case; other bytes must be equal.
 // - The first section of a name is that section; later ones of the same name are foreign.
 //   Within it, the first entry of a key is that key.
@@ -28,7 +34,8 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
 // key's spelling and the line's end), a missing key is added after the last non-blank line
 // of its section, a missing section is added at the end. Every other byte stays as it was.
 // New lines end as most lines of the text do (CRLF when it has none). A value is cut at its
-// first line break, which would otherwise start a line of its own.
+// first line break or NUL, and goes in double quotes when reading would otherwise change
+// it (blanks at its ends, or matching quotes around it).
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
                      std::string_view value);
 

@@ -1,5 +1,7 @@
 #include "win32/Dpi.h"
 
+#include "win32/SystemLibrary.h"
+
 namespace win32ui {
 namespace {
 
@@ -18,10 +20,26 @@ UINT SystemDpi() {
 
 }  // namespace
 
+UINT MonitorDpi(HWND window) {
+  // shcore.dll: Windows 8.1 and later. Effective DPI, the one the user's scale setting gives.
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  static const HMODULE shcore = LoadSystemLibrary(L"shcore.dll");
+  static const auto getDpiForMonitor =
+      shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                   reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+             : nullptr;
+  UINT x = 0, y = 0;
+  if (!getDpiForMonitor || !window) return 0;
+  const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+  return SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &x, &y)) ? x : 0;
+}
+
 UINT WindowDpi(HWND window) {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto getDpiForWindow = User32<GetDpiForWindowFn>("GetDpiForWindow");
-  const UINT dpi = getDpiForWindow && window ? getDpiForWindow(window) : 0;
+  UINT dpi = getDpiForWindow && window ? getDpiForWindow(window) : 0;
+  if (dpi == 0) dpi = MonitorDpi(window);  // Windows 8.1: per monitor, but no per-window call
   return dpi != 0 ? dpi : SystemDpi();
 }
 

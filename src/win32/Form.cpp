@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -13,6 +13,8 @@
 #include "win32/Layout.h"
 #include "win32/MessagePump.h"
 #include "win32/Resources.h"
+#include "win32/SystemLibrary.h"
+#include "win32/Utf16.h"
 
 namespace win32ui {
 namespace {
@@ -20,8 +22,6 @@ namespace {
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
 constexpr const char* kMessageCaption = "phone-contrast";
-
-std::wstring Widen(const char* ascii) { return std::wstring(ascii, ascii + std::strlen(ascii)); }
 
 HFONT CreateWindowFont(int points, UINT dpi) {
   // The layout was drawn for the 8-point bitmap font; above 96 dpi its TrueType successor
@@ -59,11 +59,23 @@ bool IsPushButton(HWND control) {
 
 }  // namespace
 
+std::string ComboText(HWND list, LRESULT index) {
+  // The W call counts UTF-16 units exactly; the A call may count more on a double-byte
+  // code page, and the surplus would reach the settings file as NULs.
+  const auto length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == CB_ERR || length < 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto got = SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return Utf8(text);
+}
+
 std::string WindowTitle() { return std::string("Phone Contrast ") + PHONE_CONTRAST_VERSION; }
 
 TForm1::TForm1(HINSTANCE instance) : instance_(instance), session_(*this) {
   RegisterWindowClass(instance, &TForm1::WindowProc);
-  const std::wstring title = Widen(WindowTitle().c_str());
+  const std::wstring title = Wide(WindowTitle());
   window_ = CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
   if (!window_) throw std::runtime_error("the window cannot be created");
@@ -73,6 +85,7 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance), session_(*this) {
 }
 
 TForm1::~TForm1() {
+  EndBoxBeside();
   SetFineTimer(false);
   if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -93,7 +106,7 @@ HWND TForm1::Control(ControlId id) const {
 void TForm1::CreateControls() {
   HWND box = nullptr;
   for (const ControlRow& row : Controls()) {
-    const std::wstring caption = Widen(row.caption);
+    const std::wstring caption = Wide(row.caption);
     HWND control = CreateWindowExW(row.exStyle, row.className, caption.c_str(),
                                    WS_CHILD | WS_CLIPSIBLINGS | row.style, 0, 0, 0, 0,
                                    row.inBox ? box : window_,
@@ -126,8 +139,14 @@ void TForm1::CreateControls() {
   SendMessageW(Control(kCmbCOMPort), CB_SETMINVISIBLE, kComboVisibleItems, 0);
 }
 
-// Fonts, icons, every control's place and the window's size for the monitor's DPI.
-void TForm1::ApplyDpi(UINT dpi) {
+SIZE TForm1::FrameSizeAt(UINT dpi) const {
+  return FrameSize({Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)}, kStyle, kExStyle, dpi);
+}
+
+// Fonts, icons, every control's place and the window's size for the monitor's DPI; moved
+// to the rectangle Windows suggests where it gives one, in one step, so the window never
+// shows at one size in the other place.
+void TForm1::ApplyDpi(UINT dpi, const RECT* suggested) {
   dpi_ = dpi;
   // The old fonts go only once no control uses them any more.
   const HFONT oldWindowFont = std::exchange(windowFont_, CreateWindowFont(kWindowFontPoints, dpi));
@@ -148,10 +167,15 @@ void TForm1::ApplyDpi(UINT dpi) {
     *icon = fresh;
   }
   LayoutControls();
-  const SIZE frame = FrameSize({Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)}, kStyle,
-                               kExStyle, dpi);
-  SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (suggested) {
+    SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  } else {
+    const SIZE frame = FrameSizeAt(dpi);
+    SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -231,7 +255,7 @@ void TForm1::SizeToText(ControlId id) {
 
 void TForm1::SetCaption(ControlId id, const std::string& text) {
   HWND label = Control(id);
-  SetWindowTextA(label, text.c_str());
+  SetWindowTextW(label, Wide(text).c_str());
   SizeToText(id);
   // A label is drawn on its parent: what a longer text covered must go.
   InvalidateRect(GetParent(label), nullptr, TRUE);
@@ -259,14 +283,9 @@ void TForm1::selContrastChange() {
 
 std::string TForm1::PortListText() const {
   HWND list = Control(kCmbCOMPort);
-  const auto index = SendMessageA(list, CB_GETCURSEL, 0, 0);
+  const auto index = SendMessageW(list, CB_GETCURSEL, 0, 0);
   if (index == CB_ERR) return {};
-  const auto length = SendMessageA(list, CB_GETLBTEXTLEN, index, 0);
-  if (length == CB_ERR) return {};
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  SendMessageA(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
+  return ComboText(list, index);
 }
 
 void TForm1::OnCommand(int id, int code, HWND) {
@@ -303,11 +322,14 @@ void TForm1::Render(const session::WindowState& state) {
   if (all || state.status != was.status) SetCaption(kLblStatus, state.status);
   show(Control(kCmdStop), state.stopShown);
   show(Control(kCmdExitServicemode), state.exitShown);
-  // A start button that cannot start is no tab stop either.
+  // A start button that cannot start looks it: greyed, and neither focus nor clicks reach
+  // it. Its focus goes first to the window itself, which Windows would otherwise leave
+  // with nothing focused.
   HWND start = Control(kCmdStartBoot);
-  const LONG startStyle = GetWindowLongW(start, GWL_STYLE);
-  const LONG wantedStyle = state.startReachable ? (startStyle | WS_TABSTOP) : (startStyle & ~WS_TABSTOP);
-  if (wantedStyle != startStyle) SetWindowLongW(start, GWL_STYLE, wantedStyle);
+  if (static_cast<bool>(IsWindowEnabled(start)) != state.startReachable) {
+    if (!state.startReachable && GetFocus() == start) SetFocus(window_);
+    EnableWindow(start, state.startReachable);
+  }
   show(Control(kCmdReset), state.resetShown);
   show(Control(kCmdSave), state.saveShown);
   HWND slider = Control(kSelContrast);
@@ -349,25 +371,23 @@ void TForm1::KeepFocusOnAVisibleControl() {
   HWND cover = nullptr;
   if (shown_.stopShown) cover = Control(kCmdStop);
   if (shown_.exitShown) cover = Control(kCmdExitServicemode);
-  if (current == start) {
-    // Unreachable but not yet covered (a start is beginning or unwinding): the focus
-    // waits there, its clicks refused, until a cover can take it.
-    if (shown_.startReachable || !cover) return;
-  } else if (current != window_ && Usable(current)) {
-    return;
-  }
-  if (!cover) cover = start;
+  if (current != window_ && current != start && Usable(current)) return;
+  if (current == start && Usable(start) && !cover) return;
+  // Unreachable and not yet covered (a start is beginning or unwinding): the focus waits
+  // on the window itself until the start button or a cover can take it.
+  HWND target = cover ? cover : (Usable(start) ? start : window_);
+  if (target == current) return;
   if (ours)
-    SetFocus(cover);
+    SetFocus(target);
   else
-    savedFocus_ = cover;
+    savedFocus_ = target;
 }
 
 // winmm is loaded by the first start that needs it, not at every start of the program.
 void TForm1::SetFineTimer(bool on) {
   if (on == fineTimer_) return;
   using PeriodFn = UINT(WINAPI*)(UINT);
-  static const HMODULE winmm = LoadLibraryW(L"winmm.dll");
+  static const HMODULE winmm = LoadSystemLibrary(L"winmm.dll");
   const char* name = on ? "timeBeginPeriod" : "timeEndPeriod";
   const auto period = winmm ? reinterpret_cast<PeriodFn>(
                                   reinterpret_cast<void*>(GetProcAddress(winmm, name)))
@@ -376,20 +396,87 @@ void TForm1::SetFineTimer(bool on) {
   fineTimer_ = on;
 }
 
-void TForm1::ShowMessage(const std::string& text) {
-  MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK);
+void TForm1::ShowMessage(const std::string& text) { Box(text, kMessageCaption, MB_OK); }
+
+namespace {
+
+struct BesideBox {
+  HWND owner;
+  std::wstring text;
+  std::wstring caption;
+};
+
+DWORD WINAPI RunBesideBox(void* request) {
+  const std::unique_ptr<BesideBox> box(static_cast<BesideBox*>(request));
+  MessageBoxW(box->owner, box->text.c_str(), box->caption.c_str(), MB_OK);
+  return 0;
+}
+
+BOOL CALLBACK CloseBox(HWND box, LPARAM) {
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+// The same box as ShowMessage, on a thread of its own: a modal box runs its own message
+// loop, which would hold a wait of the session beneath it (the power-on probes) until
+// the user answers. This thread's loop goes on; the box still keeps the window's input
+// until it is answered. One at a time.
+void TForm1::ShowMessageBeside(const std::string& text) {
+  if (endingSession_) return;
+  if (besideBox_ && WaitForSingleObject(besideBox_, 0) == WAIT_TIMEOUT) return;
+  EndBoxBeside();
+  auto request = std::make_unique<BesideBox>(BesideBox{window_, Wide(text), Wide(kMessageCaption)});
+  besideBox_ = CreateThread(nullptr, 0, &RunBesideBox, request.get(), 0, &besideBoxThread_);
+  if (besideBox_)
+    request.release();  // the thread owns it now
+  else
+    ShowMessage(text);
+}
+
+// A box still up when the window goes is answered for the user, within about two
+// seconds. The box's end re-enables its owner by a message sent to this thread, which is
+// taken while waiting.
+void TForm1::EndBoxBeside() {
+  if (!besideBox_) return;
+  for (int round = 0; round < 40; ++round) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &besideBox_, FALSE, 50, QS_SENDMESSAGE);
+    if (woke == WAIT_OBJECT_0) break;
+    MSG message;
+    if (woke == WAIT_OBJECT_0 + 1)
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    else
+      EnumThreadWindows(besideBoxThread_, &CloseBox, 0);
+  }
+  CloseHandle(besideBox_);
+  besideBox_ = nullptr;
 }
 
 void TForm1::ShowPortError(const std::string& text, const std::string& caption) {
-  MessageBoxA(window_, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  Box(text, caption, MB_OK | MB_ICONERROR);
 }
 
-void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) { PumpUntil(window_, deadline); }
+// While Windows ends the user's session no box may come up: it would hold the shutdown
+// screen, and nobody is left to answer it.
+void TForm1::Box(const std::string& text, const std::string& caption, UINT type) {
+  if (endingSession_) return;
+  MessageBoxW(window_, Wide(text).c_str(), Wide(caption).c_str(), type);
+}
+
+// A WM_QUIT that reaches this wait (another program's, or the system's) asks the program
+// to end: the session closes as at the close box (the start ends at its next step,
+// service mode is left) and the wait goes on to its deadline, so no loop of the session
+// runs on with waits that return at once. The window then goes and quits the loop.
+void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) {
+  while (PumpUntil(window_, deadline) == PumpEnd::Quit) {
+    FormClose();
+  }
+}
 
 void TForm1::ShowCurrentError() noexcept {
-  const std::string text = CurrentErrorText();
   try {
-    MessageBoxA(window_, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+    Box(CurrentErrorText(), kMessageCaption, MB_OK | MB_ICONERROR);
   } catch (...) {
     // The box itself failed: nothing is left to tell the user with.
   }
@@ -428,10 +515,12 @@ void TForm1::CloseDone() {
   if (!insideClose_) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
-// Windows is logging off or shutting down: the process ends as this returns. When the
-// close could not finish (a wait of the session lies beneath this message), the phone is
-// let go and the settings stored here, and nothing after that may reach the phone.
+// Windows is logging off or shutting down: the process ends as this returns, without a
+// box. When the close could not finish (a wait of the session lies beneath this message),
+// the phone is let go and the settings stored here, and nothing after that may reach the
+// phone. Each step is bounded by the port's time-outs and one file write.
 void TForm1::EndSession() {
+  endingSession_ = true;
   FormClose();
   if (closeDone_) return;
   session_.LeaveServiceMode();
@@ -515,18 +604,21 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         KeepFocusOnAVisibleControl();
       }
       return 0;
-    case WM_DPICHANGED: {
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      ApplyDpi(HIWORD(wParam));
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      return 0;
+    case WM_GETDPISCALEDSIZE: {
+      // The frame for the new DPI, as ApplyDpi will lay it out: Windows' linear guess
+      // misses the non-client parts that do not scale.
+      *reinterpret_cast<SIZE*>(lParam) = FrameSizeAt(static_cast<UINT>(wParam));
+      return TRUE;
     }
+    case WM_DPICHANGED:
+      ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CLOSE:
       FormClose();
       return 0;
     case WM_QUERYENDSESSION:
-      FormClose();
+      // Only agreeing: another program may still cancel the shutdown, and a box here
+      // would hold the shutdown screen. The close runs at WM_ENDSESSION.
       return TRUE;
     case WM_ENDSESSION:
       if (wParam) EndSession();

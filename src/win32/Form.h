@@ -67,7 +67,11 @@ class TForm1 : public session::Seat {
   void OnCommand(int id, int code, HWND control);
 
   void CreateControls();
-  void ApplyDpi(UINT dpi);
+  void ApplyDpi(UINT dpi, const RECT* suggested = nullptr);
+  SIZE FrameSizeAt(UINT dpi) const;
+  void Box(const std::string& text, const std::string& caption, UINT type);
+  void ShowMessageBeside(const std::string& text);
+  void EndBoxBeside();
   void LayoutControls();
   void SizeToText(ControlId label);
   void FitCaptionLeftOfBox(HWND check, const Place& place);
@@ -99,7 +103,13 @@ class TForm1 : public session::Seat {
   bool closeDone_ = false;
   bool insideClose_ = false;
   bool settingsSaved_ = false;
+  bool endingSession_ = false;  // Windows is ending the user's session: no boxes
+  HANDLE besideBox_ = nullptr;   // the thread of a box that leaves this thread's loop running
+  DWORD besideBoxThread_ = 0;
 };
+
+// The text of a combo box's item, as UTF-8.
+std::string ComboText(HWND list, LRESULT index);
 
 // The window's title: "Phone Contrast " and the version.
 std::string WindowTitle();

@@ -10,6 +10,7 @@
 #include "win32/Dpi.h"
 #include "win32/Form.h"
 #include "win32/Placement.h"
+#include "win32/Utf16.h"
 
 namespace win32ui {
 namespace {
@@ -31,14 +32,8 @@ std::vector<ScreenRect> WorkAreas() {
 
 std::vector<std::string> Entries(HWND list) {
   std::vector<std::string> entries;
-  const auto count = SendMessageA(list, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    const auto length = SendMessageA(list, CB_GETLBTEXTLEN, i, 0);
-    std::string text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, '\0');
-    SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-    entries.push_back(std::move(text));
-  }
+  const auto count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) entries.push_back(ComboText(list, i));
   return entries;
 }
 
@@ -88,31 +83,37 @@ void TForm1::LoadSettings() {
   FillPortList();
   HWND list = Control(kCmbCOMPort);
   const int index = settings::RememberedPortIndex(Entries(list), stored.portName);
-  SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void TForm1::FillPortList() {
   HWND list = Control(kCmbCOMPort);
-  SendMessageA(list, CB_RESETCONTENT, 0, 0);
+  SendMessageW(list, CB_RESETCONTENT, 0, 0);
   std::vector<std::string> entries;
   if (SendMessageW(Control(kChkAutoDetect), BM_GETCHECK, 0, 0) == BST_CHECKED) {
     session_.Port().ListPorts(entries);
     if (entries.empty()) {
       // The box stays ticked: the next fill and the next start try detection again.
-      ShowMessage("Autodetection of the COM ports was NOT sucessfull and turned off");
+      const char* const text = "Autodetection of the COM ports was NOT sucessfull and turned off";
+      // A start waiting for the phone lies beneath this click: its probes go on while
+      // the box is up.
+      if (session_.Busy())
+        ShowMessageBeside(text);
+      else
+        ShowMessage(text);
       entries = settings::PlainPortList();
     }
   } else {
     entries = settings::PlainPortList();
   }
   for (const std::string& entry : entries)
-    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-  SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
 
 void TForm1::chkAutoDetectClick() {
   FillPortList();
-  SendMessageA(Control(kCmbCOMPort), CB_SETCURSEL, 0, 0);
+  SendMessageW(Control(kCmbCOMPort), CB_SETCURSEL, 0, 0);
 }
 
 void TForm1::SaveSettings() {

@@ -13,22 +13,19 @@ void Dispatch(HWND dialog, MSG& message) {
 
 }  // namespace
 
-void PumpUntil(HWND dialog, protocol::Clock::time_point deadline) {
+PumpEnd PumpUntil(HWND dialog, protocol::Clock::time_point deadline) {
   using namespace std::chrono;
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return;
-      }
+      if (message.message == WM_QUIT) return PumpEnd::Quit;
       Dispatch(dialog, message);
       // A steady stream of messages must not hold the wait past its time.
-      if (protocol::Clock::now() >= deadline) return;
+      if (protocol::Clock::now() >= deadline) return PumpEnd::Deadline;
     }
     // Rounded up: a wait never ends before its deadline.
     const auto left = ceil<milliseconds>(deadline - protocol::Clock::now());
-    if (left.count() <= 0) return;
+    if (left.count() <= 0) return PumpEnd::Deadline;
     // MWMO_INPUTAVAILABLE: also wakes for input that a peek has already seen.
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
                                 MWMO_INPUTAVAILABLE);

@@ -7,11 +7,13 @@
 
 namespace win32ui {
 
+enum class PumpEnd { Deadline, Quit };
+
 // Dispatches the thread's messages as they come, the dialog keys (Tab, arrows, Enter,
 // Space) through IsDialogMessage for `dialog`, and sleeps in between until a message or
-// the deadline: no busy wait. Returns at the deadline, or at once when WM_QUIT comes (it
-// is posted again for the loop below).
-void PumpUntil(HWND dialog, protocol::Clock::time_point deadline);
+// the deadline: no busy wait. Returns at the deadline, or at once when WM_QUIT comes,
+// which it takes: the caller decides what the quit means.
+PumpEnd PumpUntil(HWND dialog, protocol::Clock::time_point deadline);
 
 // The program's message loop; returns WM_QUIT's exit code.
 int RunMessageLoop(HWND dialog);

@@ -7,18 +7,21 @@
 #include "common/CurrentError.h"
 #include "win32/Form.h"
 #include "win32/MessagePump.h"
+#include "win32/SystemLibrary.h"
+#include "win32/Utf16.h"
 
 namespace {
 
 // An error that escapes start-up or the message loop is shown before the program ends.
 void ShowEscapedError() noexcept {
-  const std::string text = CurrentErrorText();
-  MessageBoxA(nullptr, text.c_str(), "phone-contrast", MB_OK | MB_ICONERROR);
+  const std::wstring text = win32ui::Wide(CurrentErrorText());
+  MessageBoxW(nullptr, text.c_str(), L"phone-contrast", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  win32ui::RestrictLibrarySearch();  // before anything may load a library
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   try {

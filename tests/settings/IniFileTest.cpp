@@ -36,20 +36,39 @@ const FindCase kFindCases[] = {
      std::nullopt},
     {"a blank makes another section", "[COMPort]\nCOMPortNumber=COM4\n", "COM Port",
      "COMPortNumber", std::nullopt},
-    {"blanks around names and value", "  [ S ]  \n \t k  =  v w \t\n", "S", "k", "v w"},
+    {"blanks around names and value", "  [S]  \n \t k  =  v w \t\n", "S", "k", "v w"},
+    {"blanks inside the brackets dropped", "[ S ]\nk=v\n[S]\nk=w\n", "S", "k", "v"},
+    {"section name runs to the last ']'", "[S]x]\nk=v\n", "S]x", "k", "v"},
     {"empty value is present", "[S]\nk=\n", "S", "k", ""},
     {"blank value is present", "[S]\nk=   \n", "S", "k", ""},
     {"value holds '='", "[S]\nk=a=b\n", "S", "k", "a=b"},
-    {"line without '=' is no entry", "[S]\nk\n", "S", "k", std::nullopt},
+    {"key without '=' has no value", "[S]\nk\n", "S", "k", std::nullopt},
+    {"key without '=' hides a later one", "[S]\n k \nk=v\n", "S", "k", std::nullopt},
+    {"other line without '=' hides nothing", "[S]\n;k\nk=v\n", "S", "k", "v"},
     {"entry before any section", "k=v\n[S]\n", "S", "k", std::nullopt},
     {"section ends at the next one", "[S]\n[T]\nk=v\n", "S", "k", std::nullopt},
     {"first of two sections counts", "[S]\na=1\n[s]\nk=2\n", "S", "k", std::nullopt},
     {"first of two keys counts", "[S]\nk=1\nK=2\n", "S", "k", "1"},
     {"'[' line without ']' is foreign", "[S]\n[broken\nk=v\n", "S", "k", "v"},
-    {"'[' line is never an entry", "[S]\n[k=v\n", "S", "k", std::nullopt},
+    {"'[' line without ']' is an entry", "[S]\n[k=v\n", "S", "[k", "v"},
     {"text after ']' ignored", "[S] ; note\nk=v\n", "S", "k", "v"},
     {"binary bytes elsewhere", "[S]\n\0\xFF\xFE=\x01\nk=v\n"s, "S", "k", "v"},
-    {"stored value unchanged", "[S]\nk=\"COM1\" ;x\n", "S", "k", "\"COM1\" ;x"},
+    {"value without matching quotes unchanged", "[S]\nk=\"COM1\" ;x\n", "S", "k", "\"COM1\" ;x"},
+    {"double quotes go", "[S]\nk = \"5\" \n", "S", "k", "5"},
+    {"single quotes go", "[S]\nk='COM3'\n", "S", "k", "COM3"},
+    {"quoted blanks stay", "[S]\nk=\" v \"\n", "S", "k", " v "},
+    {"only the outer quotes go", "[S]\nk=\"\"x\"\"\n", "S", "k", "\"x\""},
+    {"empty quotes", "[S]\nk=\"\"\n", "S", "k", ""},
+    {"a lone quote stays", "[S]\nk=\"\n", "S", "k", "\""},
+    {"mixed quotes stay", "[S]\nk=\"a'\n", "S", "k", "\"a'"},
+    {"lone CR ends lines", "[S]\rk=v\ra=b\r", "S", "k", "v"},
+    {"lone CR ends a section", "[T]\rk=1\r[S]\rk=v", "S", "k", "v"},
+    {"LF then CR is two line ends", "[S]\n\rk=v\n\r", "S", "k", "v"},
+    {"UTF-8 mark before the first section", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k", "v"},
+    {"UTF-8 mark elsewhere is content", "[S]\n\xEF\xBB\xBFk=v\n", "S", "k", std::nullopt},
+    {"^Z is a blank", "[S]\nk=v\x1A\x1A", "S", "k", "v"},
+    {"NUL ends a value", "[S]\nk=v \0x\n"s, "S", "k", "v "},
+    {"NUL ends a key", "[S]\nk\0junk=v\n"s, "S", "k", "v"},
     {"empty text", "", "S", "k", std::nullopt},
 };
 
@@ -68,7 +87,7 @@ struct SetCase {
   std::string before;
   const char* section;
   const char* key;
-  const char* value;
+  std::string value;
   std::string after;
 };
 
@@ -98,6 +117,18 @@ const SetCase kSetCases[] = {
     {"first of two keys is replaced", "[S]\nk=1\nk=2\n", "S", "k", "v", "[S]\nk=v\nk=2\n"},
     {"entry before any section untouched", "k=1\n", "S", "k", "v", "k=1\n[S]\nk=v\n"},
     {"value cut at a line break", "", "S", "k", "a\r\n[X]\r\ny=1", "[S]\r\nk=a\r\n"},
+    {"UTF-8 mark kept", "\xEF\xBB\xBF[S]\r\nk=1\r\n", "S", "k", "2",
+     "\xEF\xBB\xBF[S]\r\nk=2\r\n"},
+    {"new section after a lone UTF-8 mark", "\xEF\xBB\xBF", "S", "k", "v",
+     "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
+    {"lone CR lines keep their ends", "[S]\rk=1\ra=2\r", "S", "k", "3", "[S]\rk=3\ra=2\r"},
+    {"mostly CR gives CR", "[T]\rb=2\r", "S", "k", "v", "[T]\rb=2\r[S]\rk=v\r"},
+    {"key without '=' gets the value", "[S]\n K \nk=2\n", "S", "k", "v", "[S]\nK=v\nk=2\n"},
+    {"quoted value keeps its quotes", "[S]\nk=1\n", "S", "k", "\"x\"", "[S]\nk=\"\"x\"\"\n"},
+    {"value with blanks at its ends quoted", "[S]\nk=1\n", "S", "k", " COM1 ",
+     "[S]\nk=\" COM1 \"\n"},
+    {"lone quote as it is", "[S]\nk=1\n", "S", "k", "'", "[S]\nk='\n"},
+    {"value cut at a NUL", "[S]\nk=1\n", "S", "k", "ab\0c"s, "[S]\nk=ab\n"},
     {"foreign bytes kept", "\0\xFF\r\n[S]\r\nk=1\r\n;\x01 c\n"s, "S", "k", "2",
      "\0\xFF\r\n[S]\r\nk=2\r\n;\x01 c\n"s},
 };

@@ -116,11 +116,12 @@ const BadInputCase kBadInput[] = {
     {"garbage lines",
      "\x01\x02garbage\r\n[Application]\r\n=\r\n==\r\nTop\r\nTop=abc\r\n]]][[\r\n[COMPort\r\n",
      kDefaults,
-     "\x01\x02garbage\r\n[Application]\r\n=\r\n==\r\nTop\r\nTop=1\r\n]]][[\r\n[COMPort\r\n"
+     // "Top" without "=" is the key, without a value: the save gives it one.
+     "\x01\x02garbage\r\n[Application]\r\n=\r\n==\r\nTop=1\r\nTop=abc\r\n]]][[\r\n[COMPort\r\n"
      "Left=2\r\n[COMPort]\r\nAutodetect=0\r\n[COM Port]\r\nCOMPortNumber=COM3\r\n"},
     {"binary bytes with NUL",
      "\0\xFF\xFE\r\n[Application]\r\n\0=\0\r\nLeft=4\0\r\n[COMPort]\r\nAutodetect=0\r\n"s,
-     Make(100, 100, false, "COM1"),
+     Make(100, 4, false, "COM1"),  // a NUL ends the value
      "\0\xFF\xFE\r\n[Application]\r\n\0=\0\r\nLeft=2\r\nTop=1\r\n[COMPort]\r\nAutodetect=0\r\n"
      "[COM Port]\r\nCOMPortNumber=COM3\r\n"s},
     {"very long lines",

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "DirtyPort.h"
 #include "PhoneControl.h"
 #include "WineHost.h"
 
@@ -135,4 +136,17 @@ TEST_F(CliOnCom, WaitRunningOutIsExitCodeFour) {
   EXPECT_NE(ended.err.find("phone-contrast-cli: the phone did not answer within 1 s"), std::string::npos)
       << ended.err;
   EXPECT_EQ(Ask("frames"), "") << "no boot, no frame";
+}
+
+// The port as a terminal program left it, and a phone whose block holds the XON and XOFF
+// bytes: every byte of the block comes through, and the exit frame reaches the phone.
+TEST_F(CliOnCom, APortLeftInXonXoffModeStillCarriesEveryByte) {
+  ASSERT_TRUE(control.Order("phone on leading-zeros=2 model=C55 block=2A0D11130A0300FF7F1A"));
+  ASSERT_TRUE(windows_test::LeaveDirty(com));
+  const Ended ended = RunCli({"info", "--port", com, "--json"});
+  ASSERT_EQ(ended.code, 0u) << ended.err;
+  EXPECT_EQ(nlohmann::json::parse(ended.out)["block"], "2A0D11130A0300FF7F1A");
+  ASSERT_TRUE(control.Order("wait-stage normal")) << "no exit frame";
+  const std::string frames = Ask("frames");
+  EXPECT_EQ(frames.substr(frames.size() - 9), " 0E010F04") << frames;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BoxRecorder.h"
+#include "DirtyPort.h"
 #include "PhoneControl.h"
 #include "WineHost.h"
 #include "protocol/DisplayBlockReply.h"
@@ -114,33 +115,51 @@ TEST_F(PhoneOnCom, LineSettingsReachTheDevice) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(PhoneOnCom, SetLineLeavesFlowControlAsTheDeviceHasIt) {
+// The port as a terminal program left it (DirtyPort.h).
+class DirtyPort : public PhoneOnCom {
+ protected:
+  void LeaveDirty() { ASSERT_TRUE(windows_test::LeaveDirty(com)) << GetLastError(); }
+};
+
+TEST_F(DirtyPort, OpenMakesTheLineTransparentAndSetLineChangesOnlyItsFour) {
   NewPhone();
-  const std::string path = "\\\\.\\" + com;
-  DCB dcb{};
-  dcb.DCBlength = sizeof dcb;
-  {
-    const HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(raw, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(GetCommState(raw, &dcb));
-    dcb.fOutxCtsFlow = TRUE;
-    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-    ASSERT_TRUE(SetCommState(raw, &dcb));
-    CloseHandle(raw);
-  }
+  LeaveDirty();
   ASSERT_TRUE(port.Open(com));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   port.Close();
 
-  const HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(raw, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(GetCommState(raw, &dcb));
-  CloseHandle(raw);
+  DCB dcb{};
+  ASSERT_TRUE(windows_test::WithRawPort(com, [&](HANDLE, DCB& state) { dcb = state; }));
   EXPECT_EQ(dcb.BaudRate, 57600u);
   EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
-  EXPECT_TRUE(dcb.fOutxCtsFlow) << "hardware flow control was switched off";
+  EXPECT_FALSE(dcb.fOutX);
+  EXPECT_FALSE(dcb.fInX);
+  EXPECT_FALSE(dcb.fOutxCtsFlow);
+  EXPECT_FALSE(dcb.fOutxDsrFlow);
+  EXPECT_FALSE(dcb.fDsrSensitivity);
+  EXPECT_FALSE(dcb.fNull);
+  EXPECT_NE(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_HANDSHAKE));
+  // Wine reads back neither DTR/RTS nor abort-on-error from a pseudo-terminal; Windows does.
+  if (!windows_test::RunningUnderWine()) {
+    EXPECT_FALSE(dcb.fAbortOnError);
+    EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+    EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+  }
+}
+
+TEST_F(DirtyPort, FlowControlBytesCrossBothWays) {
+  NewPhone();
+  LeaveDirty();
+  OpenServiceLine(2000);
+  // XOFF first: a port still in XON/XOFF mode stops its output there.
+  const Bytes out{0x13, 0x11, 0x00, 0x13, 0x7F, 0x11};
+  EXPECT_EQ(WriteBytes(out), 6);
+  ASSERT_TRUE(control.Order("wait-received 6")) << "the phone got " << Ask("received");
+  EXPECT_EQ(Ask("received"), "131100137F11");
+
+  ASSERT_TRUE(control.Order("send 1311001113"));
+  EXPECT_EQ(ReadBytes(5), (Bytes{0x13, 0x11, 0x00, 0x11, 0x13}));
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(PhoneOnCom, ReadsEndByTheTimeoutRules) {

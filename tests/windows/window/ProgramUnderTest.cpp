@@ -14,11 +14,12 @@ namespace {
 
 constexpr UINT kSendFlags = SMTO_BLOCK | SMTO_ABORTIFHUNG;
 
+// As UTF-8, the program's own text.
 std::string Narrow(const std::wstring& wide) {
-  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
                       nullptr, nullptr);
   return text;
 }
@@ -59,12 +60,12 @@ HWND FindTopLevel(DWORD process, const wchar_t* className) {
   return search.found;
 }
 
-std::wstring TempFolder() {
+std::wstring TempFolder(const std::wstring& name) {
   wchar_t base[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, base);
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring folder = std::wstring(base) + L"pc-window-" + std::to_wstring(random());
+    std::wstring folder = std::wstring(base) + name + std::to_wstring(random());
     if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
   }
   return {};
@@ -162,7 +163,8 @@ std::wstring ProgramPath() {
   return path + L"\\..\\..\\src\\win32\\phone-contrast.exe";
 }
 
-ProgramUnderTest::ProgramUnderTest(std::optional<std::string> settings) : folder_(TempFolder()) {
+ProgramUnderTest::ProgramUnderTest(std::optional<std::string> settings, const std::wstring& folderName)
+    : folder_(TempFolder(folderName)) {
   CopyFileW(ProgramPath().c_str(), ExePath().c_str(), FALSE);
   if (settings) WriteFileBytes(folder_ + L"\\phone-contrast.INI", *settings);
 }

@@ -37,9 +37,10 @@ struct Box {
 
 class ProgramUnderTest {
  public:
-  // Copies the program (PC_PROGRAM, else the build's own) into a fresh folder, with the
-  // settings file given, or none.
-  explicit ProgramUnderTest(std::optional<std::string> settings = std::nullopt);
+  // Copies the program (PC_PROGRAM, else the build's own) into a fresh folder whose name
+  // starts with folderName, with the settings file given, or none.
+  explicit ProgramUnderTest(std::optional<std::string> settings = std::nullopt,
+                            const std::wstring& folderName = L"pc-window-");
   // Closes a program that still runs (terminates it if it will not close) and removes
   // the folder.
   ~ProgramUnderTest();
@@ -69,6 +70,7 @@ class ProgramUnderTest {
   bool WaitForExit(milliseconds limit = kPatience, DWORD* code = nullptr) const;
 
   DWORD ProcessId() const { return info_.dwProcessId; }
+  DWORD ThreadId() const { return info_.dwThreadId; }
   HANDLE Process() const { return info_.hProcess; }
   std::wstring Folder() const { return folder_; }
   std::wstring ExePath() const { return folder_ + L"\\phone-contrast.exe"; }

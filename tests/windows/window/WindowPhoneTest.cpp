@@ -10,6 +10,7 @@
 
 #include "PhoneControl.h"
 #include "ProgramUnderTest.h"
+#include "SerialComm.h"
 #include "WineHost.h"
 #include "protocol/Frames.h"
 
@@ -32,6 +33,18 @@ std::string Settings(const std::string& port) {
 
 // The stored display block of the test phone; a save changes its first byte only.
 const protocol::DisplayBlock kStored{0x30, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+
+DWORD_PTR QueryEndSession(HWND window) {
+  DWORD_PTR agreed = 0;
+  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                      static_cast<UINT>(kPatience.count()), &agreed);
+  return agreed;
+}
+
+void EndSession(HWND window) {
+  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                      static_cast<UINT>(kPatience.count()), nullptr);
+}
 
 class WindowWithPhone : public ::testing::Test {
  protected:
@@ -161,20 +174,22 @@ TEST_F(WindowWithPhone, CancelWhileProbingClosesThePortAndAStartCanFollow) {
   NewPhone("");
   ProgramUnderTest program(Settings(com));
   StartWindow(program);
+  EXPECT_TRUE(program.Enabled(kCmdStartBoot));
   program.Click(kCmdStartBoot);
   ASSERT_TRUE(phone.Order("wait-probes 3"));
   ASSERT_EQ(program.LargeButton(), "cancel");
   EXPECT_EQ(program.Focus(), program.Control(kCmdStop));
+  EXPECT_FALSE(program.Enabled(kCmdStartBoot)) << "a start cannot start beneath its cover";
   program.Click(kCmdStop);
   ASSERT_TRUE(WaitUntil([&] { return program.LargeButton() == "start service mode"; }));
-  EXPECT_EQ(program.Focus(), program.Control(kCmdStartBoot));
   EXPECT_EQ(program.ControlText(kLblStatus), "");
   EXPECT_FALSE(program.Visible(kCmdStop));
 
-  // The start unwinds at its next probe; then a new one probes again.
-  ASSERT_TRUE(WaitUntil([&] {
-    return (GetWindowLongW(program.Control(kCmdStartBoot), GWL_STYLE) & WS_TABSTOP) != 0;
-  })) << "the start button is reachable again once the start has ended";
+  // The start unwinds at its next probe; then the button is enabled and focused again,
+  // and a new start probes again.
+  ASSERT_TRUE(WaitUntil([&] { return program.Enabled(kCmdStartBoot); }))
+      << "the start button is reachable again once the start has ended";
+  EXPECT_TRUE(WaitUntil([&] { return program.Focus() == program.Control(kCmdStartBoot); }));
   const int before = std::stoi(Ask("probes"));
   program.Click(kCmdStartBoot);
   EXPECT_TRUE(phone.Order("wait-probes " + std::to_string(before + 3)));
@@ -253,17 +268,95 @@ TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionLetsThePhoneGo) {
   EnterServiceMode(program, "S45");
   ASSERT_TRUE(PhoneSays("contrast", "48"));
   HWND window = program.Window();
-  DWORD_PTR agreed = 0;
-  SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK,
-                      static_cast<UINT>(kPatience.count()), &agreed);
-  EXPECT_EQ(agreed, static_cast<DWORD_PTR>(TRUE));
-  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_BLOCK,
-                      static_cast<UINT>(kPatience.count()), nullptr);
+  const std::string framesBefore = Ask("frames");
+  // The query only agrees: another program may still cancel the shutdown.
+  EXPECT_EQ(QueryEndSession(window), static_cast<DWORD_PTR>(TRUE));
+  EXPECT_FALSE(program.WaitForExit(milliseconds(500)));
+  EXPECT_EQ(Ask("stage"), "service-mode");
+  EXPECT_EQ(Ask("frames"), framesBefore) << "no frame at the query";
+  EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+
+  EndSession(window);
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(Ask("stage"), "normal");
   const std::string frames = Ask("frames");
   EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame));
   EXPECT_EQ(program.Settings(), Settings(com));
+}
+
+// The session ends while a start waits for the phone: the wait lies beneath the message,
+// so the program lets the phone go and stores the settings there, without a box, and
+// ends.
+TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionWhileProbingEndsWithoutABox) {
+  NewPhone("");
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  program.Click(kCmdStartBoot);
+  ASSERT_TRUE(phone.Order("wait-probes 3"));
+  EXPECT_EQ(QueryEndSession(program.Window()), static_cast<DWORD_PTR>(TRUE));
+  const int before = std::stoi(Ask("probes"));
+  EXPECT_TRUE(phone.Order("wait-probes " + std::to_string(before + 3))) << "still probing";
+  EndSession(program.Window());
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(Ask("frames"), "");
+  EXPECT_EQ(program.Settings(), Settings(com));
+}
+
+// A WM_QUIT reaching the session's wait (from another program, or Windows) ends the
+// program as the close box does, and never leaves the probe loop running.
+TEST_F(WindowWithPhone, QuitInsideAWaitClosesTheSession) {
+  const struct {
+    const char* name;
+    bool serviceMode;
+  } cases[] = {{"while probing", false}, {"in service mode", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewPhone("model=C55 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
+    ProgramUnderTest program(Settings(com));
+    StartWindow(program);
+    if (c.serviceMode) {
+      EnterServiceMode(program, "C55");
+      ASSERT_TRUE(PhoneSays("contrast", "48"));
+    } else {
+      program.Click(kCmdStartBoot);
+      ASSERT_TRUE(phone.Order("wait-probes 3"));
+    }
+    ASSERT_TRUE(PostThreadMessageW(program.ThreadId(), WM_QUIT, 0, 0));
+    DWORD code = 99;
+    ASSERT_TRUE(program.WaitForExit(kPatience, &code)) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Ask("stage"), c.serviceMode ? "normal" : "off");
+    const std::string frames = Ask("frames");
+    if (c.serviceMode)
+      EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame));
+    else
+      EXPECT_EQ(frames, "");
+    EXPECT_EQ(program.Settings(), Settings(com));
+  }
+}
+
+// Ticking "auto detect" while the start probes: nothing is detected, and the box that
+// says so leaves the probes going.
+TEST_F(WindowWithPhone, NothingDetectedWhileProbingLeavesTheProbesGoing) {
+  if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "rewrites the machine's port list";
+  const windows_test::SerialComm ports({});
+  NewPhone("");
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  program.Click(kCmdStartBoot);
+  ASSERT_TRUE(phone.Order("wait-probes 3"));
+  program.Click(kChkAutoDetect);
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, "Autodetection of the COM ports was NOT sucessfull and turned off");
+  const int before = std::stoi(Ask("probes"));
+  EXPECT_TRUE(phone.Order("wait-probes " + std::to_string(before + 5)))
+      << "the probes stopped while the box was up";
+  program.Dismiss(*box);
+  EXPECT_EQ(program.LargeButton(), "cancel");
+  program.Click(kCmdStop);
+  ASSERT_TRUE(WaitUntil([&] { return program.Enabled(kCmdStartBoot); }));
+  EXPECT_EQ(Ask("frames"), "");
 }
 
 }  // namespace

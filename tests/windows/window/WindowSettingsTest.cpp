@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "ProgramUnderTest.h"
+#include "SerialComm.h"
 #include "WineHost.h"
 
 namespace {
 
 using namespace window_test;
+using windows_test::SerialComm;
 using namespace win32ui;
 
 std::string Ini(const std::string& top, const std::string& left, const std::string& autodetect,
@@ -96,50 +98,6 @@ TEST(WindowSettings, NoSettingsFileGivesTheDefaultsAndCloseWritesAllFourKeys) {
       << *stored;
 }
 
-// The machine's serial ports as Windows lists them, rewritten for a test and put back.
-class SerialComm {
- public:
-  explicit SerialComm(const std::vector<std::pair<std::string, std::string>>& ports) {
-    saved_ = Read();
-    Write(ports);
-  }
-  ~SerialComm() { Write(saved_); }
-
- private:
-  static constexpr const char* kKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
-  using Ports = std::vector<std::pair<std::string, std::string>>;
-
-  static Ports Read() {
-    Ports ports;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return ports;
-    for (DWORD i = 0;; ++i) {
-      char name[256], data[256];
-      DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
-      if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type,
-                        reinterpret_cast<BYTE*>(data), &dataLength) != ERROR_SUCCESS)
-        break;
-      ports.emplace_back(std::string(name, nameLength), std::string(data));
-    }
-    RegCloseKey(key);
-    return ports;
-  }
-
-  static void Write(const Ports& ports) {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-      return;
-    for (const auto& [name, data] : ports)
-      RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                     static_cast<DWORD>(data.size() + 1));
-    RegCloseKey(key);
-  }
-
-  Ports saved_;
-};
-
 TEST(WindowPortList, DetectedPortsAndTheRememberedOneByItsName) {
   if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "rewrites the machine's port list";
   const SerialComm ports({{"\\Device\\Serial1", "COM7"}, {"\\Device\\Serial0", "COM3"}});
@@ -177,6 +135,34 @@ TEST(WindowPortList, NothingDetectedIsToldOnceBeforeTheWindowAndThePlainListOffe
   EXPECT_EQ(program.ControlText(kCmbCOMPort), "COM1");
   EXPECT_TRUE(program.AutoDetectTicked()) << "the box stays ticked";
   EXPECT_FALSE(program.WaitForBox(milliseconds(0))) << "told once";
+}
+
+}  // namespace
+
+namespace {
+
+// A program folder and a port text in Latin, Cyrillic and CJK letters, which no single
+// ANSI code page holds: the window keeps them whole, in its box and in its settings file.
+TEST(WindowText, LettersOfAnyScriptReachTheBoxAndTheSettingsFileWhole) {
+  const std::string port = "\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82-\xC3\xA4-\xE4\xB8\xAD";  // Порт-ä-中
+  ProgramUnderTest program(Ini("40", "40", "0", "COM1"), L"pc-window-J\u00FCrgen \u0416 \u4E2D-");
+  ASSERT_TRUE(program.Start());
+  HWND list = program.Control(kCmbCOMPort);
+  const std::wstring wide = windows_test::Wide(port);
+  const auto index = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  ASSERT_GE(index, 0);
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ASSERT_EQ(program.ControlText(kCmbCOMPort), port);
+
+  program.Click(kCmdStartBoot);
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "COM Port Error");
+  EXPECT_EQ(box->text, "Error opening the port: " + port + ". Port already in use?");
+  program.Dismiss(*box);
+  program.Close();
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.Settings(), Ini("40", "40", "0", port));
 }
 
 }  // namespace

@@ -231,6 +231,15 @@ TEST_F(Window, TitleIconAndVersion) {
     EXPECT_NE(icon, nullptr) << size;
     if (icon) DestroyIcon(icon);
   }
+  // Every size Windows asks for from 100 % to 200 % (title bar, task bar, Explorer), drawn
+  // for that size: the icon group's directory lists each image's width (0 for 256).
+  std::vector<int> widths;
+  if (HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14))) {  // RT_GROUP_ICON
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(exe, group)));
+    const int count = bytes ? bytes[4] | bytes[5] << 8 : 0;
+    for (int i = 0; i < count; ++i) widths.push_back(bytes[6 + 14 * i] ? bytes[6 + 14 * i] : 256);
+  }
+  EXPECT_EQ(widths, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
   FreeLibrary(exe);
 
   DWORD ignored = 0;
