@@ -236,6 +236,22 @@ TEST(CliWait, RunningOutCancelsTheStart) {
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
+// The phone took the boot block within the limit but its service mode comes up after it:
+// the start runs on, and the phone is let go as after any other run.
+TEST(CliWait, TheLimitEndsWithTheBootBlock) {
+  PhoneConfig config = Phone("S45i", 0x2A);
+  config.bootDelay = 2500ms;
+  VirtualPhone phone(config);
+  const Ended ended = RunTool({"info", "--wait", "1", "--json", "--port", phone.DevicePath()});
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_TRUE(ended.ErrorLines().empty()) << ended.err;
+  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
+  const PhoneRecord record = phone.Snapshot();
+  EXPECT_EQ(record.bootBlocks.size(), 1u);
+  EXPECT_EQ(Kinds(record).back(), FrameKind::ExitService);
+  EXPECT_TRUE(Released(phone.DevicePath()));
+}
+
 TEST(CliBoot, ARefusedBootBlockIsExitCodeFive) {
   PhoneConfig config = Phone("S45i", 0x20);
   config.bootAnswer = 0x5A;
