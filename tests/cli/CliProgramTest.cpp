@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "CliProcess.h"
 #include "VirtualPhone.h"
@@ -305,6 +306,37 @@ TEST(CliInterrupt, WhileProbingEndsAtOnceWithTheSignalsCode) {
     EXPECT_TRUE(record.frames.empty()) << "not in service mode: no exit frame either";
     EXPECT_TRUE(Released(phone.DevicePath()));
   }
+}
+
+// After the boot block the phone is pinged until its service mode answers. An interrupt
+// that comes while a ping's reply is read ends the wait at the end of that read: no
+// further ping, and no exit frame either, as service mode never came.
+// Disabled until the session dispatches pending events (Seat::DispatchEvents) before each
+// look at its cancel and close flags; without that, one more ping goes out.
+TEST(CliInterrupt, DISABLED_WhileWaitingForServiceModeNoFurtherPing) {
+  PhoneConfig config = Phone("S45i", 0x2A);
+  config.bootDelay = 60000ms;
+  VirtualPhone phone(config);
+  CliProcess tool({"info", "--port", phone.DevicePath()});
+  // A booting phone records what reaches the line, not frames.
+  const auto pingsWhileBooting = [](const PhoneRecord& r) {
+    const auto booting = r.Reached(vphone::Stage::Booting);
+    return booting ? std::count_if(r.received.begin(), r.received.end(),
+                                   [&](const vphone::TimedBytes& b) { return b.time > *booting; })
+                   : 0;
+  };
+  ASSERT_TRUE(phone.WaitUntil([&](const PhoneRecord& r) { return pingsWhileBooting(r) >= 2; }, kLimit));
+  // Past the exchange's 100 ms pause, into the read of the ping's reply: only there a
+  // signal is not seen by a wait.
+  std::this_thread::sleep_for(400ms);
+  const auto signalled = vphone::Clock::now();
+  tool.Signal(SIGINT);
+  const Ended ended = tool.Wait();
+  EXPECT_EQ(ended.code, 130) << ended.err;
+  ExpectOneErrorLine(ended, "interrupted by SIGINT");
+  const PhoneRecord record = phone.Snapshot();
+  for (const auto& bytes : record.received) EXPECT_LT(bytes.time, signalled) << "a byte after the interrupt";
+  EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
 // In service mode the phone is let go after the exchange under way, and a save that has
