@@ -11,6 +11,9 @@
 namespace cli {
 namespace {
 
+// The top of the large contrast range; the small one ends at 63.
+constexpr int kHighestContrast = 127;
+
 const char* const kDescription =
     "Sets the display contrast of an old mobile phone over its serial data cable. Connect "
     "the switched-off phone, run a command, and switch the phone on when asked: the tool "
@@ -86,11 +89,11 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       const std::string problem = given.empty() || given[0] == '-'
                                       ? std::string(error.what())
                                       : "unknown command '" + given + "'";
-      parsed.err = ErrorLine(problem + "; the commands are ports, info, set and adjust, see "
-                                       "phone-contrast-cli --help");
+      parsed.problem = problem + "; the commands are ports, info, set and adjust, see "
+                                 "phone-contrast-cli --help";
       return parsed;
     }
-    parsed.err = ErrorLine(std::string(error.what()) + "; see phone-contrast-cli " +
+    parsed.problem = (std::string(error.what()) + "; see phone-contrast-cli " +
                            app.get_subcommands().front()->get_name() + " --help");
     return parsed;
   }
@@ -98,8 +101,15 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
     const auto number = ParseContrastValue(value);
     if (!number) {
       parsed.exitCode = kUsage;
-      parsed.err = ErrorLine("VALUE must be a contrast from 0 to 127, decimal (42) or hexadecimal "
-                             "(0x2A), not '" + value + "'");
+      parsed.problem = "VALUE must be a contrast from 0 to 127, decimal (42) or hexadecimal "
+                       "(0x2A), not '" + value + "'";
+      return parsed;
+    }
+    // No phone takes more than 127: refused before anyone switches a phone on for it.
+    if (*number > kHighestContrast) {
+      parsed.exitCode = kUsage;
+      parsed.problem = "contrast " + std::to_string(*number) + " is out of range for every phone; "
+                       "give a value from 0 to 127 (0 to 63 on phones with the small range)";
       return parsed;
     }
     options.value = *number;

@@ -20,7 +20,7 @@ struct ParsedArguments {
   std::optional<Options> options;  // run these; else exit with exitCode
   int exitCode = 0;
   std::string out;  // for standard output (--help, --version)
-  std::string err;  // for standard error: one line, naming the problem and the way out
+  std::string problem;  // for standard error: one line, naming the problem and the way out
 };
 
 ParsedArguments ParseArguments(int argc, const char* const* argv);

@@ -28,7 +28,7 @@ bool PhoneRun::MustStop() {
   return console_.Caught() || session_.CloseRequested() || seat_.FirstPortFailure();
 }
 
-Verdict PhoneRun::Finish(bool blockNeeded) {
+Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
   // Nothing runs at this level, so the close is normally done when FormClose returns;
   // were anything still unwinding, events are dispatched until it is.
   if (!session_.Closed()) session_.FormClose();
@@ -46,6 +46,8 @@ Verdict PhoneRun::Finish(bool blockNeeded) {
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
   facts.blockNeeded = blockNeeded;
   facts.blockReadWhole = session_.SettingsBufferValid();
+  facts.saveAsked = saveAsked;
+  facts.saved = saved;
   return Judge(facts);
 }
 

@@ -24,8 +24,9 @@ class PhoneRun {
   bool Start();
   // Whatever happened, the phone leaves service mode (the exit frame, once service mode
   // was reached) and the port is closed. Then the verdict on the run; blockNeeded when the
-  // command shows or saves the display block.
-  Verdict Finish(bool blockNeeded);
+  // command shows or saves the display block; saveAsked for set --save, saved when its
+  // block went out to the phone.
+  Verdict Finish(bool blockNeeded, bool saveAsked = false, bool saved = false);
   // An interrupt or a port failure since the start: the command stops where it is.
   bool MustStop();
 

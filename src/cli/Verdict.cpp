@@ -34,10 +34,19 @@ Verdict PortVerdict(const RunFacts& facts, const SessionMessage& failure) {
 std::string ErrorLine(const std::string& text) { return "phone-contrast-cli: " + text; }
 
 Verdict Judge(const RunFacts& facts) {
-  if (facts.interrupt)
+  if (facts.interrupt) {
+    const std::string by = "interrupted by " + facts.interrupt->name;
+    // Whether the phone now stores the value is what the person or script must know.
+    if (facts.saved)
+      return {kSavedThenInterrupted,
+              by + " after the value was saved: the phone stores it; the port is closed"};
+    if (facts.saveAsked)
+      return {InterruptedExitCode(facts.interrupt->number),
+              by + " before the value was saved: nothing was written into the phone; the "
+                   "port is closed, run again to save"};
     return {InterruptedExitCode(facts.interrupt->number),
-            "interrupted by " + facts.interrupt->name +
-                "; the port is closed and nothing was left half done, run again to finish"};
+            by + "; the port is closed and nothing was left half done, run again to finish"};
+  }
   if (facts.firstPortFailure) return PortVerdict(facts, *facts.firstPortFailure);
   switch (facts.start) {
     case StartOutcome::Ready:

@@ -28,6 +28,8 @@ struct RunFacts {
   std::optional<SessionMessage> firstMessage;  // of any kind
   bool blockNeeded = false;                    // the command shows or saves the block
   bool blockReadWhole = false;
+  bool saveAsked = false;                      // set --save
+  bool saved = false;                          // and the block went out to the phone
 };
 
 struct Verdict {

@@ -81,6 +81,8 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
       {{"set", "abc"}, "VALUE must be a contrast"},
       {{"set", "0x"}, "not '0x'"},
       {{"set", "300"}, "not '300'"},
+      {{"set", "200"}, "200 is out of range for every phone"},
+      {{"set", "0x80", "--save"}, "128 is out of range for every phone"},
       {{"set", "5", "6"}, "6"},
       {{"info", "--wait", "0"}, "--wait"},
       {{"info", "--wait", "-3"}, "-3"},
@@ -97,9 +99,8 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exitCode, kUsage);
     EXPECT_EQ(parsed.out, "");
-    EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
-    EXPECT_EQ(parsed.err.rfind("phone-contrast-cli: ", 0), 0u) << parsed.err;
-    EXPECT_EQ(parsed.err.find('\n'), std::string::npos) << "one line: " << parsed.err;
+    EXPECT_NE(parsed.problem.find(c.says), std::string::npos) << parsed.problem;
+    EXPECT_EQ(parsed.problem.find('\n'), std::string::npos) << "one line: " << parsed.problem;
   }
 }
 
@@ -111,7 +112,7 @@ TEST(Arguments, HelpOfEverySubcommandGoesToStandardOutputWithTheExitCodes) {
     const auto parsed = Parse(args);
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exitCode, kSuccess);
-    EXPECT_EQ(parsed.err, "");
+    EXPECT_EQ(parsed.problem, "");
     EXPECT_NE(parsed.out.find("Exit codes"), std::string::npos) << parsed.out;
     EXPECT_NE(parsed.out.find("130"), std::string::npos);
   }

@@ -108,7 +108,9 @@ TEST(CliInfo, SmallAndLargeRangePhonesByteForByte) {
       EXPECT_EQ(result["range"]["max"], c.maximum);
       EXPECT_EQ(result["captions"]["low"], c.low);
       EXPECT_EQ(result["captions"]["high"], c.high);
-      EXPECT_EQ(result["contrast"], c.stored);
+      EXPECT_EQ(result["stored"], c.stored);
+      EXPECT_EQ(result["port"], phone.DevicePath());
+      EXPECT_EQ(result["error"], nullptr);
       EXPECT_EQ(result["block"], "2A112233445566778899");
     } else {
       EXPECT_TRUE(Has(ended.out, "model     S55\n")) << ended.out;
@@ -152,7 +154,8 @@ TEST(CliSet, LiveAndSavedByteForByte) {
     const Ended ended = RunTool(args);
     ASSERT_EQ(ended.code, 0) << ended.err;
     const json result = json::parse(ended.out);
-    EXPECT_EQ(result["contrast"], c.sent);
+    EXPECT_EQ(result["shown"], c.sent);
+    EXPECT_EQ(result["stored"], c.save ? c.sent : c.stored);
     EXPECT_EQ(result["saved"], c.save);
     EXPECT_EQ(result["model"], c.model);
 
@@ -184,7 +187,7 @@ TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
   } cases[] = {
       {{"set", "abc", "--port", "DEV"}, Device::SmallRange, 2, "VALUE must be a contrast", false},
       {{"set", "64", "--port", "DEV"}, Device::SmallRange, 2, "64 (0x40) is out of range for this phone (S45i: 0..63)", true},
-      {{"set", "0x80", "--save", "--port", "DEV"}, Device::LargeRange, 2, "out of range", true},
+      {{"set", "0x80", "--save", "--port", "DEV"}, Device::LargeRange, 2, "128 is out of range for every phone", false},
       {{"info", "--wait", "0", "--port", "DEV"}, Device::SmallRange, 2, "--wait", false},
       {{"adjust", "--port", "DEV"}, Device::SmallRange, 2, "terminal", false},
       {{"frobnicate"}, Device::None, 2, "frobnicate", false},
@@ -340,7 +343,7 @@ TEST(CliInterrupt, DISABLED_WhileWaitingForServiceModeNoFurtherPing) {
 }
 
 // In service mode the phone is let go after the exchange under way, and a save that has
-// begun is written whole first.
+// begun is written whole first; the tool says whether the phone now stores the value.
 TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
   const struct {
     std::vector<std::string> args;
@@ -348,12 +351,19 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
     int signal;
     int code;
     std::vector<FrameKind> after;  // what follows it on the wire
+    const char* says;
+    std::optional<bool> saved;  // set --save --json: the result's "saved"
   } cases[] = {
-      {{"info"}, FrameKind::PhoneInfo, SIGINT, 130, {FrameKind::ExitService}},
-      {{"info"}, FrameKind::ReadBlock, SIGHUP, 129, {FrameKind::ExitService}},
-      {{"set", "0x30", "--save"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService}},
-      {{"set", "0x30", "--save"}, FrameKind::WritePrepare, SIGTERM, 143,
-       {FrameKind::WriteBlock, FrameKind::ExitService}},
+      {{"info"}, FrameKind::PhoneInfo, SIGINT, 130, {FrameKind::ExitService}, "interrupted by SIGINT", {}},
+      {{"info"}, FrameKind::ReadBlock, SIGHUP, 129, {FrameKind::ExitService}, "interrupted by SIGHUP", {}},
+      {{"set", "0x30", "--save"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService},
+       "before the value was saved: nothing was written", {}},
+      {{"set", "0x30", "--save", "--json"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService},
+       "before the value was saved: nothing was written", false},
+      {{"set", "0x30", "--save"}, FrameKind::WritePrepare, SIGTERM, 7,
+       {FrameKind::WriteBlock, FrameKind::ExitService}, "after the value was saved", {}},
+      {{"set", "0x30", "--save", "--json"}, FrameKind::WritePrepare, SIGINT, 7,
+       {FrameKind::WriteBlock, FrameKind::ExitService}, "after the value was saved", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args.front()) + " " + vphone::FrameKindName(c.signalOn));
@@ -371,7 +381,17 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
     tool.Signal(c.signal);
     const Ended ended = tool.Wait();
     EXPECT_EQ(ended.code, c.code) << ended.err;
-    ExpectOneErrorLine(ended, "interrupted by");
+    const auto lines = ended.ErrorLines();
+    ASSERT_EQ(lines.size(), 1u) << ended.err;
+    EXPECT_TRUE(Has(lines[0], c.says)) << lines[0];
+    if (c.saved) {
+      const json result = json::parse(ended.out);
+      EXPECT_EQ(result["saved"], *c.saved);
+      EXPECT_EQ(result["error"]["code"], c.code);
+      EXPECT_EQ(result["interrupt"], "SIGINT");
+    } else {
+      EXPECT_EQ(ended.out, "");
+    }
 
     ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
     const auto kinds = Kinds(phone.Snapshot());

@@ -85,6 +85,16 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     cases.push_back({name, f, code, {"interrupted by", name}});
   }
   {
+    // set --save: whether the phone now stores the value decides the code and the words.
+    auto f = facts(StartOutcome::Ready);
+    f.interrupt = Interrupt{2, "SIGINT"};
+    f.saveAsked = true;
+    cases.push_back({"interrupted before the save", f, 130, {"before the value was saved", "nothing was written"}});
+    f.saved = true;
+    cases.push_back({"interrupted during a save that went through", f, kSavedThenInterrupted,
+                     {"interrupted by SIGINT after the value was saved", "stores it"}});
+  }
+  {
     // The user wants out: an interrupt outweighs the port failure that came with it.
     auto f = facts(StartOutcome::Ready);
     f.interrupt = Interrupt{2, "Ctrl-C"};
