@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "cli/PhoneRun.h"
 #include "cli/PortChoice.h"
 #include "cli/Report.h"
+#include "Version.h"
 #include "serial/TCommPort.h"
+#include "trace/TraceFile.h"
 
 namespace cli {
 namespace {
@@ -97,15 +101,17 @@ RunResult PhoneResult(const char* command, PhoneRun& run) {
   return result;
 }
 
-CommandResult Ports(const Options& options, Streams streams) {
+CommandResult Ports(const Options& options, Streams streams, trace::TraceFile* trace) {
   const auto entries = DetectedPorts();
+  if (trace) trace->Write("ports", {{"entries", entries}});
   if (entries.empty()) streams.err << ErrorLine("no serial port found") << '\n';
   streams.out << (options.json ? PortsJson(entries) : PortsText(entries)) << std::flush;
   return {};
 }
 
-CommandResult Info(const Options& options, const std::string& port, Streams streams) {
-  PhoneRun run(options, port, streams.err);
+CommandResult Info(const Options& options, const std::string& port, Streams streams,
+                     trace::TraceFile* trace) {
+  PhoneRun run(options, port, streams.err, trace);
   run.Start();
   const Verdict verdict = run.Finish(/*blockNeeded=*/true);
   auto& session = run.Session();
@@ -115,8 +121,9 @@ CommandResult Info(const Options& options, const std::string& port, Streams stre
   return Conclude(options, PhoneResult("info", run), verdict, run.Interrupts().Caught(), text, streams);
 }
 
-CommandResult Set(const Options& options, const std::string& port, Streams streams) {
-  PhoneRun run(options, port, streams.err);
+CommandResult Set(const Options& options, const std::string& port, Streams streams,
+                     trace::TraceFile* trace) {
+  PhoneRun run(options, port, streams.err, trace);
   std::optional<Verdict> refused;
   bool saved = false;
   if (run.Start()) {
@@ -154,8 +161,9 @@ std::string ContrastBar(const session::WindowState& state) {
          std::to_string(state.sliderPosition) + ")";
 }
 
-CommandResult Adjust(const Options& options, const std::string& port, Streams streams) {
-  PhoneRun run(options, port, streams.err);
+CommandResult Adjust(const Options& options, const std::string& port, Streams streams,
+                     trace::TraceFile* trace) {
+  PhoneRun run(options, port, streams.err, trace);
   bool saveBegun = false;
   if (run.Start()) {
     auto& session = run.Session();
@@ -212,10 +220,45 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
                   /*textOnError=*/reached && verdict.exitCode != kPortError);
 }
 
+// The trace's first record is written here, its last once the command has ended.
+std::unique_ptr<trace::TraceFile> OpenTrace(const Options& options, const std::optional<std::string>& port) {
+  if (!options.trace) return nullptr;
+  return std::make_unique<trace::TraceFile>(
+      *options.trace, trace::TraceStart{"phone-contrast-cli", PHONE_CONTRAST_VERSION,
+                                        CommandName(options.command), port});
+}
+
+CommandResult RunTraced(const Options& options, const std::optional<std::string>& port, Streams streams) {
+  std::unique_ptr<trace::TraceFile> trace;
+  try {
+    trace = OpenTrace(options, port);
+  } catch (const std::runtime_error& error) {
+    return Refuse(options.json, CommandName(options.command), kUsage,
+                  std::string(error.what()) + "; give --trace a file in a folder you can write", streams);
+  }
+  CommandResult result;
+  switch (options.command) {
+    case Command::Ports:
+      result = Ports(options, streams, trace.get());
+      break;
+    case Command::Info:
+      result = Info(options, *port, streams, trace.get());
+      break;
+    case Command::Set:
+      result = Set(options, *port, streams, trace.get());
+      break;
+    case Command::Adjust:
+      result = Adjust(options, *port, streams, trace.get());
+      break;
+  }
+  if (trace) trace->Write("end", {{"exitCode", result.exitCode}});
+  return result;
+}
+
 }  // namespace
 
 CommandResult RunCommand(const Options& options, Streams streams) {
-  if (options.command == Command::Ports) return Ports(options, streams);
+  if (options.command == Command::Ports) return RunTraced(options, std::nullopt, streams);
   if (options.command == Command::Adjust && !Console::InputIsTerminal())
     return Refuse(options.json, "adjust", kUsage,
                   "adjust reads keys from a terminal, and standard input is none; use 'set' in "
@@ -225,17 +268,7 @@ CommandResult RunCommand(const Options& options, Streams streams) {
                                                                   : DetectedPorts());
   if (!choice.port) return Refuse(options.json, CommandName(options.command), kUsage, choice.problem, streams);
   if (!options.port) streams.err << "using " << *choice.port << '\n';
-  switch (options.command) {
-    case Command::Info:
-      return Info(options, *choice.port, streams);
-    case Command::Set:
-      return Set(options, *choice.port, streams);
-    case Command::Adjust:
-      return Adjust(options, *choice.port, streams);
-    case Command::Ports:
-      break;
-  }
-  return {kFailure, std::nullopt};
+  return RunTraced(options, choice.port, streams);
 }
 
 int Main(int argc, const char* const* argv, Streams streams) {

@@ -19,6 +19,13 @@ const char* const kDescription =
     "the switched-off phone, run a command, and switch the phone on when asked: the tool "
     "brings it into service mode, does its work, and lets it go again.";
 
+void AddTraceOption(CLI::App& command, Options& options) {
+  command.add_option("--trace", options.trace,
+                     "Write every exchange with the port, status and message to FILE as JSON "
+                     "Lines, for whoever helps you with the phone (docs/trace.md)")
+      ->type_name("FILE");
+}
+
 void AddPhoneOptions(CLI::App& command, Options& options) {
   command.add_option("-p,--port", options.port,
                      "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
@@ -30,6 +37,7 @@ void AddPhoneOptions(CLI::App& command, Options& options) {
       ->type_name("SECONDS")
       ->check(CLI::PositiveNumber);
   command.add_flag("--json", options.json, "Print the result as one JSON object");
+  AddTraceOption(command, options);
   command.footer(kExitCodeHelp);
 }
 
@@ -47,6 +55,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   CLI::App* ports = app.add_subcommand(
       "ports", "List the serial ports of this machine, one 'device: description' a line");
   ports->add_flag("--json", options.json, "Print the list as one JSON object");
+  AddTraceOption(*ports, options);
   ports->footer(kExitCodeHelp);
   ports->callback([&] { options.command = Command::Ports; });
 

@@ -14,6 +14,7 @@ struct Options {
   bool json = false;                 // --json
   int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
   bool save = false;                 // set --save
+  std::optional<std::string> trace;  // --trace FILE
 };
 
 struct ParsedArguments {

@@ -4,12 +4,15 @@
 
 namespace cli {
 
-PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err)
+PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace)
     : options_(options),
       port_(std::move(port)),
+      traceDriver_(trace ? std::make_unique<trace::TracingDriver>(serial::PlatformDriver(), *trace) : nullptr),
       status_(err, Console::ErrorIsTerminal()),
       seat_(console_, status_),
-      session_(seat_) {
+      traceSeat_(trace ? std::make_unique<trace::TracingSeat>(seat_, *trace) : nullptr),
+      session_(traceSeat_ ? static_cast<session::Seat&>(*traceSeat_) : seat_,
+               traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver()) {
   seat_.Attach(session_);
   session_.FormCreate();
 }

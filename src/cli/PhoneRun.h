@@ -1,6 +1,7 @@
 #pragma once
 // One run with a phone, as info, set and adjust share it: the console, the seat and the
 // session, the start on the chosen port, and the way out that always lets the phone go.
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -10,12 +11,16 @@
 #include "cli/StatusLine.h"
 #include "cli/Verdict.h"
 #include "session/PhoneSession.h"
+#include "trace/TraceFile.h"
+#include "trace/TracingDriver.h"
+#include "trace/TracingSeat.h"
 
 namespace cli {
 
 class PhoneRun {
  public:
-  PhoneRun(const Options& options, std::string port, std::ostream& err);
+  // With a trace, the session's port calls, status changes and messages go into it.
+  PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace);
   PhoneRun(const PhoneRun&) = delete;
   PhoneRun& operator=(const PhoneRun&) = delete;
 
@@ -39,9 +44,11 @@ class PhoneRun {
  private:
   Options options_;
   std::string port_;
+  std::unique_ptr<trace::TracingDriver> traceDriver_;
   Console console_;
   StatusLine status_;
   CliSeat seat_;
+  std::unique_ptr<trace::TracingSeat> traceSeat_;
   session::PhoneSession session_;  // last: it goes first, while its seat still exists
 };
 

@@ -10,7 +10,7 @@
 namespace cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // A port description the system gave in another character set must not end the tool.
 std::string Dump(const json& object) {
