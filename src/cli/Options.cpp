@@ -1,11 +1,13 @@
 #include "cli/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <sstream>
 
 #include "Version.h"
 #include "cli/ContrastValue.h"
 #include "cli/ExitCodes.h"
+#include "cli/WaitTime.h"
 #include "cli/Verdict.h"
 
 namespace cli {
@@ -26,16 +28,17 @@ void AddTraceOption(CLI::App& command, Options& options) {
       ->type_name("FILE");
 }
 
-void AddPhoneOptions(CLI::App& command, Options& options) {
+void AddPhoneOptions(CLI::App& command, Options& options, std::optional<std::string>& waitText) {
   command.add_option("-p,--port", options.port,
                      "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
                      "entry as 'ports' lists it. Default: the only port detected")
       ->type_name("PORT");
-  command.add_option("-w,--wait", options.waitSeconds,
-                     "Give up when the phone is not in service mode this many seconds after "
-                     "the start. Default: wait as long as it takes")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+  command.add_option("-w,--wait", waitText,
+                     "Give up when the phone has not answered the power-on probe this many "
+                     "seconds after the start (30, 2.5, 90s or 2m). Once it took the boot "
+                     "block, the tool carries on until the phone is let go. Default: wait as "
+                     "long as it takes")
+      ->type_name("SECONDS");
   command.add_flag("--json", options.json, "Print the result as one JSON object");
   AddTraceOption(command, options);
   command.footer(kExitCodeHelp);
@@ -46,6 +49,7 @@ void AddPhoneOptions(CLI::App& command, Options& options) {
 ParsedArguments ParseArguments(int argc, const char* const* argv) {
   Options options;
   std::string value;
+  std::optional<std::string> waitText;  // checked once parsed, in plain words
 
   CLI::App app(kDescription, "phone-contrast-cli");
   app.set_version_flag("--version", std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION);
@@ -62,7 +66,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   CLI::App* info = app.add_subcommand(
       "info", "Show the phone's model, its contrast range, the stored contrast and the "
               "display block, then let the phone go");
-  AddPhoneOptions(*info, options);
+  AddPhoneOptions(*info, options, waitText);
   info->callback([&] { options.command = Command::Info; });
 
   CLI::App* set = app.add_subcommand(
@@ -71,14 +75,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
              "phone's range (0..63 or 0..127, known once the phone has answered)");
   set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A)")->required();
   set->add_flag("--save", options.save, "Store the value in the phone, as 'save' does");
-  AddPhoneOptions(*set, options);
+  AddPhoneOptions(*set, options, waitText);
   set->callback([&] { options.command = Command::Set; });
 
   CLI::App* adjust = app.add_subcommand(
       "adjust", "Move the contrast with the keys while you watch the phone's display: "
                 "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "
                 "the stored value again, q or Enter lets the phone go and quits");
-  AddPhoneOptions(*adjust, options);
+  AddPhoneOptions(*adjust, options, waitText);
   adjust->callback([&] { options.command = Command::Adjust; });
 
   ParsedArguments parsed;
@@ -105,6 +109,17 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
     parsed.problem = (std::string(error.what()) + "; see phone-contrast-cli " +
                            app.get_subcommands().front()->get_name() + " --help");
     return parsed;
+  }
+  if (waitText) {
+    const auto seconds = ParseWaitSeconds(*waitText);
+    if (!seconds) {
+      parsed.exitCode = kUsage;
+      parsed.problem = "--wait takes a number of seconds above 0 and up to a day, such as 30, "
+                       "2.5, 90s or 2m, not '" + *waitText + "'; leave it out to wait as long "
+                       "as it takes";
+      return parsed;
+    }
+    options.waitSeconds = *seconds;
   }
   if (options.command == Command::Set) {
     const auto number = ParseContrastValue(value);

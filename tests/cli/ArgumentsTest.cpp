@@ -7,6 +7,7 @@
 #include "cli/ContrastValue.h"
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
+#include "cli/WaitTime.h"
 
 using namespace cli;
 
@@ -36,6 +37,21 @@ TEST(ContrastValue, DecimalOrHexDigitsOnly) {
   for (const auto& c : cases) EXPECT_EQ(ParseContrastValue(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(WaitTime, SecondsAsPeopleTypeThem) {
+  const struct {
+    const char* text;
+    std::optional<double> seconds;
+  } cases[] = {
+      {"30", 30},      {"2.5", 2.5},   {"0.1", 0.1},   {".5", 0.5},     {"5.", 5},
+      {"10s", 10},     {"2m", 120},    {"1.5m", 90},   {"86400", 86400}, {"1440m", 86400},
+      {"0", {}},       {"0.0", {}},    {"0s", {}},     {"-3", {}},      {"+3", {}},
+      {"abc", {}},     {"", {}},       {"s", {}},      {".", {}},       {"1.2.3", {}},
+      {"nan", {}},     {"inf", {}},    {"1e10", {}},   {"1e1", {}},     {" 5", {}},
+      {"5 s", {}},     {"10h", {}},    {"86401", {}},  {"99999999999", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseWaitSeconds(c.text), c.seconds) << '"' << c.text << '"';
+}
+
 TEST(Arguments, EachSubcommandWithItsOptions) {
   auto parsed = Parse({"info", "--port", "/dev/ttyUSB0", "--wait", "2.5", "--json"});
   ASSERT_TRUE(parsed.options);
@@ -58,10 +74,10 @@ TEST(Arguments, EachSubcommandWithItsOptions) {
   EXPECT_FALSE(parsed.options->save);
   EXPECT_FALSE(parsed.options->port);
 
-  parsed = Parse({"adjust", "-w", "30"});
+  parsed = Parse({"adjust", "-w", "2m"});
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(parsed.options->command, Command::Adjust);
-  EXPECT_EQ(parsed.options->waitSeconds, 30.0);
+  EXPECT_EQ(parsed.options->waitSeconds, 120.0);
 
   parsed = Parse({"ports", "--json"});
   ASSERT_TRUE(parsed.options);
@@ -84,9 +100,11 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
       {{"set", "200"}, "200 is out of range for every phone"},
       {{"set", "0x80", "--save"}, "128 is out of range for every phone"},
       {{"set", "5", "6"}, "6"},
-      {{"info", "--wait", "0"}, "--wait"},
-      {{"info", "--wait", "-3"}, "-3"},
-      {{"info", "--wait", "soon"}, "soon"},
+      {{"info", "--wait", "0"}, "--wait takes a number of seconds above 0 and up to a day, such as 30"},
+      {{"info", "--wait", "-3"}, "not '-3'"},
+      {{"info", "--wait", "soon"}, "not 'soon'"},
+      {{"set", "5", "--wait", "nan"}, "not 'nan'"},
+      {{"adjust", "--wait", "1e10"}, "not '1e10'"},
       {{"info", "--port"}, "--port"},
       {{"ports", "--port", "COM1"}, "--port"},  // ports opens no port
       {{"info", "--save"}, "--save"},
