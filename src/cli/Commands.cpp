@@ -11,6 +11,7 @@
 #include "cli/Keyboard.h"
 #include "cli/PhoneRun.h"
 #include "cli/PortChoice.h"
+#include "cli/PortDetails.h"
 #include "cli/Report.h"
 #include "Version.h"
 #include "serial/TCommPort.h"
@@ -105,7 +106,10 @@ CommandResult Ports(const Options& options, Streams streams, trace::TraceFile* t
   const auto entries = DetectedPorts();
   if (trace) trace->Write("ports", {{"entries", entries}});
   if (entries.empty()) streams.err << ErrorLine("no serial port found") << '\n';
-  streams.out << (options.json ? PortsJson(entries) : PortsText(entries)) << std::flush;
+  const auto consoles = SystemConsoles();
+  streams.out << (options.json ? PortsJson(entries, PlatformPortDetails(), consoles)
+                               : PortsText(entries, consoles))
+              << std::flush;
   return {};
 }
 
@@ -264,8 +268,8 @@ CommandResult RunCommand(const Options& options, Streams streams) {
                   "adjust reads keys from a terminal, and standard input is none; use 'set' in "
                   "scripts",
                   streams);
-  const PortChoice choice = ChoosePort(options.port, options.port ? std::vector<std::string>{}
-                                                                  : DetectedPorts());
+  const PortChoice choice = options.port ? ChoosePort(options.port, {})
+                                         : ChoosePort(std::nullopt, DetectedPorts(), SystemConsoles());
   if (!choice.port) return Refuse(options.json, CommandName(options.command), kUsage, choice.problem, streams);
   if (!options.port) streams.err << "using " << *choice.port << '\n';
   return RunTraced(options, choice.port, streams);

@@ -117,27 +117,42 @@ std::string AdjustText(const AdjustReport& adjust) {
          " shown, " + value(adjust.stored) + " stored\n";
 }
 
-std::string PortsText(const std::vector<std::string>& entries) {
+// A console's line stays a valid --port text: the mark comes after the description.
+std::string PortsText(const std::vector<std::string>& entries, const std::vector<std::string>& consoles) {
   std::string text;
-  for (const auto& entry : entries) text += entry + "\n";
+  for (const auto& entry : entries)
+    text += entry + (IsConsolePort(entry, consoles) ? "  (system console)" : "") + "\n";
   return text;
 }
 
-std::string PortsJson(const std::vector<std::string>& entries) {
+std::string PortsJson(const std::vector<std::string>& entries, const std::vector<PortDetails>& details,
+                      const std::vector<std::string>& consoles) {
+  const auto text = [](const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); };
   json ports = json::array();
   for (const auto& entry : entries) {
     // An entry is the device, ": " and its description (a plain name has neither).
     const std::string device = DeviceOf(entry);
     std::string description = entry.substr(std::min(entry.size(), device.size() + 1));
     if (description.rfind(' ', 0) == 0) description.erase(0, 1);
-    ports.push_back({{"entry", entry}, {"device", device}, {"description", description}});
+    const auto known = std::find_if(details.begin(), details.end(),
+                                    [&](const PortDetails& d) { return d.device == device; });
+    const PortDetails none{device, {}, {}, {}, {}, false};
+    const PortDetails& d = known != details.end() ? *known : none;
+    ports.push_back({{"entry", entry},
+                     {"device", device},
+                     {"description", description},
+                     {"vendorId", text(d.vendorId)},
+                     {"productId", text(d.productId)},
+                     {"serialNumber", text(d.serialNumber)},
+                     {"manufacturer", text(d.manufacturer)},
+                     {"console", d.console || IsConsolePort(entry, consoles)}});
   }
   return Dump({{"schemaVersion", kJsonSchemaVersion},
                {"command", "ports"},
                {"ok", true},
                {"exitCode", 0},
-               {"ports", ports},
-               {"error", nullptr}});
+               {"error", nullptr},
+               {"ports", ports}});
 }
 
 std::string JsonResult(const RunResult& result) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/PortDetails.h"
 #include "protocol/Frames.h"
 
 namespace cli {
@@ -42,9 +43,11 @@ struct AdjustReport {
 };
 std::string AdjustText(const AdjustReport& adjust);
 
-// ports: the entries as the port list has them ("device: description").
-std::string PortsText(const std::vector<std::string>& entries);
-std::string PortsJson(const std::vector<std::string>& entries);
+// ports: the entries as the port list has them ("device: description"), a console's
+// marked; with --json each with the details known of its device.
+std::string PortsText(const std::vector<std::string>& entries, const std::vector<std::string>& consoles);
+std::string PortsJson(const std::vector<std::string>& entries, const std::vector<PortDetails>& details,
+                      const std::vector<std::string>& consoles);
 
 // Whatever a phone command found out, success or not, for --json. Unknown is null.
 struct RunResult {

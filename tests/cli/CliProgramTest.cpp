@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "CliProcess.h"
@@ -415,9 +417,16 @@ TEST(CliProgram, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(version.out.rfind("phone-contrast-cli ", 0), 0u) << version.out;
 }
 
-TEST(CliProgram, PortsListsAsJson) {
+// This machine's own ports: whichever carries a console of /proc/consoles is marked.
+TEST(CliProgram, PortsListsAsJsonWithConsolesMarked) {
   const Ended ended = RunTool({"ports", "--json"});
   EXPECT_EQ(ended.code, 0) << ended.err;
   const json result = json::parse(ended.out);
-  EXPECT_TRUE(result["ports"].is_array());
+  EXPECT_EQ(result["schemaVersion"], 1);
+  ASSERT_TRUE(result["ports"].is_array());
+  std::ifstream file("/proc/consoles");
+  std::set<std::string> consoles;
+  for (std::string name, rest; file >> name && std::getline(file, rest);) consoles.insert("/dev/" + name);
+  for (const auto& port : result["ports"])
+    EXPECT_EQ(port["console"], consoles.count(port["device"].get<std::string>()) == 1) << port.dump();
 }

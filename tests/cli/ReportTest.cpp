@@ -89,21 +89,28 @@ TEST(JsonResult, EachExitCodeHasItsKind) {
   for (const auto& c : cases) EXPECT_EQ(ErrorKind(c.code), c.kind) << c.code;
 }
 
-TEST(PortsReport, EntriesAsTheListHasThemAndSplitForJson) {
-  const std::vector<std::string> entries{"/dev/ttyUSB0: FT232R USB UART", "COM1: Serial0", "COM5: ",
+TEST(PortsReport, EntriesAsTheListHasThemConsolesMarkedAndDetailsInJson) {
+  const std::vector<std::string> entries{"/dev/ttyUSB0: FT232R USB UART", "/dev/ttyS0: 16550A", "COM5: ",
                                          "COM9"};
-  EXPECT_EQ(PortsText(entries), "/dev/ttyUSB0: FT232R USB UART\nCOM1: Serial0\nCOM5: \nCOM9\n");
-  const json ports = json::parse(PortsJson(entries));
+  const std::vector<std::string> consoles{"/dev/ttyS0"};
+  EXPECT_EQ(PortsText(entries, consoles),
+            "/dev/ttyUSB0: FT232R USB UART\n/dev/ttyS0: 16550A  (system console)\nCOM5: \nCOM9\n");
+  const std::vector<PortDetails> details{{"/dev/ttyUSB0", "0403", "6001", "A50285BI", "FTDI", false}};
+  const json ports = json::parse(PortsJson(entries, details, consoles));
   EXPECT_EQ(ports["schemaVersion"], 1);
   EXPECT_EQ(ports["command"], "ports");
   EXPECT_EQ(ports["ports"], json::parse(R"([
-      {"entry":"/dev/ttyUSB0: FT232R USB UART","device":"/dev/ttyUSB0","description":"FT232R USB UART"},
-      {"entry":"COM1: Serial0","device":"COM1","description":"Serial0"},
-      {"entry":"COM5: ","device":"COM5","description":""},
-      {"entry":"COM9","device":"COM9","description":""}])"));
-  EXPECT_EQ(json::parse(PortsJson({}))["ports"], json::array());
+      {"entry":"/dev/ttyUSB0: FT232R USB UART","device":"/dev/ttyUSB0","description":"FT232R USB UART",
+       "vendorId":"0403","productId":"6001","serialNumber":"A50285BI","manufacturer":"FTDI","console":false},
+      {"entry":"/dev/ttyS0: 16550A","device":"/dev/ttyS0","description":"16550A","vendorId":null,
+       "productId":null,"serialNumber":null,"manufacturer":null,"console":true},
+      {"entry":"COM5: ","device":"COM5","description":"","vendorId":null,"productId":null,
+       "serialNumber":null,"manufacturer":null,"console":false},
+      {"entry":"COM9","device":"COM9","description":"","vendorId":null,"productId":null,
+       "serialNumber":null,"manufacturer":null,"console":false}])"));
+  EXPECT_EQ(json::parse(PortsJson({}, {}, {}))["ports"], json::array());
   // A description in another character set is replaced, not the end of the tool.
-  EXPECT_NO_THROW(json::parse(PortsJson({"/dev/ttyUSB0: caf\xE9"})));
+  EXPECT_NO_THROW(json::parse(PortsJson({"/dev/ttyUSB0: caf\xE9"}, {}, {})));
 }
 
 TEST(StatusLine, RewritesInPlaceOnATerminalOnly) {

@@ -2,6 +2,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/PortChoice.h"
+#include "cli/PortDetails.h"
 #include "cli/Verdict.h"
 
 using namespace cli;
@@ -121,7 +122,8 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
   }
 }
 
-TEST(ChoosePort, GivenOrTheOnlyOneDetected) {
+TEST(ChoosePort, GivenOrTheOnlyOneDetectedThatIsNoConsole) {
+  const std::vector<std::string> consoles{"/dev/ttyS0", "/dev/tty0"};
   const struct {
     const char* what;
     std::optional<std::string> given;
@@ -131,16 +133,34 @@ TEST(ChoosePort, GivenOrTheOnlyOneDetected) {
   } cases[] = {
       {"given", "COM5", {}, "COM5", {}},
       {"given beats detected", "/dev/ttyS1", {"/dev/ttyUSB0: FT232R"}, "/dev/ttyS1", {}},
+      {"a console given is taken", "/dev/ttyS0", {}, "/dev/ttyS0", {}},
       {"one detected", std::nullopt, {"/dev/ttyUSB0: FT232R USB UART"}, "/dev/ttyUSB0: FT232R USB UART", {}},
       {"none", std::nullopt, {}, std::nullopt, {"no serial port found", "--port"}},
-      {"two", std::nullopt, {"/dev/ttyS0: 16550A", "/dev/ttyUSB0: FT232R"}, std::nullopt,
-       {"2 serial ports found", "/dev/ttyS0: 16550A, /dev/ttyUSB0: FT232R", "--port"}},
+      {"two", std::nullopt, {"/dev/ttyS1: 16550A", "/dev/ttyUSB0: FT232R"}, std::nullopt,
+       {"2 serial ports found", "/dev/ttyS1: 16550A, /dev/ttyUSB0: FT232R", "--port"}},
+      {"the console beside an adapter", std::nullopt, {"/dev/ttyS0: 16550A", "/dev/ttyUSB0: FT232R"},
+       "/dev/ttyUSB0: FT232R", {}},
+      {"only the console", std::nullopt, {"/dev/ttyS0: 16550A"}, std::nullopt,
+       {"the only serial port found is the system's console (/dev/ttyS0: 16550A)", "--port"}},
+      {"the console as COM1", std::nullopt, {"COM1", "/dev/ttyACM0: modem"}, "/dev/ttyACM0: modem", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto choice = ChoosePort(c.given, c.detected);
+    const auto choice = ChoosePort(c.given, c.detected, consoles);
     EXPECT_EQ(choice.port, c.port);
     EXPECT_EQ(choice.problem.empty(), c.says.empty()) << choice.problem;
     for (const char* part : c.says) EXPECT_NE(choice.problem.find(part), std::string::npos) << choice.problem;
   }
+}
+
+TEST(ConsoleDevices, AsProcConsolesListsThem) {
+  EXPECT_EQ(ConsoleDevices("ttyS0                -W- (EC  p a)    4:64\n"
+                           "tty0                 -WU (E  p  )    4:7\n"
+                           "\n"),
+            (std::vector<std::string>{"/dev/ttyS0", "/dev/tty0"}));
+  EXPECT_TRUE(ConsoleDevices("").empty());
+  EXPECT_TRUE(IsConsolePort("/dev/ttyS0: 16550A", {"/dev/ttyS0"}));
+  EXPECT_TRUE(IsConsolePort("com1", {"/dev/ttyS0"}));
+  EXPECT_FALSE(IsConsolePort("/dev/ttyS01", {"/dev/ttyS0"}));
+  EXPECT_FALSE(IsConsolePort("/dev/ttyUSB0", {"/dev/ttyS0"}));
 }
