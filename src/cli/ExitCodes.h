@@ -34,4 +34,11 @@ inline constexpr const char* kExitCodeHelp =
     "  7    interrupted while saving, after the value was written: the phone stores it\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
 
+// ports opens no port: only these can end it.
+inline constexpr const char* kPortsExitCodeHelp =
+    "Exit codes:\n"
+    "  0    success, also when no port was found (standard error says so)\n"
+    "  1    unexpected failure\n"
+    "  2    bad usage: arguments\n";
+
 }  // namespace cli

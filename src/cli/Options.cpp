@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "Version.h"
 #include "cli/ContrastValue.h"
@@ -44,6 +45,33 @@ void AddPhoneOptions(CLI::App& command, Options& options, std::optional<std::str
   command.footer(kExitCodeHelp);
 }
 
+// What a value of each kind looks like, for "needs a value" in plain words.
+std::string ValueExample(const std::string& typeName) {
+  if (typeName == "PORT") return "a port such as /dev/ttyUSB0 or COM1";
+  if (typeName == "SECONDS") return "a number of seconds such as 30";
+  if (typeName == "FILE") return "a file name";
+  return "a value";
+}
+
+// The parser's own words (its type names, "REQUIRED", "not expected") in the tool's.
+std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
+                         const std::vector<std::string>& extras) {
+  const std::string name = command.get_name();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty()) {
+    const std::string& extra = extras.front();
+    if (extra.size() > 1 && extra[0] == '-') return "unknown option '" + extra + "' for " + name;
+    return "'" + extra + "' is more than " + name + " takes";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    for (const CLI::Option* option : command.get_options())
+      if (std::string(error.what()).rfind(option->get_name() + ":", 0) == 0)
+        return option->get_name() + " needs " + ValueExample(option->get_type_name()) + " after it";
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) && name == "set")
+    return "set needs the VALUE to show, such as 42 or 0x2A";
+  return error.what();
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(int argc, const char* const* argv) {
@@ -54,13 +82,15 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   CLI::App app(kDescription, "phone-contrast-cli");
   app.set_version_flag("--version", std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION);
   app.require_subcommand(1);
+  // Help in plain words: no "REQUIRED" beside VALUE, which the usage line shows anyway.
+  app.get_formatter()->label("REQUIRED", "");
   app.footer(kExitCodeHelp);
 
   CLI::App* ports = app.add_subcommand(
       "ports", "List the serial ports of this machine, one 'device: description' a line");
   ports->add_flag("--json", options.json, "Print the list as one JSON object");
   AddTraceOption(*ports, options);
-  ports->footer(kExitCodeHelp);
+  ports->footer(kPortsExitCodeHelp);
   ports->callback([&] { options.command = Command::Ports; });
 
   CLI::App* info = app.add_subcommand(
@@ -73,7 +103,9 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       "set", "Show VALUE on the phone's display at once; with --save also store it in the "
              "phone. VALUE is refused before anything is sent when it lies outside the "
              "phone's range (0..63 or 0..127, known once the phone has answered)");
-  set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A)")->required();
+  set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A), 0 to 127")
+      ->required()
+      ->type_name("");
   set->add_flag("--save", options.save, "Store the value in the phone, as 'save' does");
   AddPhoneOptions(*set, options, waitText);
   set->callback([&] { options.command = Command::Set; });
@@ -99,15 +131,16 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
     if (app.get_subcommands().empty()) {
       // CLI11 would only say that a subcommand is required, also for a misspelt one.
       const std::string given = argc > 1 ? argv[1] : "";
-      const std::string problem = given.empty() || given[0] == '-'
-                                      ? std::string(error.what())
-                                      : "unknown command '" + given + "'";
+      const std::string problem = given.empty()       ? "a command is needed"
+                                  : given[0] == '-' ? "unknown option '" + given + "'"
+                                                    : "unknown command '" + given + "'";
       parsed.problem = problem + "; the commands are ports, info, set and adjust, see "
                                  "phone-contrast-cli --help";
       return parsed;
     }
-    parsed.problem = (std::string(error.what()) + "; see phone-contrast-cli " +
-                           app.get_subcommands().front()->get_name() + " --help");
+    const CLI::App& command = *app.get_subcommands().front();
+    parsed.problem = PlainProblem(error, command, app.remaining(true)) + "; see phone-contrast-cli " +
+                     command.get_name() + " --help";
     return parsed;
   }
   if (waitText) {

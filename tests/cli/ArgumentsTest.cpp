@@ -90,24 +90,29 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{}, "A subcommand is required"},
+      {{}, "a command is needed; the commands are ports, info, set and adjust"},
+      {{"--bogus"}, "unknown option '--bogus'; the commands are"},
+      {{"info", "--bogus"}, "unknown option '--bogus' for info; see phone-contrast-cli info --help"},
+      {{"info", "--port"}, "--port needs a port such as /dev/ttyUSB0 or COM1 after it"},
+      {{"set", "5", "--wait"}, "--wait needs a number of seconds such as 30 after it"},
+      {{"ports", "--trace"}, "--trace needs a file name after it"},
       {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set and adjust"},
       {{"--port", "COM1", "info"}, "--port"},  // options belong after their command
-      {{"set"}, "VALUE is required"},
+      {{"set"}, "set needs the VALUE to show, such as 42 or 0x2A"},
       {{"set", "abc"}, "VALUE must be a contrast"},
       {{"set", "0x"}, "not '0x'"},
       {{"set", "300"}, "not '300'"},
       {{"set", "200"}, "200 is out of range for every phone"},
       {{"set", "0x80", "--save"}, "128 is out of range for every phone"},
-      {{"set", "5", "6"}, "6"},
+      {{"set", "5", "6"}, "'6' is more than set takes"},
       {{"info", "--wait", "0"}, "--wait takes a number of seconds above 0 and up to a day, such as 30"},
       {{"info", "--wait", "-3"}, "not '-3'"},
       {{"info", "--wait", "soon"}, "not 'soon'"},
       {{"set", "5", "--wait", "nan"}, "not 'nan'"},
       {{"adjust", "--wait", "1e10"}, "not '1e10'"},
       {{"info", "--port"}, "--port"},
-      {{"ports", "--port", "COM1"}, "--port"},  // ports opens no port
-      {{"info", "--save"}, "--save"},
+      {{"ports", "--port", "COM1"}, "unknown option '--port' for ports"},  // ports opens no port
+      {{"info", "--save"}, "unknown option '--save' for info"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -132,7 +137,12 @@ TEST(Arguments, HelpOfEverySubcommandGoesToStandardOutputWithTheExitCodes) {
     EXPECT_EQ(parsed.exitCode, kSuccess);
     EXPECT_EQ(parsed.problem, "");
     EXPECT_NE(parsed.out.find("Exit codes"), std::string::npos) << parsed.out;
-    EXPECT_NE(parsed.out.find("130"), std::string::npos);
+    // ports opens no port and sees no phone: only its own codes.
+    EXPECT_EQ(parsed.out.find("130") != std::string::npos, args.front() != "ports") << parsed.out;
+    EXPECT_EQ(parsed.out.find("  3  ") != std::string::npos, args.front() != "ports") << parsed.out;
+    // No parser words in place of plain ones.
+    for (const char* word : {"REQUIRED", "TEXT", "POSITIVE"})
+      EXPECT_EQ(parsed.out.find(word), std::string::npos) << word << " in " << parsed.out;
   }
   for (const char* command : {"ports", "info", "set", "adjust"})
     EXPECT_NE(Parse({command, "--help"}).out.find("--json"), std::string::npos) << command;
