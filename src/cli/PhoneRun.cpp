@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "cli/DeviceKind.h"
+
 namespace cli {
 
 PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace)
@@ -46,6 +48,7 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
   facts.waitSeconds = options_.waitSeconds;
   facts.waitRanOut = seat_.WaitRanOut();
   facts.firstPortFailure = seat_.FirstPortFailure();
+  if (facts.firstPortFailure && facts.firstPortFailure->open) facts.notADevice = NotADevice(port_);
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
   facts.blockNeeded = blockNeeded;
   facts.blockReadWhole = session_.SettingsBufferValid();

@@ -1,7 +1,10 @@
 // The real phone-contrast-cli against a phone on a pseudo-terminal: what reaches the
 // phone byte for byte, what the tool prints where, and its exit code.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <fstream>
@@ -56,6 +59,13 @@ std::vector<FrameKind> Kinds(const PhoneRecord& record) {
   for (const auto& frame : record.frames) kinds.push_back(frame.kind);
   return kinds;
 }
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Nobody holds the device any more.
 bool Released(const std::string& path) {
@@ -179,7 +189,7 @@ TEST(CliSet, LiveAndSavedByteForByte) {
 
 // Arguments, values and ports that end a run before or instead of its work.
 TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
-  enum class Device { None, SmallRange, LargeRange, Held };
+  enum class Device { None, SmallRange, LargeRange, Held, Locked };
   const struct {
     std::vector<std::string> args;  // "DEV": the phone's device
     Device device;
@@ -196,22 +206,38 @@ TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
       {{"info", "--port", "/dev/phone-contrast-test-no-such-device"}, Device::None, 3,
        "cannot open the port /dev/phone-contrast-test-no-such-device", false},
       {{"info", "--port", "COM0"}, Device::None, 3, "cannot open the port COM0", false},
-      {{"set", "10", "--port", "DEV"}, Device::Held, 3, "cannot open the port", false},
+      // The kernel keeps a program's name to 15 characters.
+      {{"set", "10", "--port", "DEV"}, Device::Held, 3, "it is held by cli_program_tes", false},
+      {{"set", "10", "--port", "DEV"}, Device::Locked, 3, "it is held by cli_program_tes", false},
+      {{"info", "--port", "FILE"}, Device::None, 3, "it is a regular file, not a serial port", false},
+      {{"info", "--port", "/"}, Device::None, 3, "it is a folder, not a serial port", false},
+      {{"info", "--port", "/dev/null"}, Device::None, 3, "it is a device, but not a serial port", false},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     SCOPED_TRACE(joined);
     std::optional<VirtualPhone> phone;
-    if (c.device == Device::SmallRange || c.device == Device::Held) phone.emplace(Phone("S45i", 0x2A));
+    if (c.device == Device::SmallRange || c.device == Device::Held || c.device == Device::Locked)
+      phone.emplace(Phone("S45i", 0x2A));
     if (c.device == Device::LargeRange) phone.emplace(Phone("S55", 0x2A));
     TCommPort holder;  // another program that has the port
     if (c.device == Device::Held) {
       ASSERT_TRUE(holder.Open(phone->DevicePath()));
     }
+    // Another program that only locks the port, as a lock-taking program does.
+    FileDescriptor locker;
+    if (c.device == Device::Locked) {
+      locker.fd = ::open(phone->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_EQ(::flock(locker.fd, LOCK_EX | LOCK_NB), 0);
+    }
+    const std::string file = ::testing::TempDir() + "cli-refusal-not-a-port";
+    std::ofstream(file) << "no port\n";
     std::vector<std::string> args = c.args;
-    for (auto& a : args)
+    for (auto& a : args) {
       if (a == "DEV") a = phone->DevicePath();
+      if (a == "FILE") a = file;
+    }
 
     const Ended ended = RunTool(args);
     EXPECT_EQ(ended.code, c.code) << ended.err;

@@ -45,10 +45,25 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     cases.push_back({"ready, block short", f, kBlockNotRead, {"display settings not read whole"}});
   }
   {
+    // The advice follows the cause; the name is blamed only where it is the likely fault.
     auto f = facts(StartOutcome::OpenFailed);
     f.firstPortFailure = OpenFailure();
-    cases.push_back({"open failed", f, kPortError,
-                     {"cannot open the port /dev/ttyUSB0", "Device or resource busy", "ports"}});
+    cases.push_back({"open failed, busy", f, kPortError,
+                     {"cannot open the port /dev/ttyUSB0", "Device or resource busy", "close any other program"}});
+    f.firstPortFailure->text += "\nIt is held by minicom (process 1234).";
+    f.firstPortFailure->osReason = "flock /dev/ttyUSB0: Resource temporarily unavailable (errno 11)";
+    cases.push_back({"open failed, locked by a program found", f, kPortError,
+                     {"cannot open the port /dev/ttyUSB0: it is held by minicom (process 1234); close that program"}});
+    f.firstPortFailure = OpenFailure();
+    f.firstPortFailure->osReason = "open /dev/ttyUSB0: No such file or directory (errno 2)";
+    cases.push_back({"open failed, no such device", f, kPortError, {"no such device", "phone-contrast-cli ports"}});
+    f.firstPortFailure->osReason = "open /dev/ttyUSB0: Permission denied (errno 13)";
+    cases.push_back({"open failed, no permission", f, kPortError, {"Permission denied", "dialout"}});
+    f.firstPortFailure->osReason = "open /dev/ttyUSB0: Inappropriate ioctl for device (errno 25)";
+    cases.push_back({"open failed, no serial device", f, kPortError,
+                     {"it is a device, but not a serial port", "phone-contrast-cli ports"}});
+    f.notADevice = "a folder";
+    cases.push_back({"open failed, a folder", f, kPortError, {"it is a folder, not a serial port", "ports"}});
   }
   {
     auto f = facts(StartOutcome::PortFailed);
@@ -119,6 +134,10 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     }
     EXPECT_EQ(verdict.line.find('\n'), std::string::npos);
     for (const char* part : c.says) EXPECT_NE(verdict.line.find(part), std::string::npos) << verdict.line;
+    const std::string what = c.what;
+    if (what.find("busy") != std::string::npos || what.find("locked") != std::string::npos) {
+      EXPECT_EQ(verdict.line.find("ports"), std::string::npos) << "the name is right: " << verdict.line;
+    }
   }
 }
 
