@@ -125,7 +125,7 @@ void CliSeat::Note(const std::string& text, bool open) {
   failuresSeen_ = failures;
   messages_.push_back({text, portFailure, open,
                        portFailure ? session_->Port().LastOsError() : std::string()});
-  if (messagesAtOnce_ && !portFailure) status_.Line(ErrorLine(text));
+  if (messagesAtOnce_ && !portFailure) status_.Error(ErrorLine(text));
 }
 
 void CliSeat::ShowWaiting(Clock::time_point now) {

@@ -271,7 +271,7 @@ CommandResult RunCommand(const Options& options, Streams streams) {
   const PortChoice choice = options.port ? ChoosePort(options.port, {})
                                          : ChoosePort(std::nullopt, DetectedPorts(), SystemConsoles());
   if (!choice.port) return Refuse(options.json, CommandName(options.command), kUsage, choice.problem, streams);
-  if (!options.port) streams.err << "using " << *choice.port << '\n';
+  if (!options.port && !options.quiet) streams.err << "using " << *choice.port << '\n';
   return RunTraced(options, choice.port, streams);
 }
 

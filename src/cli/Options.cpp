@@ -41,6 +41,11 @@ void AddPhoneOptions(CLI::App& command, Options& options, std::optional<std::str
                      "long as it takes")
       ->type_name("SECONDS");
   command.add_flag("--json", options.json, "Print the result as one JSON object");
+  CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet,
+                                        "Print no status lines, only the result and errors");
+  command.add_flag("-v,--verbose", options.verbose,
+                   "Also print every exchange with the phone, byte for byte, on standard error")
+      ->excludes(quiet);
   AddTraceOption(command, options);
   command.footer(kExitCodeHelp);
 }

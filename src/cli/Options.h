@@ -15,6 +15,8 @@ struct Options {
   int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
   bool save = false;                 // set --save
   std::optional<std::string> trace;  // --trace FILE
+  bool quiet = false;                // --quiet: no status lines
+  bool verbose = false;              // --verbose: every exchange on standard error too
 };
 
 struct ParsedArguments {

@@ -6,11 +6,27 @@
 
 namespace cli {
 
+namespace {
+
+// Where the port's calls go: the trace file, the verbose log, or both.
+trace::TraceSink* PortCallSink(trace::TraceFile* file, VerboseLog* verbose, trace::TeeSink* both) {
+  if (both) return both;
+  if (file) return file;
+  return verbose;
+}
+
+}  // namespace
+
 PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace)
     : options_(options),
       port_(std::move(port)),
-      traceDriver_(trace ? std::make_unique<trace::TracingDriver>(serial::PlatformDriver(), *trace) : nullptr),
-      status_(err, Console::ErrorIsTerminal()),
+      status_(err, Console::ErrorIsTerminal(), options.quiet),
+      verbose_(options.verbose ? std::make_unique<VerboseLog>(status_) : nullptr),
+      tee_(trace && verbose_ ? std::make_unique<trace::TeeSink>(*trace, *verbose_) : nullptr),
+      traceDriver_(PortCallSink(trace, verbose_.get(), tee_.get())
+                       ? std::make_unique<trace::TracingDriver>(
+                             serial::PlatformDriver(), *PortCallSink(trace, verbose_.get(), tee_.get()))
+                       : nullptr),
       seat_(console_, status_),
       traceSeat_(trace ? std::make_unique<trace::TracingSeat>(seat_, *trace) : nullptr),
       session_(traceSeat_ ? static_cast<session::Seat&>(*traceSeat_) : seat_,

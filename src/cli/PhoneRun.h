@@ -9,6 +9,7 @@
 #include "cli/Console.h"
 #include "cli/Options.h"
 #include "cli/StatusLine.h"
+#include "cli/VerboseLog.h"
 #include "cli/Verdict.h"
 #include "session/PhoneSession.h"
 #include "trace/TraceFile.h"
@@ -19,7 +20,8 @@ namespace cli {
 
 class PhoneRun {
  public:
-  // With a trace, the session's port calls, status changes and messages go into it.
+  // With a trace, the session's port calls, status changes and messages go into it; with
+  // --verbose the port calls are shown on err as well.
   PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace);
   PhoneRun(const PhoneRun&) = delete;
   PhoneRun& operator=(const PhoneRun&) = delete;
@@ -44,9 +46,11 @@ class PhoneRun {
  private:
   Options options_;
   std::string port_;
-  std::unique_ptr<trace::TracingDriver> traceDriver_;
   Console console_;
   StatusLine status_;
+  std::unique_ptr<VerboseLog> verbose_;
+  std::unique_ptr<trace::TeeSink> tee_;
+  std::unique_ptr<trace::TracingDriver> traceDriver_;
   CliSeat seat_;
   std::unique_ptr<trace::TracingSeat> traceSeat_;
   session::PhoneSession session_;  // last: it goes first, while its seat still exists

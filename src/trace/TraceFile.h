@@ -10,11 +10,9 @@
 #include <span>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "trace/TraceSink.h"
 
 namespace trace {
-
-using Record = nlohmann::ordered_json;
 
 // Raised whenever a record changes its fields' names or meanings.
 inline constexpr int kTraceFormat = 1;
@@ -26,17 +24,17 @@ struct TraceStart {
   std::optional<std::string> port;   // the port text, when known at the start
 };
 
-class TraceFile {
+class TraceFile : public TraceSink {
  public:
   // Creates (or empties) the file and writes the first record. Throws std::runtime_error
   // naming the file and the OS's reason when it cannot be written.
   TraceFile(const std::string& path, const TraceStart& start);
-  ~TraceFile();
+  ~TraceFile() override;
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
 
   // Writes one record: "t" and "event" first, then the fields given.
-  void Write(const std::string& event, Record fields = Record::object());
+  void Write(const std::string& event, Record fields = Record::object()) override;
 
  private:
   std::FILE* file_ = nullptr;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "trace/FrameNames.h"
+#include "trace/TraceFile.h"
 
 namespace trace {
 namespace {
@@ -59,7 +60,7 @@ Record ReadLimit(const serial::Timeouts& t, std::uint32_t count) {
 
 class TracingDevice : public serial::SerialDevice {
  public:
-  TracingDevice(std::unique_ptr<serial::SerialDevice> inner, TraceFile& trace, std::string name)
+  TracingDevice(std::unique_ptr<serial::SerialDevice> inner, TraceSink& trace, std::string name)
       : inner_(std::move(inner)), trace_(trace), name_(std::move(name)) {}
   ~TracingDevice() override {
     inner_.reset();
@@ -133,7 +134,7 @@ class TracingDevice : public serial::SerialDevice {
   }
 
   std::unique_ptr<serial::SerialDevice> inner_;
-  TraceFile& trace_;
+  TraceSink& trace_;
   std::string name_;
   serial::Timeouts timeouts_{};  // as last applied: the device's own until then
 };

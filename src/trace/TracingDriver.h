@@ -7,14 +7,14 @@
 #include <string>
 
 #include "serial/SerialDriver.h"
-#include "trace/TraceFile.h"
+#include "trace/TraceSink.h"
 
 namespace trace {
 
 class TracingDriver : public serial::SerialDriver {
  public:
   // Both must outlive this driver and every device it opened.
-  TracingDriver(serial::SerialDriver& inner, TraceFile& trace) : inner_(inner), trace_(trace) {}
+  TracingDriver(serial::SerialDriver& inner, TraceSink& trace) : inner_(inner), trace_(trace) {}
 
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
   std::string LastError() const override { return inner_.LastError(); }
@@ -22,7 +22,7 @@ class TracingDriver : public serial::SerialDriver {
 
  private:
   serial::SerialDriver& inner_;
-  TraceFile& trace_;
+  TraceSink& trace_;
 };
 
 }  // namespace trace

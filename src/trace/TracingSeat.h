@@ -2,13 +2,13 @@
 // A seat that traces what the session shows its host, the status line's changes and every
 // message box, and passes everything on to the host's own seat.
 #include "session/Seat.h"
-#include "trace/TraceFile.h"
+#include "trace/TraceSink.h"
 
 namespace trace {
 
 class TracingSeat : public session::Seat {
  public:
-  TracingSeat(session::Seat& inner, TraceFile& trace) : inner_(inner), trace_(trace) {}
+  TracingSeat(session::Seat& inner, TraceSink& trace) : inner_(inner), trace_(trace) {}
 
   void Render(const session::WindowState& state) override;
   void ShowMessage(const std::string& text) override;
@@ -18,7 +18,7 @@ class TracingSeat : public session::Seat {
 
  private:
   session::Seat& inner_;
-  TraceFile& trace_;
+  TraceSink& trace_;
   std::string status_;
 };
 

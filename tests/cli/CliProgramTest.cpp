@@ -430,6 +430,38 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
   }
 }
 
+// --quiet leaves the result and errors only; --verbose adds every exchange.
+TEST(CliInfo, QuietAndVerbose) {
+  const struct {
+    const char* option;
+    std::vector<const char*> said;
+    std::vector<const char*> unsaid;
+  } cases[] = {
+      {"--quiet", {}, {"waiting for power on", "Servicemode ready", "> "}},
+      {"--verbose",
+       {"waiting for power on... switch the phone on now\n", "> probe 55\n", "< A0 (1 of 2 bytes",
+        "> ping 02 01 03 14\n", "< 02 02 00 14 AA (5 of 5 bytes", "> exit service 0E 01 0F 04\n",
+        "Servicemode ready (S45i)\n"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    VirtualPhone phone(Phone("S45i", 0x2A));
+    const Ended ended = RunTool({"info", c.option, "--port", phone.DevicePath()});
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    EXPECT_TRUE(Has(ended.out, "contrast  42 (0x2A)\n")) << ended.out;
+    for (const char* part : c.said) EXPECT_TRUE(Has(ended.err, part)) << part << " in " << ended.err;
+    for (const char* part : c.unsaid) EXPECT_FALSE(Has(ended.err, part)) << part << " in " << ended.err;
+    if (std::string(c.option) == "--quiet") {
+      EXPECT_EQ(ended.err, "");
+    }
+  }
+  // Errors still show when quiet.
+  const Ended failed = RunTool({"info", "--quiet", "--port", "/dev/phone-contrast-test-no-such-device"});
+  EXPECT_EQ(failed.code, 3);
+  ExpectOneErrorLine(failed, "cannot open the port");
+}
+
 TEST(CliProgram, HelpAndVersionOnStandardOutput) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"info", "--help"},
                                                 {"set", "--help"}, {"adjust", "--help"}, {"ports", "--help"}}) {
