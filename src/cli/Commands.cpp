@@ -173,7 +173,7 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
     auto& session = run.Session();
     RawKeyboard keyboard;  // the terminal is put back when this goes, however the run ends
     run.Status().Line("keys: arrows or + and - move the contrast, Page Up and Page Down by 2, "
-                      "s saves, r reads the stored value again, q or Enter quits");
+                      "s saves, r reads the stored value again, q, Esc or Enter quits");
     auto& seat = run.Seat();
     // The seat lets go of the keys, the ticks and the watcher however this block is left.
     struct Release {

@@ -118,7 +118,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   CLI::App* adjust = app.add_subcommand(
       "adjust", "Move the contrast with the keys while you watch the phone's display: "
                 "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "
-                "the stored value again, q or Enter lets the phone go and quits");
+                "the stored value again, q, Esc or Enter lets the phone go and quits");
   AddPhoneOptions(*adjust, options, waitText);
   adjust->callback([&] { options.command = Command::Adjust; });
 

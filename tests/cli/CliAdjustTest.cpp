@@ -83,6 +83,18 @@ TEST_F(AdjustTest, KeysMoveSaveAndQuit) {
   ExpectSameMode(before, tool->TerminalSettings());
 }
 
+TEST_F(AdjustTest, EscQuitsButAnArrowKeyDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting());
+  tool->Type("\x1b[C");  // right arrow: its ESC is no Esc
+  ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x2B; }));
+  tool->Type("\x1b");
+  const Ended ended = tool->Wait();
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_EQ(ended.out, "S45i on " + phone.DevicePath() + ": contrast 43 (0x2B) shown, 42 (0x2A) stored\n");
+  EXPECT_EQ(phone.Snapshot().frames.back().kind, FrameKind::ExitService);
+  ExpectSameMode(before, tool->TerminalSettings());
+}
+
 TEST_F(AdjustTest, KeysTypedWhileWaitingForThePhoneAreDropped) {
   // An impatient Enter before the phone was up quits nothing.
   ASSERT_NO_FATAL_FAILURE(StartAdjusting("q\r"));
