@@ -256,6 +256,61 @@ TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
   }
 }
 
+// With --json a script gets one object whatever happened, in one schema: the error's
+// code and kind, and nulls for what the run did not find out.
+TEST(CliJson, EveryEndIsOneObject) {
+  const struct {
+    std::vector<std::string> args;  // "DEV": the phone's device; "ENTRY": it with a description
+    bool phoneOn;
+    int code;
+    const char* kind;
+    const char* command;  // null: none known
+    bool portKnown;
+  } cases[] = {
+      {{"frobnicate", "--json"}, false, 2, "usage", nullptr, false},
+      {{"info", "--json", "--bogus"}, false, 2, "usage", "info", false},
+      {{"set", "200", "--json", "--port", "DEV"}, false, 2, "usage", "set", false},
+      {{"info", "--json", "--port", "/dev/phone-contrast-test-no-such-device"}, false, 3, "port", "info", true},
+      {{"info", "--json", "--wait", "0.5", "--port", "DEV"}, false, 4, "noAnswer", "info", true},
+      {{"info", "--json", "--port", "ENTRY"}, true, 0, nullptr, "info", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    VirtualPhone phone(c.phoneOn ? Phone("S45i", 0x2A) : NeverOn());
+    std::vector<std::string> args = c.args;
+    for (auto& a : args) {
+      if (a == "DEV") a = phone.DevicePath();
+      if (a == "ENTRY") a = phone.DevicePath() + ": a virtual phone";
+    }
+    const Ended ended = RunTool(args);
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    ASSERT_EQ(std::count(ended.out.begin(), ended.out.end(), '\n'), 1) << ended.out;
+    const json result = json::parse(ended.out);
+    EXPECT_EQ(result["schemaVersion"], 1);
+    EXPECT_EQ(result["exitCode"], c.code);
+    EXPECT_EQ(result["ok"], c.code == 0);
+    EXPECT_EQ(result["command"], c.command ? json(c.command) : json(nullptr));
+    if (c.kind) {
+      EXPECT_EQ(result["error"]["code"], c.code);
+      EXPECT_EQ(result["error"]["kind"], c.kind);
+      ASSERT_EQ(ended.ErrorLines().size(), 1u) << ended.err;
+      EXPECT_EQ("phone-contrast-cli: " + result["error"]["message"].get<std::string>(), ended.ErrorLines()[0]);
+      EXPECT_EQ(result["model"], nullptr);
+      EXPECT_EQ(result["stored"], nullptr);
+    } else {
+      EXPECT_EQ(result["error"], nullptr);
+      EXPECT_EQ(result["stored"], 0x2A);
+    }
+    // The device, never the text given around it.
+    if (c.portKnown && c.code != 3) {
+      EXPECT_EQ(result["port"], phone.DevicePath());
+    }
+    if (!c.portKnown) {
+      EXPECT_EQ(result["port"], nullptr);
+    }
+  }
+}
+
 TEST(CliWait, RunningOutCancelsTheStart) {
   VirtualPhone phone(NeverOn());
   const Ended ended = RunTool({"info", "--wait", "1", "--port", phone.DevicePath()});
