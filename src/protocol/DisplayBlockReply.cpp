@@ -1,5 +1,9 @@
 #include "protocol/DisplayBlockReply.h"
 
+#include <algorithm>
+
+#include "protocol/Replies.h"
+
 namespace protocol {
 
 int BlockStart(const ReplyBuffer& reply) {
@@ -10,10 +14,13 @@ int BlockStart(const ReplyBuffer& reply) {
 
 std::optional<DisplayBlock> BlockFromReply(const ReplyBuffer& reply, int bytesRead) {
   const int k = BlockStart(reply);
-  const int first = k + 4;
-  if (k >= kReadBlockReplyLength || bytesRead < first + kDisplayBlockSize) return std::nullopt;
+  if (k >= kReadBlockReplyLength) return std::nullopt;
+  constexpr int kThroughBlock = 4 + kDisplayBlockSize;  // header, command, the ten bytes
+  const auto answer = AnswerAt(ReadBlockFrame, reply, bytesRead, k, kThroughBlock);
+  if (!answer || bytesRead < std::min(k + answer->length, kReadBlockReplyLength))
+    return std::nullopt;
   DisplayBlock block{};
-  for (int i = 0; i < kDisplayBlockSize; ++i) block[i] = reply[first + i];
+  std::copy_n(reply.begin() + k + 4, kDisplayBlockSize, block.begin());
   return block;
 }
 

@@ -67,6 +67,12 @@ void TForm1::FormCreate() {
 
 void TForm1::LoadSettings() {
   const settings::AppSettings stored = settings::ReadSettings(CurrentSettingsPlace());
+  loading_ = stored;
+  // However the filling ends (a detection error escapes from here), the window shows it.
+  struct Filled {
+    std::optional<settings::AppSettings>& loading;
+    ~Filled() { loading.reset(); }
+  } filled{loading_};
   // Before the window is first shown the frame's margins are not known yet: assume a
   // title bar of a usual height.
   const int titleBarHeight = std::max(geometry().y() - frameGeometry().y(), 20);
@@ -139,6 +145,8 @@ void TForm1::SaveSettings() {
   values.autodetect = chkAutoDetect->isChecked();
   values.portName =
       settings::PortNameFromListText(cmbCOMPort->currentText().toLocal8Bit().toStdString());
+  // Closed while start-up still fills the window: what it read is what it keeps.
+  if (loading_) values = *loading_;
   const settings::SettingsPlace place = CurrentSettingsPlace();
   if (!settings::WriteSettings(place, values)) ui::ShowMessage(settings::CannotWriteMessage(place));
 }
@@ -161,6 +169,8 @@ int RunApplication(int argc, char** argv) {
     } catch (...) {
       ShowCurrentError();  // as from any other handler: the program goes on
     }
+    // A signal during start-up (a box of it up) has closed the window already.
+    if (form.CloseDone()) return 0;
     form.show();
     QApplication::exec();
   } catch (...) {

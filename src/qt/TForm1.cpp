@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -272,6 +273,10 @@ void TForm1::ShowPortError(const std::string& text, const std::string& caption) 
   ui::ShowErrorBox(text, caption);
 }
 
+void TForm1::DispatchEvents() {
+  if (!wait_) QCoreApplication::processEvents();
+}
+
 void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) {
   if (wait_)
     wait_(deadline);
@@ -279,9 +284,11 @@ void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) {
     WaitWithEvents(deadline);
 }
 
-// A start button that cannot start must not be reachable by the keyboard either.
+// A start button that cannot start looks it (greyed while a start unwinds beneath it) and
+// cannot be reached by the mouse or the keyboard.
 void TForm1::CoverStartButton(bool covered) {
   if (!covered) {
+    cmdStartBoot->setEnabled(true);
     cmdStartBoot->setFocusPolicy(Qt::StrongFocus);
     return;
   }
@@ -289,6 +296,7 @@ void TForm1::CoverStartButton(bool covered) {
   // as soon as the window is activated.
   const bool hadFocus = focusWidget() == cmdStartBoot;
   cmdStartBoot->setFocusPolicy(Qt::NoFocus);
+  cmdStartBoot->setEnabled(false);
   if (hadFocus) {
     QWidget* cover = cmbCOMPort;
     if (!cmdStop->isHidden()) cover = cmdStop;

@@ -5,12 +5,14 @@
 // also the widget's objectName, so tests and accessibility tools find them.
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "protocol/Pause.h"
 #include "serial/SerialDriver.h"
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
+#include "settings/SettingsFile.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -51,6 +53,8 @@ class TForm1 : public QWidget, public session::Seat {
 
   // Whether a click on "start service mode" may start.
   bool StartBootReachable() const { return session_.StartBootReachable(); }
+  // The window has been closed: the phone let go and the settings stored.
+  bool CloseDone() const { return closeDone_; }
 
   // Start-up only: places the window, sets the detection box, fills the port list and
   // selects the remembered port, from the settings file (Startup.cpp).
@@ -81,6 +85,7 @@ class TForm1 : public QWidget, public session::Seat {
   void ShowMessage(const std::string& text) override;
   void ShowPortError(const std::string& text, const std::string& caption) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
+  void DispatchEvents() override;
 
   // Replaces the event-loop wait (tests act "during" a pause without real time); an
   // empty wait restores it.
@@ -100,6 +105,9 @@ class TForm1 : public QWidget, public session::Seat {
   bool closeDone_ = false;    // it has, and the settings are stored: the window may close
   bool insideClose_ = false;
   bool focusOnLargeButton_ = false;  // the keyboard user waits for the next caption there
+  // The settings as read at start-up, while the window is being filled with them: a close
+  // meanwhile (a signal while a start-up box is up) stores these, not a half-filled window.
+  std::optional<settings::AppSettings> loading_;
 };
 
 // Sets a label's caption and sizes the label to the text on one line.

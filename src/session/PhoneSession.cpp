@@ -1,11 +1,13 @@
 #include "session/PhoneSession.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "common/CurrentError.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
+#include "protocol/Replies.h"
 #include "session/ServiceSettings.h"
 
 namespace session {
@@ -21,8 +23,7 @@ PhoneSession::PhoneSession(Seat& seat, serial::SerialDriver& driver)
 
 PhoneSession::~PhoneSession() {
   detached_ = true;
-  if (!closed_ && serviceModeActive_)
-    port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  if (!closed_) SendExitFrame();
   port_.Close();
 }
 
@@ -61,6 +62,9 @@ void PhoneSession::cmdStartBootClick(const std::string& portText) {
   Apply(port_, kServiceLine);
   lastContrastSent_ = -1;
   settingsBufferValid_ = false;
+  exitOwed_ = false;
+  exitSent_ = false;
+  lineDirty_ = false;
   StartServiceMode();
   FinishStart(outcome_ == StartOutcome::Running ? StartOutcome::Ready : outcome_);
 }
@@ -89,6 +93,7 @@ void PhoneSession::StartServiceMode() {
   Byte answer = 0x00;  // the probe's answer must not pass for the boot ROM's
   if (!PortFailedSince(failures)) {
     Pause(kBootAnswerPause);
+    seat_.DispatchEvents();
     if (closeRequested_) return EndBoot();
     port_.Read(&answer, 1);
   }
@@ -140,6 +145,10 @@ bool PhoneSession::WaitForPowerOn() {
   const auto failures = port_.FailureCount();
   std::array<Byte, 2> reply{0x00, 0x00};
   while (reply[0] != kBootRomAnswer && reply[1] != kBootRomAnswer) {
+    if (!MayWrite()) {
+      EndBoot();
+      return false;
+    }
     reply[0] = kProbeByte;
     port_.Write(reply.data(), 1);
     if (!PortFailedSince(failures)) port_.Read(reply.data(), 2);
@@ -157,6 +166,7 @@ bool PhoneSession::WaitForServiceMode() {
   while (!PollBootReady()) {
     if (BootFailedOrEnded(failures)) return false;
   }
+  exitOwed_ = true;
   return true;
 }
 
@@ -164,6 +174,9 @@ bool PhoneSession::WaitForServiceMode() {
 // began (cable pulled, adapter gone) ends the start after its first message instead of
 // a box on every cycle; a cancel or a close ends it too.
 bool PhoneSession::BootFailedOrEnded(std::uint32_t failuresBefore) {
+  // A cancel or a close that came while the port was read ends the loop now, not after
+  // one more turn.
+  seat_.DispatchEvents();
   if (PortFailedSince(failuresBefore)) {
     AbandonStart();
     return true;
@@ -189,6 +202,7 @@ void PhoneSession::EndBoot() {
 // the window idle, as after "cancel".
 void PhoneSession::AbandonStart() {
   outcome_ = StartOutcome::PortFailed;
+  exitOwed_ = false;  // the port is gone: an exit frame would only bring another message
   EndBoot();
   cancelRequested_ = true;
   state_.stopShown = false;
@@ -200,7 +214,7 @@ void PhoneSession::AbandonStart() {
 // A close during identification: the phone is in service mode, so it is let go.
 void PhoneSession::EndStartInServiceMode() {
   outcome_ = StartOutcome::Closed;
-  port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  SendExitFrame();
   EndBoot();
   state_.stopShown = false;
   state_.exitShown = false;
@@ -215,7 +229,7 @@ void PhoneSession::LeaveServiceMode() {
   if (!serviceModeActive_) return;
   state_.timerOn = false;
   Render();
-  port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  SendExitFrame();
   serviceModeActive_ = false;
   stage_ = StartStage::Idle;
   port_.Close();
@@ -254,7 +268,10 @@ bool PhoneSession::PollBootReady() {
 std::string PhoneSession::ReadPhoneModel() {
   if (!PollBootReady() || closeRequested_) return {};
   ReplyBuffer reply{};
-  Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
+  const int got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
+  // A reply that is not the phone's answer to this frame is no answer: its bytes would
+  // make a model up, and with it a wrong range.
+  if (!IsPhoneInfoAnswer(reply, got)) return {};
   const std::string text = ModelTextFromReply(reply);
   profile_ = ProfileForModel(text);
   SetSliderMaximum(profile_.maximum);
@@ -269,7 +286,8 @@ void PhoneSession::ReadDisplaySettings() {
   Show(&WindowState::resetShown, false);
   ReplyBuffer reply{};
   const int got = Exchange(ReadBlockFrame, reply, kReadBlockReplyLength);
-  // Only a block that came whole is taken: it is what a save writes back into the phone.
+  // Only a block that came whole and right is taken: it is what a save writes back into
+  // the phone. Otherwise the block and the slider stay as they were.
   if (const auto block = BlockFromReply(reply, got)) {
     settingsBuffer_ = *block;
     settingsBufferValid_ = true;
@@ -306,9 +324,10 @@ void PhoneSession::SendContrast(int value) {
   if (value == lastContrastSent_) return;
   // Counted as sent before the write: a failed value is not tried again.
   lastContrastSent_ = value;
-  if (closed_) return;
+  if (!MayWrite()) return;
   const auto frame = BuildSetContrastFrame(value);
   ExchangeGate::Hold hold(gate_);
+  if (!DrainLateReply()) return;
   // One message per failed exchange: after the first failure the rest is skipped.
   const auto failures = port_.FailureCount();
   port_.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
@@ -316,8 +335,9 @@ void PhoneSession::SendContrast(int value) {
   Pause(kExchangePause);
   if (!Apply(port_, kContrastReplyTimeouts)) return;
   ReplyBuffer reply{};
-  port_.Read(reply.data(), kContrastReplyLength);
+  const int got = port_.Read(reply.data(), kContrastReplyLength);
   if (PortFailedSince(failures)) return;
+  lineDirty_ = !AnswerCameWhole(frame, reply, got);
   Apply(port_, kAfterContrastTimeouts);
 }
 
@@ -374,10 +394,20 @@ void PhoneSession::FormClose(std::function<void()> done) {
   FinishCloseIfUnwound();
 }
 
+void PhoneSession::EndNow() {
+  if (closed_) return;
+  closeRequested_ = true;
+  cancelRequested_ = true;
+  SendExitFrame();
+  port_.Close();
+  closed_ = true;  // whatever still unwinds beneath sends nothing more
+}
+
 void PhoneSession::FinishCloseIfUnwound() {
   if (!closeRequested_ || Busy()) return;
   if (!closed_) {
     LeaveServiceMode();
+    SendExitFrame();  // owed by a start that was not left through service mode
     port_.Close();
     closed_ = true;
   }
@@ -390,12 +420,49 @@ void PhoneSession::FinishCloseIfUnwound() {
 
 int PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply, int replyLength) {
   ExchangeGate::Hold hold(gate_);
-  if (closed_) {
+  if (!MayWrite() || !DrainLateReply()) {
     reply.fill(0);
     return 0;
   }
-  return ExchangeFrame(port_, frame, reply, replyLength,
-                       [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); });
+  const auto failures = port_.FailureCount();
+  const int got = ExchangeFrame(port_, frame, reply, replyLength,
+                                [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); });
+  // After a failed write no answer can come; after a read that did not take the whole
+  // answer, the rest of it may still be on its way.
+  lineDirty_ = !PortFailedSince(failures) && !AnswerCameWhole(frame, reply, got);
+  return got;
+}
+
+// Bytes that came too late for the read that waited for them belong to that exchange,
+// never to the next: before the next frame the line is read until it has been quiet for
+// a while (bounded, so a babbling line cannot hold the session), and the frame's write
+// purges what came. False when the port failed meanwhile: its one message has been shown
+// and the exchange is skipped.
+bool PhoneSession::DrainLateReply() {
+  if (!lineDirty_) return true;
+  lineDirty_ = false;
+  const auto failures = port_.FailureCount();
+  const serial::Timeouts kept = port_.StoredTimeouts();
+  if (!Apply(port_, kDrainTimeouts)) return false;
+  ReplyBuffer scrap{};
+  for (int turn = 0; turn < kDrainTurns; ++turn) {
+    if (port_.Read(scrap.data(), kReplyBufferSize) == 0) break;
+  }
+  if (PortFailedSince(failures)) return false;
+  return port_.SetTimeouts(static_cast<std::int32_t>(kept.readInterval),
+                           static_cast<std::int32_t>(kept.readTotalMultiplier),
+                           static_cast<std::int32_t>(kept.readTotalConstant),
+                           static_cast<std::int32_t>(kept.writeTotalMultiplier),
+                           static_cast<std::int32_t>(kept.writeTotalConstant));
+}
+
+// The one way the exit frame goes out: once per start, from the good ping answer on, and
+// nothing is written to the phone after it.
+void PhoneSession::SendExitFrame() {
+  if (!exitOwed_ || closed_) return;
+  exitOwed_ = false;
+  exitSent_ = true;
+  port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
 }
 
 void PhoneSession::Pause(std::chrono::milliseconds duration) {
@@ -412,6 +479,13 @@ void PhoneSession::ShowError(const std::string& text) noexcept {
 
 void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
   if (detached_) return;
+  // A closing program shows no new box: nobody may be there to answer it (a logout, a
+  // signal), and it would hold the end up. The failure is written where a log goes.
+  if (closeRequested_) {
+    std::fprintf(stderr, "%s%s%s\n", failure.message.c_str(),
+                 failure.osReason.empty() ? "" : ": ", failure.osReason.c_str());
+    return;
+  }
   if (failure.call == serial::FailedCall::Open)
     seat_.ShowPortError(failure.message, failure.caption);
   else

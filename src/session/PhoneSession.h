@@ -77,6 +77,10 @@ class PhoneSession {
   // that has happened: at once when nothing runs, else when the start or exchange under
   // way has unwound. Afterwards nothing queued runs and nothing is sent.
   void FormClose(std::function<void()> done = {});
+  // The host ends now and cannot wait for a start or an exchange to unwind (the system is
+  // logging off): the phone is let go if its service mode answered, the port is closed,
+  // and nothing is sent afterwards. Call FormClose first.
+  void EndNow();
   bool CloseRequested() const { return closeRequested_; }
   bool Closed() const { return closed_; }
 
@@ -95,6 +99,9 @@ class PhoneSession {
   bool StartBootReachable() const;
   // A start runs, or an exchange holds the port.
   bool Busy() const { return startRunning_ || gate_.Busy(); }
+  // The phone's service mode has answered the ping since the last start, and the exit
+  // frame has not gone out yet: whatever ends the session must let the phone go.
+  bool ExitOwed() const { return exitOwed_; }
   StartOutcome LastStartOutcome() const { return outcome_; }
   StartStage Stage() const { return stage_; }
   // The model text of the last identification that got an answer.
@@ -123,6 +130,9 @@ class PhoneSession {
 
   int Exchange(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
                int replyLength);
+  bool DrainLateReply();
+  bool MayWrite() const { return !closed_ && !exitSent_; }
+  void SendExitFrame();
   void Pause(std::chrono::milliseconds duration);
   bool PortFailedSince(std::uint32_t failures) const { return port_.FailureCount() != failures; }
   void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
@@ -145,6 +155,9 @@ class PhoneSession {
   bool settingsBufferValid_ = false;
   bool cancelRequested_ = false;
   bool serviceModeActive_ = false;
+  bool exitOwed_ = false;   // the good ping answer came; the exit frame has not gone out
+  bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
+  bool lineDirty_ = false;  // the last answer did not come whole: bytes may still be coming
   int lastContrastSent_ = 0;
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;

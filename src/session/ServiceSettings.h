@@ -39,6 +39,12 @@ inline constexpr TimeoutSetting kServiceTimeouts{100, 100, 500, 100, 100};
 inline constexpr TimeoutSetting kContrastReplyTimeouts{0, 0, 100, 0, 0};
 inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, 0, 0};
 
+// Draining what came late: each read waits 100 ms for more (the service mode's own gap
+// between two bytes), and a line that is still busy after ten of them is left to the
+// purge.
+inline constexpr TimeoutSetting kDrainTimeouts{0, 0, 100, 0, 0};
+inline constexpr int kDrainTurns = 10;
+
 inline constexpr std::chrono::milliseconds kProbePause{10};       // between two probes
 inline constexpr std::chrono::milliseconds kBootAnswerPause{100}; // boot block to A5
 

@@ -72,8 +72,11 @@ TEST_F(AdjustTest, KeysMoveSaveAndQuit) {
   EXPECT_EQ(ended.out, "S45i on " + phone.DevicePath() + ": contrast 43 (0x2B) shown, 44 (0x2C) stored\n");
   EXPECT_TRUE(ended.ErrorLines().empty()) << ended.err;
 
+  // The phone may still be reading the exit frame when the tool has ended.
+  EXPECT_TRUE(WaitFor([](const PhoneRecord& r) {
+    return !r.frames.empty() && r.frames.back().kind == FrameKind::ExitService;
+  }));
   const PhoneRecord record = phone.Snapshot();
-  EXPECT_EQ(record.frames.back().kind, FrameKind::ExitService);
   // Every value went out once, in the order typed.
   std::vector<int> sent;
   for (const auto& frame : record.FramesOf(FrameKind::SetContrast)) sent.push_back(frame.back());

@@ -40,6 +40,7 @@ class FakeDevice : public serial::SerialDevice {
   }
   void PurgeReceive() override {
     driver_.Enter("PurgeReceive", "PurgeReceive");
+    driver_.Advance(0);  // what has arrived goes; bytes still on the line do not
     driver_.received.clear();
   }
   void PurgeTransmit() override { driver_.Enter("PurgeTransmit", "PurgeTransmit"); }
@@ -50,17 +51,15 @@ class FakeDevice : public serial::SerialDevice {
     driver_.writes.push_back(bytes);
     written = count;
     if (driver_.peer) {
-      for (auto b : driver_.peer(bytes)) driver_.received.push_back(b);
+      const auto answer = driver_.peer(bytes);
+      driver_.Deliver(answer, driver_.replyDelayMs ? driver_.replyDelayMs(bytes) : 0);
     }
     return true;
   }
   bool Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) override {
     read = 0;
     if (!driver_.Enter("Read", "Read " + std::to_string(count))) return Fail();
-    while (read < count && !driver_.received.empty()) {
-      buffer[read++] = driver_.received.front();
-      driver_.received.pop_front();
-    }
+    read = driver_.TimedRead(buffer, count);
     return true;
   }
   std::string LastError() const override { return error_; }
@@ -98,6 +97,72 @@ bool FakeSerialDriver::Enter(const std::string& name, const std::string& line) {
     if (n >= it->second.from && n - it->second.from < it->second.count) return false;
   }
   return true;
+}
+
+void FakeSerialDriver::Advance(long long ms) {
+  if (ms > 0) nowMs_ += ms;
+  ArriveUntil(nowMs_);
+}
+
+void FakeSerialDriver::Deliver(const Bytes& bytes, long long afterMs) {
+  if (bytes.empty()) return;
+  long long at = nowMs_ + std::max(afterMs, 0LL);
+  if (!inFlight_.empty()) at = std::max(at, inFlight_.back().at);  // a phone answers in order
+  if (at <= nowMs_ && inFlight_.empty()) {
+    received.insert(received.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  inFlight_.push_back({at, bytes});
+}
+
+std::size_t FakeSerialDriver::InFlight() const {
+  std::size_t count = 0;
+  for (const auto& arrival : inFlight_) count += arrival.bytes.size();
+  return count;
+}
+
+void FakeSerialDriver::ArriveUntil(long long at) {
+  while (!inFlight_.empty() && inFlight_.front().at <= at) {
+    const auto& bytes = inFlight_.front().bytes;
+    received.insert(received.end(), bytes.begin(), bytes.end());
+    inFlight_.pop_front();
+  }
+}
+
+// The read rules of a Win32 port: a total limit of multiplier x count + constant when
+// either is set, an interval limit between two bytes once the first has come, and an
+// interval of MAXDWORD with no total limit returning at once with what is there.
+std::uint32_t FakeSerialDriver::TimedRead(std::uint8_t* buffer, std::uint32_t count) {
+  constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
+  ArriveUntil(nowMs_);
+  const long long total = static_cast<long long>(timeouts.readTotalMultiplier) * count +
+                          timeouts.readTotalConstant;
+  const bool atOnce = timeouts.readInterval == kMaxDword && total == 0;
+  const long long totalDeadline = total > 0 ? nowMs_ + total : -1;  // -1: none
+  std::uint32_t read = 0;
+  long long lastByteAt = nowMs_;
+  for (;;) {
+    while (read < count && !received.empty()) {
+      buffer[read++] = received.front();
+      received.pop_front();
+      lastByteAt = nowMs_;
+    }
+    if (read == count || atOnce) break;
+    long long deadline = totalDeadline;
+    if (read > 0 && timeouts.readInterval > 0 && timeouts.readInterval != kMaxDword) {
+      const long long gap = lastByteAt + timeouts.readInterval;
+      deadline = deadline < 0 ? gap : std::min(deadline, gap);
+    }
+    if (inFlight_.empty() || (deadline >= 0 && inFlight_.front().at > deadline)) {
+      // Nothing more comes in time; a read with no limit at all would wait for ever,
+      // which a test cannot: it returns with what it has.
+      if (deadline >= 0) nowMs_ = std::max(nowMs_, deadline);
+      break;
+    }
+    nowMs_ = std::max(nowMs_, inFlight_.front().at);
+    ArriveUntil(nowMs_);
+  }
+  return read;
 }
 
 std::unique_ptr<serial::SerialDevice> FakeSerialDriver::Open(const std::string& deviceName) {

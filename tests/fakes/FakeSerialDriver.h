@@ -1,6 +1,8 @@
 #pragma once
 // A scripted serial driver: records every call in order, answers reads from a queue that
-// a scripted peer fills on each write, and fails any call on demand.
+// a scripted peer fills on each write, and fails any call on demand. It keeps a virtual
+// clock, so a peer can answer late: a read waits (in virtual time) as the time-outs in
+// force let it, and bytes still on their way survive a purge, as on a real line.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -37,9 +39,11 @@ class FakeSerialDriver : public serial::SerialDriver {
   serial::Timeouts timeouts{};
   std::deque<std::uint8_t> received;  // bytes waiting to be read
 
-  // Called after each successful write with its bytes; what it returns is queued to be
-  // read (the phone's answer).
+  // Called after each successful write with its bytes; what it returns is the phone's
+  // answer, which arrives replyDelayMs(bytes) milliseconds later (at once without it), and
+  // never before an answer to an earlier write.
   std::function<Bytes(const Bytes&)> peer;
+  std::function<long long(const Bytes&)> replyDelayMs;
   // Called at the start of every call with its name, before it is carried out (tests use
   // it to act at a chosen moment).
   std::function<void(const std::string&)> onCall;
@@ -55,6 +59,16 @@ class FakeSerialDriver : public serial::SerialDriver {
   // The calls made since the given index, e.g. calls since a mark.
   std::vector<std::string> CallsSince(std::size_t mark) const;
 
+  // Virtual time in milliseconds since the driver was made. Reads move it on as far as
+  // their time-outs let them wait; a host's pauses move it on by Advance.
+  long long NowMs() const { return nowMs_; }
+  void Advance(long long ms);
+  // Puts bytes on the line towards the program, arriving afterMs from now (in order after
+  // whatever is still on its way).
+  void Deliver(const Bytes& bytes, long long afterMs = 0);
+  // Bytes still on their way, not yet in the receive queue.
+  std::size_t InFlight() const;
+
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
   std::string LastError() const override { return lastError_; }
   std::string Holders() const override { return holders; }
@@ -62,6 +76,8 @@ class FakeSerialDriver : public serial::SerialDriver {
   // Used by the fake device.
   bool Enter(const std::string& name, const std::string& line);
   void DeviceClosed() { --openDevices_; }
+  // Reads up to count bytes as the time-outs in force let a real port wait for them.
+  std::uint32_t TimedRead(std::uint8_t* buffer, std::uint32_t count);
 
  private:
   struct FailRange {
@@ -72,6 +88,14 @@ class FakeSerialDriver : public serial::SerialDriver {
   std::map<std::string, int> counts_;
   int openDevices_ = 0;
   std::string lastError_;
+  struct Arrival {
+    long long at;
+    Bytes bytes;
+  };
+  std::deque<Arrival> inFlight_;
+  long long nowMs_ = 0;
+
+  void ArriveUntil(long long at);
 };
 
 // Hex text of bytes, "05 02 07 10 2A".

@@ -6,6 +6,14 @@ using protocol::Byte;
 
 void Connect(FakeSerialDriver& driver, ScriptedPhone& phone) {
   driver.peer = [&phone](const FakeSerialDriver::Bytes& written) { return phone(written); };
+  driver.replyDelayMs = [&phone](const FakeSerialDriver::Bytes& written) {
+    return phone.DelayFor(written);
+  };
+}
+
+long long ScriptedPhone::DelayFor(const Bytes& written) const {
+  const auto late = lateMs.find(vphone::ClassifyFrame(written));
+  return late == lateMs.end() ? 0 : late->second;
 }
 
 ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
@@ -24,8 +32,11 @@ ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
       return {bootAnswer};
     }
     case Stage::Booting:
-    case Stage::Service:
-      return Answer(written);
+    case Stage::Service: {
+      Bytes answer = Answer(written);
+      if (distort) answer = distort(vphone::ClassifyFrame(written), std::move(answer));
+      return answer;
+    }
   }
   return {};
 }
@@ -39,32 +50,30 @@ ScriptedPhone::Bytes ScriptedPhone::Answer(const Bytes& frame) {
     return {0x02, 0x02, 0x00, 0x14, 0xAA};
   }
   if (stage_ != Stage::Service) return {};
-  if (frame == Bytes{0x0E, 0x01, 0x0F, 0x07}) {
-    Bytes reply{0x0E, 0x0C, 0x02, 0x07};
-    for (std::size_t i = 0; i < 12; ++i) reply.push_back(i < model.size() ? Byte(model[i]) : 0);
-    return reply;
-  }
-  if (frame == Bytes{0x0E, 0x01, 0x0F, 0x04}) {
-    stage_ = Stage::Off;
-    inServiceMode = false;
-    return {};
-  }
-  if (frame[0] == 0x05 && frame.size() == 5) {
-    liveContrast = frame[4];
-    return {0x05, 0x02, 0x07, 0x10, 0x00};
-  }
-  if (frame[0] == 0x14 && frame[3] == 0x14) {  // read block
-    Bytes reply(static_cast<std::size_t>(leadingZeros), 0x00);
-    for (Byte b : {0x14, 0x0B, 0x1F, 0x14}) reply.push_back(b);
-    reply.insert(reply.end(), block.begin(), block.end());
-    reply.push_back(protocol::XorOf(block.data(), 10));
-    if (blockReplyLength >= 0) reply.resize(std::min<std::size_t>(reply.size(), blockReplyLength));
-    return reply;
-  }
-  if (frame[0] == 0x14 && frame[3] == 0x11) return {0x14, 0x02, 0x16, 0x11, 0x00};
-  if (frame[0] == 0x14 && frame[3] == 0x12 && frame.size() == 19) {
-    std::copy(frame.begin() + 8, frame.begin() + 18, block.begin());
-    return {0x14, 0x02, 0x16, 0x12, 0x00};
+  switch (vphone::ClassifyFrame(frame)) {
+    case vphone::FrameKind::PhoneInfo:
+      return vphone::PhoneInfoReply(vphone::ModelBytes(model));
+    case vphone::FrameKind::ExitService:
+      stage_ = Stage::Off;
+      inServiceMode = false;
+      return {};
+    case vphone::FrameKind::SetContrast:
+      liveContrast = frame[4];
+      return vphone::Acknowledgement(0x05, 0x10);
+    case vphone::FrameKind::ReadBlock: {
+      Bytes reply = vphone::ReadBlockReply(block, leadingZeros);
+      if (blockReplyLength >= 0)
+        reply.resize(std::min<std::size_t>(reply.size(), static_cast<std::size_t>(blockReplyLength)));
+      return reply;
+    }
+    case vphone::FrameKind::WritePrepare:
+      return vphone::Acknowledgement(0x14, 0x11);
+    case vphone::FrameKind::WriteBlock:
+      std::copy(frame.begin() + 8, frame.begin() + 18, block.begin());
+      return vphone::Acknowledgement(0x14, 0x12);
+    case vphone::FrameKind::Ping:
+    case vphone::FrameKind::Unknown:
+      break;
   }
   return {};
 }

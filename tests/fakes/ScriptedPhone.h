@@ -1,11 +1,14 @@
 #pragma once
-// A phone for the scripted driver: answers each write at once, as a phone on the cable
-// would before the next read.
+// A phone for the scripted driver: answers each write with the virtual phone's bytes, at
+// once or as late as a test asks, in order, as a phone on the cable does.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "FakeSerialDriver.h"
+#include "PhoneReplies.h"
 #include "protocol/Frames.h"
 
 class ScriptedPhone {
@@ -22,6 +25,10 @@ class ScriptedPhone {
   int leadingZeros = 2;
   int blockReplyLength = -1;       // cut the block reply to this many bytes (-1: whole)
   bool silent = false;             // answers nothing at all
+  // How late the answer to each kind of frame comes, in milliseconds after the frame.
+  std::map<vphone::FrameKind, long long> lateMs;
+  // Changes an answer on its way (cut, lengthened, garbled); the phone itself did its part.
+  std::function<Bytes(vphone::FrameKind, Bytes)> distort;
 
   // What the phone got, as hex lines, one per write.
   std::vector<std::string> received;
@@ -31,6 +38,7 @@ class ScriptedPhone {
   bool inServiceMode = false;
 
   Bytes operator()(const Bytes& written);
+  long long DelayFor(const Bytes& written) const;
 
  private:
   enum class Stage { Off, AwaitingBootBlock, Booting, Service } stage_ = Stage::Off;

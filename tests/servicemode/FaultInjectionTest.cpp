@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -103,8 +104,10 @@ class FaultInjectionTest : public ServiceModeTest {
   // The calls of the session so far, each with its moment and whether it failed.
   std::vector<Call> log_;
   std::optional<Fault> fault_;
-  // Boxes shown by each step of the session.
+  // The port's boxes shown by each step of the session, and its exchanges in which a call
+  // failed.
   std::vector<std::size_t> boxesPerStep;
+  std::vector<std::size_t> failedExchangesPerStep;
   bool neededCancel = false;
   int blockWrites = 0;   // write-block frames the save tried to send
   int startsServed = 0;  // starts that reached service mode
@@ -133,6 +136,10 @@ class FaultInjectionTest : public ServiceModeTest {
   bool starting_ = false;
   int waitsInStart_ = 0;
   std::optional<std::size_t> cancelledAt_;
+
+ protected:
+  int exchange_ = 0;  // an open or a write begins the next exchange with the phone
+  std::set<int> failedExchanges_;
 };
 
 void FaultInjectionTest::OnCall(const std::string& name) {
@@ -140,6 +147,8 @@ void FaultInjectionTest::OnCall(const std::string& name) {
   const bool fails = fault_ && fault_->call == name && n >= fault_->occurrence &&
                      (!fault_->once || n == fault_->occurrence);
   log_.push_back({name, moment_.empty() ? MomentOfStatus(Status()) : moment_, fails});
+  if (name == "Open" || name == "Write") ++exchange_;
+  if (fails) failedExchanges_.insert(exchange_);
   if (log_.size() == kMaxCalls) {
     ADD_FAILURE() << "the session made " << kMaxCalls << " calls: a loop that never ends";
     Session().cmdStopClick();
@@ -176,8 +185,12 @@ bool FaultInjectionTest::BlockReadWhole() const {
 void FaultInjectionTest::Step(const std::string& moment, const std::function<void()>& action) {
   moment_ = moment;
   const std::size_t before = boxes.boxes.size();
+  const std::size_t failedBefore = failedExchanges_.size();
   action();
-  boxesPerStep.push_back(boxes.boxes.size() - before);
+  const auto texts = boxes.Texts();
+  boxesPerStep.push_back(static_cast<std::size_t>(
+      std::count_if(texts.begin() + static_cast<long>(before), texts.end(), IsPortMessage)));
+  failedExchangesPerStep.push_back(failedExchanges_.size() - failedBefore);
 }
 
 void FaultInjectionTest::WatchStart() {
@@ -312,6 +325,9 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
     fault_ = fault;
     driver.FailCall(fault.call, fault.occurrence, fault.once ? 1 : 1 << 30);
     boxesPerStep.clear();
+    failedExchangesPerStep.clear();
+    exchange_ = 0;
+    failedExchanges_.clear();
     neededCancel = false;
     blockWrites = 0;
     startsServed = 0;
@@ -325,7 +341,10 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
       if (IsPortMessage(text)) portMessages.push_back(text);
     }
     const std::string expected = MessageOf(fault.call);
-    if (expected.empty()) {
+    if (fault.moment == "close") {
+      // A closing program shows no new box: nobody may be there to answer it.
+      EXPECT_TRUE(portMessages.empty()) << "a box while closing";
+    } else if (expected.empty()) {
       EXPECT_TRUE(portMessages.empty()) << "a refused line setting is not reported";
     } else if (fault.once) {
       EXPECT_EQ(portMessages, Lines{expected});
@@ -338,9 +357,10 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
       EXPECT_EQ(box.kind, ui::BoxKind::Error);
       EXPECT_EQ(box.caption, "COM Port Error");
     }
-    // A failing port is reported, not repeated: no step brings up a series of boxes.
+    // A failing port is reported, not repeated: at most one of its boxes per exchange in
+    // which a call failed.
     for (std::size_t step = 0; step < boxesPerStep.size(); ++step)
-      EXPECT_LE(boxesPerStep[step], 3u) << "step " << step;
+      EXPECT_LE(boxesPerStep[step], failedExchangesPerStep[step]) << "step " << step;
     EXPECT_FALSE(neededCancel) << "the start ends by itself";
 
     std::cout << std::setw(42) << Describe(fault) << std::setw(8) << texts.size()
@@ -372,8 +392,6 @@ TEST_F(FaultInjectionTest, ACancelEndsAStartThatAFaultLeftWaiting) {
        {"Error setting COM timeouts"}},
       {"line refused after the boot, waiting for ready", "SetLineState", 2, false,
        "boot loaded, reseting phone and wait for boot...", kPing, {}},
-      {"time-outs refused after the boot, waiting for ready", "SetTimeouts", 2, false,
-       "boot loaded, reseting phone and wait for boot...", kPing, {"Error setting COM timeouts"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -399,6 +417,19 @@ TEST_F(FaultInjectionTest, ACancelEndsAStartThatAFaultLeftWaiting) {
     EXPECT_TRUE(form->StartBootReachable());
     EXPECT_EQ(Status(), "");
   }
+}
+
+// A port that refuses time-outs from the boot on: the start goes on past the first refusal
+// and ends by itself at the next one, when the first unanswered ping is drained.
+TEST_F(FaultInjectionTest, TimeoutsRefusedAfterTheBootEndTheStartAtTheNextDrain) {
+  driver.FailCall("SetTimeouts", 2, 1 << 30);
+  phone.pingsBeforeReady = 1 << 30;
+  Start();
+  EXPECT_EQ(boxes.Texts(), (Lines{"Error setting COM timeouts", "Error setting COM timeouts"}));
+  EXPECT_EQ(Session().LastStartOutcome(), session::StartOutcome::PortFailed);
+  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_TRUE(form->StartBootReachable());
+  EXPECT_EQ(Status(), "");
 }
 
 }  // namespace

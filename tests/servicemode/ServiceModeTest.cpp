@@ -178,8 +178,9 @@ TEST_F(ServiceModeTest, APortThatFailsInsideTheBootLoopsEndsTheStartAfterOneMess
       {"ping read", 0, 1000, {{"Read", 3}}, "can't read from COM Port"},
       // Writes: the probe, the boot block, the first ping, then the second.
       {"ping write", 0, 1000, {{"Write", 4}}, "Error sending commands to COM Port"},
+      // The unanswered first ping is drained before the second: that read fails first.
       {"device gone while waiting for ready", 0, 1000, {{"Write", 4}, {"Read", 4}},
-       "Error sending commands to COM Port"},
+       "can't read from COM Port"},
   };
   for (const auto& c : cases) {
     Reset();

@@ -87,3 +87,81 @@ TEST(SessionClose, DestroyedInServiceModeSendsTheExitFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cable pulled in service mode, then a close (a signal, a logout): the failed exit
+// frame is not shown, as nobody may be there to answer a box; the phone is let go once.
+TEST(SessionClose, ADeadPortShowsNoBoxWhileClosing) {
+  SessionRig rig;
+  rig.Start();
+  rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
+  rig.session.selContrastChange(0x30);
+  rig.session.SetContrastTimerTimer();
+  ASSERT_EQ(rig.seat.boxes, Lines{"Error sending commands to COM Port"}) << "before the close";
+  const int writes = rig.driver.CallCount("Write");
+  bool done = false;
+  rig.session.FormClose([&] { done = true; });
+  rig.session.FormClose();
+  rig.session.EndNow();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(rig.seat.boxes.size(), 1u) << "no box while closing";
+  EXPECT_EQ(rig.driver.CallCount("Write"), writes + 1) << "one exit frame, tried once";
+  EXPECT_FALSE(rig.driver.DeviceOpen());
+}
+
+// The system ends the program while the start still runs (Windows logoff): from the good
+// ping answer on the phone is let go at once, and nothing goes out as the start unwinds.
+TEST(SessionClose, EndingNowLetsThePhoneGoFromTheGoodPingAnswerOn) {
+  const struct {
+    const char* stage;
+    Lines frames;  // from the end on
+  } cases[] = {
+      {"waiting for power on...", {}},
+      {"boot loaded, reseting phone and wait for boot...", {}},
+      {"Servicemode ready (geting mobile)", {kExit}},
+      {"Servicemode ready (S45)", {kExit}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stage);
+    SessionRig rig;
+    rig.phone.probesBeforeOn = 2;
+    rig.phone.pingsBeforeReady = 2;
+    std::size_t mark = 0;
+    bool ended = false;
+    rig.seat.onWait = [&] {
+      if (ended || rig.seat.state.status != c.stage) return;
+      ended = true;
+      mark = rig.phone.received.size();
+      rig.session.FormClose();
+      rig.session.EndNow();
+    };
+    rig.Start();
+    ASSERT_TRUE(ended) << "the stage was never reached";
+    EXPECT_EQ(rig.FramesSince(mark), c.frames);
+    EXPECT_FALSE(rig.driver.DeviceOpen());
+    EXPECT_TRUE(rig.session.Closed());
+    EXPECT_FALSE(rig.session.ExitOwed());
+  }
+}
+
+// A close that came while a ping's read ran ends the wait for the service mode at the
+// next look, with no further ping.
+TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
+  SessionRig rig;
+  rig.phone.pingsBeforeReady = 1 << 30;
+  std::size_t mark = 0;
+  rig.seat.onDispatch = [&] {
+    if (rig.session.Stage() != session::StartStage::WaitingForReady || rig.session.CloseRequested())
+      return;
+    mark = rig.phone.received.size();
+    rig.session.FormClose();
+  };
+  rig.Start();
+  ASSERT_GT(mark, 0u);
+  EXPECT_EQ(rig.FramesSince(mark), Lines{}) << "no ping after the close, and no exit frame";
+  EXPECT_EQ(rig.session.LastStartOutcome(), session::StartOutcome::Closed);
+  EXPECT_TRUE(rig.session.Closed());
+}
+
+}  // namespace

@@ -10,11 +10,13 @@ void RecordingSeat::Render(const session::WindowState& next) {
 void RecordingSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
   waitMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
                        deadline - protocol::Clock::now()).count());
+  if (clock) clock->Advance(waitMs.back());
   if (onWait) onWait();
 }
 
 SessionRig::SessionRig() {
   Connect(driver, phone);
+  seat.clock = &driver;
   session.FormCreate();
 }
 

@@ -18,14 +18,21 @@ class RecordingSeat : public session::Seat {
   void ShowPortError(const std::string& text, const std::string& caption) override {
     boxes.push_back(caption + ": " + text);
   }
-  // Returns at once: the scripted phone answers before the next read.
+  // Returns at once, having moved the driver's virtual clock on by the wait.
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
+  void DispatchEvents() override {
+    ++dispatches;
+    if (onDispatch) onDispatch();
+  }
 
   session::WindowState state;
   std::vector<std::string> statuses;  // each new status line, in order
   std::vector<std::string> boxes;
   std::vector<long long> waitMs;
   std::function<void()> onWait;
+  int dispatches = 0;
+  std::function<void()> onDispatch;
+  FakeSerialDriver* clock = nullptr;
 };
 
 struct SessionRig {

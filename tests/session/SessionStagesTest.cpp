@@ -157,11 +157,15 @@ TEST(SessionStages, EachEventAtEachStage) {
     ASSERT_TRUE(fired) << "the stage was never reached";
 
     EXPECT_EQ(rig.session.LastStartOutcome(), c.outcome);
-    if (c.frames) EXPECT_EQ(rig.FramesSince(mark), *c.frames);
+    if (c.frames) {
+      EXPECT_EQ(rig.FramesSince(mark), *c.frames);
+    }
     EXPECT_EQ(rig.seat.boxes, c.boxes);
     EXPECT_EQ(rig.driver.DeviceOpen(), c.portOpen);
     EXPECT_EQ(session::Covering(rig.seat.state), c.button);
-    if (c.status) EXPECT_EQ(rig.seat.state.status, c.status);
+    if (c.status) {
+      EXPECT_EQ(rig.seat.state.status, c.status);
+    }
     EXPECT_EQ(rig.seat.state, rig.session.State()) << "the host saw the last state";
 
     if (c.event == Event::Close) {
@@ -179,7 +183,9 @@ TEST(SessionStages, EachEventAtEachStage) {
       EXPECT_EQ(rig.phone.received.size(), after);
       EXPECT_EQ(rig.driver.CallCount("Open"), opens);
     }
-    if (c.outcome != StartOutcome::Ready) EXPECT_FALSE(rig.session.ServiceModeActive());
+    if (c.outcome != StartOutcome::Ready) {
+      EXPECT_FALSE(rig.session.ServiceModeActive());
+    }
   }
 }
 

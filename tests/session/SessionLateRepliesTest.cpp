@@ -1,0 +1,148 @@
+// A phone that answers in order but late, or whose answers arrive cut, lengthened or
+// garbled: a reply is taken only when it is the answer to its frame, late bytes are
+// drained before the next frame, and a save writes back only the block the phone said,
+// with its contrast byte changed.
+#include <gtest/gtest.h>
+
+#include "SessionRig.h"
+
+namespace {
+
+using Bytes = FakeSerialDriver::Bytes;
+using Lines = std::vector<std::string>;
+using vphone::FrameKind;
+
+// The block stored in the phone: 0x11 and 0x13 among its bytes, FF and 7F too.
+const protocol::DisplayBlock kStored{0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A};
+
+struct LateRig : SessionRig {
+  LateRig() {
+    phone.model = "S45i";  // large range: every stored contrast fits the slider
+    phone.block = kStored;
+    phone.leadingZeros = 0;
+  }
+  // The block the phone holds after a save, compared with what it held before.
+  bool OnlyContrastChanged(int contrast) const {
+    protocol::DisplayBlock expected = kStored;
+    expected[0] = static_cast<protocol::Byte>(contrast);
+    return phone.block == expected;
+  }
+};
+
+// The user moves the slider, the tick sends it, then "reset" and "save": the contrast
+// frame's acknowledgement comes after the read's 100 ms limit, while the next frame is
+// already on its way.
+TEST(SessionLateReplies, ALateAcknowledgementNeverLeadsTheNextReply) {
+  const struct {
+    const char* what;
+    long long lateMs;
+    bool reset;
+  } cases[] = {
+      {"280 ms, then reset and save", 280, true},
+      {"280 ms, then save", 280, false},
+      {"150 ms, then reset and save", 150, true},
+      {"on time", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LateRig rig;
+    rig.phone.lateMs[FrameKind::SetContrast] = c.lateMs;
+    rig.Start();
+    ASSERT_TRUE(rig.session.ServiceModeActive());
+    rig.session.SetContrastTimerTimer();  // the stored 2A goes out
+    rig.session.selContrastChange(0x30);
+    rig.session.SetContrastTimerTimer();
+    if (c.reset) {
+      rig.session.cmdResetClick();
+      EXPECT_EQ(rig.session.State().sliderPosition, 0x2A) << "the stored contrast, not a shifted byte";
+      rig.session.selContrastChange(0x31);
+    }
+    EXPECT_EQ(rig.session.SettingsBuffer(), kStored);
+    rig.session.cmdSaveClick();
+    EXPECT_TRUE(rig.OnlyContrastChanged(c.reset ? 0x31 : 0x30));
+    EXPECT_TRUE(rig.seat.boxes.empty());
+  }
+}
+
+// An answer that arrives other than the phone sent it is no answer: the block and the
+// slider stay as the last good read left them, and a save writes that block.
+TEST(SessionLateReplies, AnAnswerOfAnotherShapeIsNoBlock) {
+  const struct {
+    const char* what;
+    std::function<Bytes(Bytes)> change;
+  } cases[] = {
+      {"cut after the block's fifth byte", [](Bytes b) { b.resize(9); return b; }},
+      {"a byte lost at the front", [](Bytes b) { b.erase(b.begin()); return b; }},
+      {"a stray byte ahead", [](Bytes b) { b.insert(b.begin(), 0x7F); return b; }},
+      {"a foreign acknowledgement ahead",
+       [](Bytes b) {
+         b.insert(b.begin(), {0x14, 0x02, 0x16, 0x12, 0x00});
+         return b;
+       }},
+      {"nothing", [](Bytes) { return Bytes{}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LateRig rig;
+    rig.Start();
+    ASSERT_TRUE(rig.session.SettingsBufferValid());
+    rig.session.selContrastChange(0x10);
+    rig.phone.distort = [&](FrameKind kind, Bytes answer) {
+      return kind == FrameKind::ReadBlock ? c.change(std::move(answer)) : answer;
+    };
+    rig.session.cmdResetClick();
+    EXPECT_EQ(rig.session.SettingsBuffer(), kStored);
+    EXPECT_EQ(rig.session.State().sliderPosition, 0x10) << "the slider stays where it was";
+    rig.phone.distort = nullptr;
+    rig.session.cmdSaveClick();
+    EXPECT_TRUE(rig.OnlyContrastChanged(0x10));
+  }
+}
+
+// A start whose only block read came back wrong writes nothing at all.
+TEST(SessionLateReplies, NoGoodBlockSinceTheStartMeansNothingWritten) {
+  LateRig rig;
+  rig.phone.distort = [](FrameKind kind, Bytes answer) {
+    if (kind == FrameKind::ReadBlock) answer.insert(answer.begin(), {0x05, 0x02, 0x07, 0x10, 0x00});
+    return answer;
+  };
+  rig.Start();
+  EXPECT_FALSE(rig.session.SettingsBufferValid());
+  EXPECT_EQ(rig.session.State().sliderPosition, 0);
+  const auto mark = rig.phone.received.size();
+  rig.session.cmdSaveClick();
+  EXPECT_EQ(rig.seat.boxes, Lines{"display settings not read, nothing written"});
+  EXPECT_EQ(rig.FramesSince(mark), Lines{});
+  EXPECT_EQ(rig.phone.block, kStored);
+}
+
+// A model reply that is not the answer to the info frame gives no model: the start goes
+// on as with a phone that did not answer, and no text is made up of stray bytes.
+TEST(SessionLateReplies, AModelReplyOfAnotherShapeIsNoModel) {
+  LateRig rig;
+  rig.phone.distort = [](FrameKind kind, Bytes answer) {
+    if (kind == FrameKind::PhoneInfo) answer.insert(answer.begin(), {0x02, 0x02, 0x00, 0x14, 0xAA});
+    return answer;
+  };
+  rig.Start();
+  EXPECT_EQ(rig.session.PhoneModel(), "");
+  EXPECT_EQ(rig.seat.state.status, "Servicemode ready ()");
+}
+
+// What came late is read off the line before the next frame, and purged with it: the
+// drain waits for a quiet line, and keeps the time-outs that were in force.
+TEST(SessionLateReplies, TheDrainWaitsForAQuietLineThenPurges) {
+  LateRig rig;
+  rig.phone.lateMs[FrameKind::SetContrast] = 280;
+  rig.Start();
+  rig.session.SetContrastTimerTimer();
+  const auto mark = rig.driver.calls.size();
+  rig.session.cmdResetClick();
+  EXPECT_EQ(rig.driver.CallsSince(mark),
+            (Lines{"SetTimeouts 0 0 100 0 0", "Read 500", "Read 500", "SetTimeouts 0 0 500 0 0",
+                   "PurgeReceive", "PurgeTransmit", "Write 14 08 1C 14 8F 13 00 00 0A 00 82",
+                   "Read 30"}));
+  EXPECT_EQ(rig.driver.InFlight(), 0u);
+}
+
+}  // namespace
