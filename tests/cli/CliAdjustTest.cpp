@@ -94,7 +94,9 @@ TEST_F(AdjustTest, EscQuitsButAnArrowKeyDoesNot) {
   const Ended ended = tool->Wait();
   EXPECT_EQ(ended.code, 0) << ended.err;
   EXPECT_EQ(ended.out, "S45i on " + phone.DevicePath() + ": contrast 43 (0x2B) shown, 42 (0x2A) stored\n");
-  EXPECT_EQ(phone.Snapshot().frames.back().kind, FrameKind::ExitService);
+  EXPECT_TRUE(WaitFor([](const PhoneRecord& r) {
+    return !r.frames.empty() && r.frames.back().kind == FrameKind::ExitService;
+  }));
   ExpectSameMode(before, tool->TerminalSettings());
 }
 

@@ -397,9 +397,7 @@ TEST(CliInterrupt, WhileProbingEndsAtOnceWithTheSignalsCode) {
 // After the boot block the phone is pinged until its service mode answers. An interrupt
 // that comes while a ping's reply is read ends the wait at the end of that read: no
 // further ping, and no exit frame either, as service mode never came.
-// Disabled until the session dispatches pending events (Seat::DispatchEvents) before each
-// look at its cancel and close flags; without that, one more ping goes out.
-TEST(CliInterrupt, DISABLED_WhileWaitingForServiceModeNoFurtherPing) {
+TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
   PhoneConfig config = Phone("S45i", 0x2A);
   config.bootDelay = 60000ms;
   VirtualPhone phone(config);
