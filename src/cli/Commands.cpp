@@ -114,7 +114,7 @@ CommandResult Ports(const Options& options, Streams streams, trace::TraceFile* t
 }
 
 CommandResult Info(const Options& options, const std::string& port, Streams streams,
-                     trace::TraceFile* trace) {
+                   trace::TraceFile* trace) {
   PhoneRun run(options, port, streams.err, trace);
   run.Start();
   const Verdict verdict = run.Finish(/*blockNeeded=*/true);
@@ -126,7 +126,7 @@ CommandResult Info(const Options& options, const std::string& port, Streams stre
 }
 
 CommandResult Set(const Options& options, const std::string& port, Streams streams,
-                     trace::TraceFile* trace) {
+                   trace::TraceFile* trace) {
   PhoneRun run(options, port, streams.err, trace);
   std::optional<Verdict> refused;
   bool saved = false;
@@ -166,7 +166,7 @@ std::string ContrastBar(const session::WindowState& state) {
 }
 
 CommandResult Adjust(const Options& options, const std::string& port, Streams streams,
-                     trace::TraceFile* trace) {
+                   trace::TraceFile* trace) {
   PhoneRun run(options, port, streams.err, trace);
   bool saveBegun = false;
   if (run.Start()) {
