@@ -159,7 +159,7 @@ int RunApplication(int argc, char** argv) {
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
     InstallQtMessageBoxes();
     // --trace FILE: the port's every call and every box, for whoever helps with the phone.
-    trace::WindowTrace trace(argc, argv, "phone-contrast", PHONE_CONTRAST_VERSION);
+    trace::WindowTrace trace(argc, argv, "phone-contrast");
     TForm1 form(trace.Driver());
     // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
     const SignalClose closeOnSignals(form);

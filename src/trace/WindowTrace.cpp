@@ -1,5 +1,7 @@
 #include "trace/WindowTrace.h"
 
+#include "Version.h"
+
 namespace trace {
 
 std::optional<std::string> TraceOption(int argc, const char* const* argv) {
@@ -12,11 +14,10 @@ std::optional<std::string> TraceOption(int argc, const char* const* argv) {
   return std::nullopt;
 }
 
-WindowTrace::WindowTrace(int argc, const char* const* argv, const std::string& program,
-                         const std::string& version) {
+WindowTrace::WindowTrace(int argc, const char* const* argv, const std::string& program) {
   const auto path = TraceOption(argc, argv);
   if (!path) return;
-  file_.emplace(*path, TraceStart{program, version, "", std::nullopt});
+  file_.emplace(*path, TraceStart{program, PHONE_CONTRAST_VERSION, "", std::nullopt});
   driver_.emplace(serial::PlatformDriver(), *file_);
   // A window's boxes go through the one seam; the session's status is the window's own.
   previousBoxes_ = ui::SetBoxHandler({});

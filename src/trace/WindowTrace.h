@@ -18,7 +18,8 @@ std::optional<std::string> TraceOption(int argc, const char* const* argv);
 class WindowTrace {
  public:
   // Throws std::runtime_error when the file given cannot be written.
-  WindowTrace(int argc, const char* const* argv, const std::string& program, const std::string& version);
+  // program: "phone-contrast"; the version is this build's.
+  WindowTrace(int argc, const char* const* argv, const std::string& program);
   ~WindowTrace();
   WindowTrace(const WindowTrace&) = delete;
   WindowTrace& operator=(const WindowTrace&) = delete;
