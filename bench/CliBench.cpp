@@ -40,7 +40,8 @@ const char* const kUsage =
     "  --record FILE        the virtual phone's --record file\n"
     "  --figures FILE       also write the figures there, one \"name value\" a line\n"
     "  --cpu-window-ms MS   CPU window while waiting for power-on (default 10000); the phone\n"
-    "                       must stay off for longer (virtual-phone --on-after-probes)\n";
+    "                       must stay off for longer (virtual-phone --on-after-probes)\n"
+    "  --trace FILE         run the tool with --trace FILE, to measure what the trace costs\n";
 
 constexpr double kCpuGoalPercent = 1;
 constexpr double kStartTolerancePercent = 5;
@@ -104,7 +105,7 @@ struct Figures {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string cli, device, record, figuresPath;
+  std::string cli, device, record, figuresPath, tracePath;
   int cpuWindowMs = 10000;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
       record = value();
     } else if (option == "--figures") {
       figuresPath = value();
+    } else if (option == "--trace") {
+      tracePath = value();
     } else if (option == "--cpu-window-ms") {
       cpuWindowMs = std::atoi(value().c_str());
     } else {
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   std::vector<std::string> args{cli, "info", "--port", device, "--json"};
+  if (!tracePath.empty()) args.insert(args.end(), {"--trace", tracePath});
   std::vector<char*> argvChild;
   for (auto& a : args) argvChild.push_back(a.data());
   argvChild.push_back(nullptr);

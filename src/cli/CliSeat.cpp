@@ -67,6 +67,12 @@ void CliSeat::ShowMessage(const std::string& text) { Note(text, false); }
 
 void CliSeat::ShowPortError(const std::string& text, const std::string&) { Note(text, true); }
 
+void CliSeat::DispatchEvents() { Dispatch(); }
+
+bool CliSeat::Probing() const {
+  return starting_ && session_->Stage() == session::StartStage::Probing;
+}
+
 void CliSeat::PauseWithEvents(Clock::time_point deadline) {
   for (;;) {
     Dispatch();
@@ -86,8 +92,9 @@ void CliSeat::Dispatch() {
     session_->FormClose();
   }
   const auto now = Clock::now();
-  if (starting_ && limitAt_ && now >= *limitAt_ && !closing_ &&
-      session::Covering(session_->State()) == session::LargeButton::Cancel) {
+  // The limit is on the phone's answer to the probe. Once the boot block went out the
+  // phone runs code of ours and must be let go from service mode, so the start runs on.
+  if (limitAt_ && now >= *limitAt_ && !closing_ && Probing()) {
     waitRanOut_ = true;
     limitAt_.reset();
     session_->cmdStopClick();
@@ -104,7 +111,7 @@ void CliSeat::Dispatch() {
 
 CliSeat::Clock::time_point CliSeat::NextEvent(Clock::time_point deadline) const {
   auto next = deadline;
-  if (starting_ && limitAt_) next = std::min(next, *limitAt_);
+  if (limitAt_ && Probing()) next = std::min(next, *limitAt_);
   if (waitingSince_ && status_.Terminal()) next = std::min(next, nextElapsed_);
   if (ticks_ && timerOn_) next = std::min(next, nextTick_);
   return next;
@@ -118,7 +125,7 @@ void CliSeat::Note(const std::string& text, bool open) {
   failuresSeen_ = failures;
   messages_.push_back({text, portFailure, open,
                        portFailure ? session_->Port().LastOsError() : std::string()});
-  if (messagesAtOnce_ && !portFailure) status_.Line(ErrorLine(text));
+  if (messagesAtOnce_ && !portFailure) status_.Error(ErrorLine(text));
 }
 
 void CliSeat::ShowWaiting(Clock::time_point now) {

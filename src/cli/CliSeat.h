@@ -31,7 +31,8 @@ class CliSeat : public session::Seat {
   void Attach(session::PhoneSession& session) { session_ = &session; }
 
   // "start service mode" with the port text; returns when the start has ended. With a
-  // limit, a start still waiting for the phone when it runs out is cancelled.
+  // limit, a start still probing for the phone's power-on when it runs out is cancelled;
+  // once the boot block went out, the limit no longer applies.
   void Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit);
   bool WaitRanOut() const { return waitRanOut_; }
 
@@ -54,9 +55,11 @@ class CliSeat : public session::Seat {
   void ShowMessage(const std::string& text) override;
   void ShowPortError(const std::string& text, const std::string& caption) override;
   void PauseWithEvents(Clock::time_point deadline) override;
+  void DispatchEvents() override;
 
  private:
   void Dispatch();
+  bool Probing() const;
   Clock::time_point NextEvent(Clock::time_point deadline) const;
   void Note(const std::string& text, bool open);
   void ShowWaiting(Clock::time_point now);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,13 +11,17 @@
 #include "cli/Keyboard.h"
 #include "cli/PhoneRun.h"
 #include "cli/PortChoice.h"
+#include "cli/PortDetails.h"
 #include "cli/Report.h"
+#include "Version.h"
 #include "serial/TCommPort.h"
+#include "trace/TraceFile.h"
 
 namespace cli {
 namespace {
 
-Format FormatOf(const Options& options) { return options.json ? Format::Json : Format::Text; }
+// The session's status while a save writes the block.
+constexpr const char* kWritingStatus = "writing Data";
 
 std::vector<std::string> DetectedPorts() {
   std::vector<std::string> entries;
@@ -23,40 +29,105 @@ std::vector<std::string> DetectedPorts() {
   return entries;
 }
 
-// The end of a run: the result on standard output, or one line on standard error.
-CommandResult Conclude(const Verdict& verdict, const std::optional<Interrupt>& interrupt,
-                       const std::string& result, Streams streams) {
-  if (verdict.exitCode != kSuccess) {
-    streams.err << ErrorLine(verdict.line) << '\n' << std::flush;
-    return {verdict.exitCode, interrupt};
-  }
-  streams.out << result << std::flush;
-  return {kSuccess, std::nullopt};
+// The end of a run. With --json one object on standard output, whatever happened; else
+// the text result there on success (and, with textOnError, also after a failure). An
+// error is one line on standard error.
+CommandResult Conclude(const Options& options, RunResult result, const Verdict& verdict,
+                       const std::optional<Interrupt>& interrupt, const std::string& text,
+                       Streams streams, bool textOnError = false) {
+  result.exitCode = verdict.exitCode;
+  result.error = verdict.line;
+  if (interrupt) result.interrupt = interrupt->name;
+  if (verdict.exitCode != kSuccess) streams.err << ErrorLine(verdict.line) << '\n' << std::flush;
+  if (options.json)
+    streams.out << JsonResult(result);
+  else if (verdict.exitCode == kSuccess || textOnError)
+    streams.out << text;
+  streams.out << std::flush;
+  // Ended by the signal only when its code says so; a save that went through says that.
+  const bool bySignal = interrupt && verdict.exitCode == InterruptedExitCode(interrupt->number);
+  return {verdict.exitCode, bySignal ? interrupt : std::nullopt};
 }
 
-CommandResult Ports(const Options& options, Streams streams) {
+std::string CommandName(Command command) {
+  switch (command) {
+    case Command::Ports:
+      return "ports";
+    case Command::Info:
+      return "info";
+    case Command::Set:
+      return "set";
+    case Command::Adjust:
+      return "adjust";
+  }
+  return "";
+}
+
+// The command a word names, or empty.
+std::string CommandNamed(const std::string& word) {
+  for (Command command : {Command::Ports, Command::Info, Command::Set, Command::Adjust})
+    if (CommandName(command) == word) return word;
+  return "";
+}
+
+// A run that ends before it reaches a port: one line, and with --json the object too.
+CommandResult Refuse(bool json, const std::string& command, int exitCode, const std::string& problem,
+                     Streams streams) {
+  streams.err << ErrorLine(problem) << '\n' << std::flush;
+  if (json) {
+    RunResult result;
+    result.command = command;
+    result.exitCode = exitCode;
+    result.error = problem;
+    streams.out << JsonResult(result) << std::flush;
+  }
+  return {exitCode, std::nullopt};
+}
+
+// What the run found out about the phone, as far as it got.
+RunResult PhoneResult(const char* command, PhoneRun& run) {
+  auto& session = run.Session();
+  RunResult result;
+  result.command = command;
+  result.port = DeviceOf(run.Port());
+  if (!session.PhoneModel().empty() || session.LastStartOutcome() == session::StartOutcome::Ready) {
+    const auto& state = session.State();
+    result.model = session.PhoneModel();
+    result.maximum = state.sliderMaximum;
+    result.lowCaption = state.leftCaption;
+    result.highCaption = state.rightCaption;
+  }
+  if (session.SettingsBufferValid()) result.block = session.SettingsBuffer();
+  if (session.LastContrastSent() >= 0) result.shown = session.LastContrastSent();
+  return result;
+}
+
+CommandResult Ports(const Options& options, Streams streams, trace::TraceFile* trace) {
   const auto entries = DetectedPorts();
+  if (trace) trace->Write("ports", {{"entries", entries}});
   if (entries.empty()) streams.err << ErrorLine("no serial port found") << '\n';
-  streams.out << PortsReport(entries, FormatOf(options)) << std::flush;
+  const auto consoles = SystemConsoles();
+  streams.out << (options.json ? PortsJson(entries, PlatformPortDetails(), consoles)
+                               : PortsText(entries, consoles))
+              << std::flush;
   return {};
 }
 
-CommandResult Info(const Options& options, const std::string& port, Streams streams) {
-  PhoneRun run(options, port, streams.err);
-  std::string result;
-  if (run.Start()) {
-    auto& session = run.Session();
-    const auto& state = session.State();
-    result = InfoReport({port, session.PhoneModel(), state.sliderMaximum, state.leftCaption,
-                         state.rightCaption, session.SettingsBuffer()},
-                        FormatOf(options));
-  }
+CommandResult Info(const Options& options, const std::string& port, Streams streams,
+                   trace::TraceFile* trace) {
+  PhoneRun run(options, port, streams.err, trace);
+  run.Start();
   const Verdict verdict = run.Finish(/*blockNeeded=*/true);
-  return Conclude(verdict, run.Interrupts().Caught(), result, streams);
+  auto& session = run.Session();
+  const auto& state = session.State();
+  const std::string text = InfoText({port, session.PhoneModel(), state.sliderMaximum,
+                                     state.leftCaption, state.rightCaption, session.SettingsBuffer()});
+  return Conclude(options, PhoneResult("info", run), verdict, run.Interrupts().Caught(), text, streams);
 }
 
-CommandResult Set(const Options& options, const std::string& port, Streams streams) {
-  PhoneRun run(options, port, streams.err);
+CommandResult Set(const Options& options, const std::string& port, Streams streams,
+                   trace::TraceFile* trace) {
+  PhoneRun run(options, port, streams.err, trace);
   std::optional<Verdict> refused;
   bool saved = false;
   if (run.Start()) {
@@ -76,11 +147,12 @@ CommandResult Set(const Options& options, const std::string& port, Streams strea
       if (options.save && !run.MustStop()) saved = session.SaveDisplaySettings();
     }
   }
-  Verdict verdict = run.Finish(/*blockNeeded=*/options.save);
+  Verdict verdict = run.Finish(/*blockNeeded=*/options.save, options.save, saved);
   if (verdict.exitCode == kSuccess && refused) verdict = *refused;
-  const std::string result =
-      SetReportText({port, run.Session().PhoneModel(), options.value, saved}, FormatOf(options));
-  return Conclude(verdict, run.Interrupts().Caught(), result, streams);
+  RunResult result = PhoneResult("set", run);
+  result.saved = saved;
+  const std::string text = SetText({port, run.Session().PhoneModel(), options.value, saved});
+  return Conclude(options, result, verdict, run.Interrupts().Caught(), text, streams);
 }
 
 // The contrast as a bar between the two end captions, rewritten in place on a terminal.
@@ -93,14 +165,15 @@ std::string ContrastBar(const session::WindowState& state) {
          std::to_string(state.sliderPosition) + ")";
 }
 
-CommandResult Adjust(const Options& options, const std::string& port, Streams streams) {
-  PhoneRun run(options, port, streams.err);
-  AdjustReport report{port, {}, std::nullopt, std::nullopt};
+CommandResult Adjust(const Options& options, const std::string& port, Streams streams,
+                   trace::TraceFile* trace) {
+  PhoneRun run(options, port, streams.err, trace);
+  bool saveBegun = false;
   if (run.Start()) {
     auto& session = run.Session();
     RawKeyboard keyboard;  // the terminal is put back when this goes, however the run ends
     run.Status().Line("keys: arrows or + and - move the contrast, Page Up and Page Down by 2, "
-                      "s saves, r reads the stored value again, q or Enter quits");
+                      "s saves, r reads the stored value again, q, Esc or Enter quits");
     auto& seat = run.Seat();
     // The seat lets go of the keys, the ticks and the watcher however this block is left.
     struct Release {
@@ -112,7 +185,8 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
       }
     } release{seat};
     seat.ShowMessagesAtOnce(true);
-    seat.WatchState([&run](const session::WindowState& state) {
+    seat.WatchState([&run, &saveBegun](const session::WindowState& state) {
+      if (state.status == kWritingStatus) saveBegun = true;
       if (state.sliderEnabled) run.Status().InPlace(ContrastBar(state));
     });
     seat.TakeKeys(&keyboard, [&session](const KeyPress& key) {
@@ -139,59 +213,87 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
     run.Status().InPlace(ContrastBar(session.State()));
     seat.RunUntil([&] { return !session.ServiceModeActive() || run.MustStop(); });
   }
-  auto& session = run.Session();
   const Verdict verdict = run.Finish(/*blockNeeded=*/false);
-  report.model = session.PhoneModel();
-  if (session.LastContrastSent() >= 0) report.shown = session.LastContrastSent();
-  if (session.SettingsBufferValid()) report.stored = session.SettingsBuffer()[0];
-  return Conclude(verdict, run.Interrupts().Caught(), AdjustReportText(report, FormatOf(options)),
-                  streams);
+  RunResult result = PhoneResult("adjust", run);
+  result.saved = saveBegun && !run.Seat().FirstPortFailure();
+  const AdjustReport report{port, run.Session().PhoneModel(), result.shown,
+                            result.block ? std::optional<int>((*result.block)[0]) : std::nullopt};
+  // Also after an interrupt: what the display shows and what the phone stores now.
+  const bool reached = result.shown.has_value();
+  return Conclude(options, result, verdict, run.Interrupts().Caught(), AdjustText(report), streams,
+                  /*textOnError=*/reached && verdict.exitCode != kPortError);
+}
+
+// The trace's first record is written here, its last once the command has ended.
+std::unique_ptr<trace::TraceFile> OpenTrace(const Options& options, const std::optional<std::string>& port) {
+  if (!options.trace) return nullptr;
+  return std::make_unique<trace::TraceFile>(
+      *options.trace, trace::TraceStart{"phone-contrast-cli", PHONE_CONTRAST_VERSION,
+                                        CommandName(options.command), port});
+}
+
+CommandResult RunTraced(const Options& options, const std::optional<std::string>& port, Streams streams) {
+  std::unique_ptr<trace::TraceFile> trace;
+  try {
+    trace = OpenTrace(options, port);
+  } catch (const std::runtime_error& error) {
+    return Refuse(options.json, CommandName(options.command), kUsage,
+                  std::string(error.what()) + "; give --trace a file in a folder you can write", streams);
+  }
+  CommandResult result;
+  switch (options.command) {
+    case Command::Ports:
+      result = Ports(options, streams, trace.get());
+      break;
+    case Command::Info:
+      result = Info(options, *port, streams, trace.get());
+      break;
+    case Command::Set:
+      result = Set(options, *port, streams, trace.get());
+      break;
+    case Command::Adjust:
+      result = Adjust(options, *port, streams, trace.get());
+      break;
+  }
+  if (trace) trace->Write("end", {{"exitCode", result.exitCode}});
+  return result;
 }
 
 }  // namespace
 
 CommandResult RunCommand(const Options& options, Streams streams) {
-  if (options.command == Command::Ports) return Ports(options, streams);
-  if (options.command == Command::Adjust && !Console::InputIsTerminal()) {
-    streams.err << ErrorLine("adjust reads keys from a terminal, and standard input is none; "
-                             "use 'set' in scripts")
-                << '\n';
-    return {kUsage, std::nullopt};
-  }
-  const PortChoice choice = ChoosePort(options.port, options.port ? std::vector<std::string>{}
-                                                                  : DetectedPorts());
-  if (!choice.port) {
-    streams.err << ErrorLine(choice.problem) << '\n';
-    return {kUsage, std::nullopt};
-  }
-  if (!options.port) streams.err << "using " << *choice.port << '\n';
-  switch (options.command) {
-    case Command::Info:
-      return Info(options, *choice.port, streams);
-    case Command::Set:
-      return Set(options, *choice.port, streams);
-    case Command::Adjust:
-      return Adjust(options, *choice.port, streams);
-    case Command::Ports:
-      break;
-  }
-  return {kFailure, std::nullopt};
+  if (options.command == Command::Ports) return RunTraced(options, std::nullopt, streams);
+  if (options.command == Command::Adjust && !Console::InputIsTerminal())
+    return Refuse(options.json, "adjust", kUsage,
+                  "adjust reads keys from a terminal, and standard input is none; use 'set' in "
+                  "scripts",
+                  streams);
+  const PortChoice choice = options.port ? ChoosePort(options.port, {})
+                                         : ChoosePort(std::nullopt, DetectedPorts(), SystemConsoles());
+  if (!choice.port) return Refuse(options.json, CommandName(options.command), kUsage, choice.problem, streams);
+  if (!options.port && !options.quiet) streams.err << "using " << *choice.port << '\n';
+  return RunTraced(options, choice.port, streams);
 }
 
 int Main(int argc, const char* const* argv, Streams streams) {
+  // Known before the arguments are understood, so that even bad ones get their object.
+  const bool json = std::any_of(argv + std::min(argc, 1), argv + argc,
+                                [](const char* arg) { return std::string(arg) == "--json"; });
+  const std::string command = argc > 1 ? CommandNamed(argv[1]) : "";
   try {
     const ParsedArguments parsed = ParseArguments(argc, argv);
     if (!parsed.options) {
+      if (parsed.exitCode != kSuccess)
+        return Refuse(json, command, parsed.exitCode, parsed.problem, streams).exitCode;
       streams.out << parsed.out << std::flush;
-      if (!parsed.err.empty()) streams.err << parsed.err << '\n' << std::flush;
       return parsed.exitCode;
     }
     const CommandResult result = RunCommand(*parsed.options, streams);
     if (result.interrupt) EndAsInterrupted(*result.interrupt);
     return result.exitCode;
   } catch (const std::exception& error) {
-    streams.err << ErrorLine(std::string("unexpected failure: ") + error.what()) << '\n' << std::flush;
-    return kFailure;
+    return Refuse(json, command, kFailure, std::string("unexpected failure: ") + error.what(), streams)
+        .exitCode;
   }
 }
 

@@ -12,6 +12,9 @@ enum ExitCode : int {
   kNoAnswer = 4,      // --wait ran out before the phone was in service mode
   kBootRefused = 5,   // the boot ROM did not take the boot block ("error starting servicemode")
   kBlockNotRead = 6,  // the display block did not come back whole: nothing to show or save
+  // An interrupt came while "set --save" wrote the block, and the write went through: the
+  // phone stores the value. A script must not take this run for one that saved nothing.
+  kSavedThenInterrupted = 7,
 };
 
 // Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
@@ -28,6 +31,14 @@ inline constexpr const char* kExitCodeHelp =
     "  4    the phone did not answer within --wait\n"
     "  5    boot refused: the phone did not take the boot block (error starting servicemode)\n"
     "  6    display settings not read whole: nothing shown, nothing written\n"
+    "  7    interrupted while saving, after the value was written: the phone stores it\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
+
+// ports opens no port: only these can end it.
+inline constexpr const char* kPortsExitCodeHelp =
+    "Exit codes:\n"
+    "  0    success, also when no port was found (standard error says so)\n"
+    "  1    unexpected failure\n"
+    "  2    bad usage: arguments\n";
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +15,13 @@ namespace cli {
 struct RawKeyboard::Os {
   termios saved{};
   std::string pending;  // an escape sequence cut short by the last read
+  std::chrono::steady_clock::time_point escapeSince;  // when pending became a lone ESC
 };
+
+namespace {
+// Longer than the bytes of one escape sequence take to arrive, even over ssh.
+constexpr auto kEscapeDelay = std::chrono::milliseconds(50);
+}  // namespace
 
 RawKeyboard::RawKeyboard() : os_(std::make_unique<Os>()) {
   if (::tcgetattr(STDIN_FILENO, &os_->saved) != 0)
@@ -37,9 +44,17 @@ RawKeyboard::~RawKeyboard() { ::tcsetattr(STDIN_FILENO, TCSANOW, &os_->saved); }
 std::vector<KeyPress> RawKeyboard::Read() {
   char bytes[64];
   ssize_t n;
-  while ((n = ::read(STDIN_FILENO, bytes, sizeof bytes)) > 0)
+  bool came = false;
+  while ((n = ::read(STDIN_FILENO, bytes, sizeof bytes)) > 0) {
     os_->pending.append(bytes, static_cast<std::size_t>(n));
-  return DecodeTerminalKeys(os_->pending);
+    came = true;
+  }
+  auto keys = DecodeTerminalKeys(os_->pending);
+  const auto now = std::chrono::steady_clock::now();
+  if (came) os_->escapeSince = now;
+  if (now - os_->escapeSince >= kEscapeDelay)
+    if (const auto escape = TakeLoneEscape(os_->pending)) keys.push_back(*escape);
+  return keys;
 }
 
 }  // namespace cli

@@ -74,6 +74,12 @@ std::vector<KeyPress> DecodeTerminalKeys(std::string& pending) {
   return keys;
 }
 
+std::optional<KeyPress> TakeLoneEscape(std::string& pending) {
+  if (pending.size() != 1 || pending[0] != kEscape) return std::nullopt;
+  pending.clear();
+  return KeyPress{Key::Char, kEscapeKey};
+}
+
 KeyCommand CommandFor(const KeyPress& key) {
   switch (key.key) {
     case Key::Up:
@@ -101,6 +107,7 @@ KeyCommand CommandFor(const KeyPress& key) {
     case 'r':
       return {KeyAction::Reset, 0};
     case 'q':
+    case kEscapeKey:
     case '\r':
     case '\n':
       return {KeyAction::Quit, 0};

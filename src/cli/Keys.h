@@ -1,6 +1,7 @@
 #pragma once
 // The keys of "adjust", apart from how a terminal delivers them: what a key press is, how
 // a POSIX terminal's bytes become key presses, and what each press asks the session.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct KeyPress {
 // pending for the next read; other sequences are dropped whole.
 std::vector<KeyPress> DecodeTerminalKeys(std::string& pending);
 
+// The Esc key: a lone ESC that nothing followed. A terminal sends an escape sequence in
+// one go, so an ESC still alone once keyDelay has passed was the key itself; it is taken
+// from pending as the character ESC, as a Windows console delivers it.
+inline constexpr char kEscapeKey = '\x1b';
+std::optional<KeyPress> TakeLoneEscape(std::string& pending);
+
 enum class KeyAction { None, Move, Save, Reset, Quit };
 
 struct KeyCommand {
@@ -29,7 +36,7 @@ struct KeyCommand {
 };
 
 // Right, Up and + raise the contrast by 1, Left, Down and - lower it; Page Up and Page Down
-// by 2; s saves, r reads the stored value again, q or Enter quits.
+// by 2; s saves, r reads the stored value again, q, Esc or Enter quits.
 KeyCommand CommandFor(const KeyPress& key);
 
 }  // namespace cli

@@ -1,33 +1,80 @@
 #include "cli/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "Version.h"
 #include "cli/ContrastValue.h"
 #include "cli/ExitCodes.h"
+#include "cli/WaitTime.h"
 #include "cli/Verdict.h"
 
 namespace cli {
 namespace {
+
+// The top of the large contrast range; the small one ends at 63.
+constexpr int kHighestContrast = 127;
 
 const char* const kDescription =
     "Sets the display contrast of an old mobile phone over its serial data cable. Connect "
     "the switched-off phone, run a command, and switch the phone on when asked: the tool "
     "brings it into service mode, does its work, and lets it go again.";
 
-void AddPhoneOptions(CLI::App& command, Options& options) {
+void AddTraceOption(CLI::App& command, Options& options) {
+  command.add_option("--trace", options.trace,
+                     "Write every exchange with the port, status and message to FILE as JSON "
+                     "Lines, for whoever helps you with the phone (docs/trace.md)")
+      ->type_name("FILE");
+}
+
+void AddPhoneOptions(CLI::App& command, Options& options, std::optional<std::string>& waitText) {
   command.add_option("-p,--port", options.port,
                      "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
                      "entry as 'ports' lists it. Default: the only port detected")
       ->type_name("PORT");
-  command.add_option("-w,--wait", options.waitSeconds,
-                     "Give up when the phone is not in service mode this many seconds after "
-                     "the start. Default: wait as long as it takes")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+  command.add_option("-w,--wait", waitText,
+                     "Give up when the phone has not answered the power-on probe this many "
+                     "seconds after the start (30, 2.5, 90s or 2m). Once it took the boot "
+                     "block, the tool carries on until the phone is let go. Default: wait as "
+                     "long as it takes")
+      ->type_name("SECONDS");
   command.add_flag("--json", options.json, "Print the result as one JSON object");
+  CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet,
+                                        "Print no status lines, only the result and errors");
+  command.add_flag("-v,--verbose", options.verbose,
+                   "Also print every exchange with the phone, byte for byte, on standard error")
+      ->excludes(quiet);
+  AddTraceOption(command, options);
   command.footer(kExitCodeHelp);
+}
+
+// What a value of each kind looks like, for "needs a value" in plain words.
+std::string ValueExample(const std::string& typeName) {
+  if (typeName == "PORT") return "a port such as /dev/ttyUSB0 or COM1";
+  if (typeName == "SECONDS") return "a number of seconds such as 30";
+  if (typeName == "FILE") return "a file name";
+  return "a value";
+}
+
+// The parser's own words (its type names, "REQUIRED", "not expected") in the tool's.
+std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
+                         const std::vector<std::string>& extras) {
+  const std::string name = command.get_name();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty()) {
+    const std::string& extra = extras.front();
+    if (extra.size() > 1 && extra[0] == '-') return "unknown option '" + extra + "' for " + name;
+    return "'" + extra + "' is more than " + name + " takes";
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    for (const CLI::Option* option : command.get_options())
+      if (std::string(error.what()).rfind(option->get_name() + ":", 0) == 0)
+        return option->get_name() + " needs " + ValueExample(option->get_type_name()) + " after it";
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) && name == "set")
+    return "set needs the VALUE to show, such as 42 or 0x2A";
+  return error.what();
 }
 
 }  // namespace
@@ -35,38 +82,44 @@ void AddPhoneOptions(CLI::App& command, Options& options) {
 ParsedArguments ParseArguments(int argc, const char* const* argv) {
   Options options;
   std::string value;
+  std::optional<std::string> waitText;  // checked once parsed, in plain words
 
   CLI::App app(kDescription, "phone-contrast-cli");
   app.set_version_flag("--version", std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION);
   app.require_subcommand(1);
+  // Help in plain words: no "REQUIRED" beside VALUE, which the usage line shows anyway.
+  app.get_formatter()->label("REQUIRED", "");
   app.footer(kExitCodeHelp);
 
   CLI::App* ports = app.add_subcommand(
       "ports", "List the serial ports of this machine, one 'device: description' a line");
   ports->add_flag("--json", options.json, "Print the list as one JSON object");
-  ports->footer(kExitCodeHelp);
+  AddTraceOption(*ports, options);
+  ports->footer(kPortsExitCodeHelp);
   ports->callback([&] { options.command = Command::Ports; });
 
   CLI::App* info = app.add_subcommand(
       "info", "Show the phone's model, its contrast range, the stored contrast and the "
               "display block, then let the phone go");
-  AddPhoneOptions(*info, options);
+  AddPhoneOptions(*info, options, waitText);
   info->callback([&] { options.command = Command::Info; });
 
   CLI::App* set = app.add_subcommand(
       "set", "Show VALUE on the phone's display at once; with --save also store it in the "
              "phone. VALUE is refused before anything is sent when it lies outside the "
              "phone's range (0..63 or 0..127, known once the phone has answered)");
-  set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A)")->required();
+  set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A), 0 to 127")
+      ->required()
+      ->type_name("");
   set->add_flag("--save", options.save, "Store the value in the phone, as 'save' does");
-  AddPhoneOptions(*set, options);
+  AddPhoneOptions(*set, options, waitText);
   set->callback([&] { options.command = Command::Set; });
 
   CLI::App* adjust = app.add_subcommand(
       "adjust", "Move the contrast with the keys while you watch the phone's display: "
                 "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "
-                "the stored value again, q or Enter lets the phone go and quits");
-  AddPhoneOptions(*adjust, options);
+                "the stored value again, q, Esc or Enter lets the phone go and quits");
+  AddPhoneOptions(*adjust, options, waitText);
   adjust->callback([&] { options.command = Command::Adjust; });
 
   ParsedArguments parsed;
@@ -83,23 +136,42 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
     if (app.get_subcommands().empty()) {
       // CLI11 would only say that a subcommand is required, also for a misspelt one.
       const std::string given = argc > 1 ? argv[1] : "";
-      const std::string problem = given.empty() || given[0] == '-'
-                                      ? std::string(error.what())
-                                      : "unknown command '" + given + "'";
-      parsed.err = ErrorLine(problem + "; the commands are ports, info, set and adjust, see "
-                                       "phone-contrast-cli --help");
+      const std::string problem = given.empty()       ? "a command is needed"
+                                  : given[0] == '-' ? "unknown option '" + given + "'"
+                                                    : "unknown command '" + given + "'";
+      parsed.problem = problem + "; the commands are ports, info, set and adjust, see "
+                                 "phone-contrast-cli --help";
       return parsed;
     }
-    parsed.err = ErrorLine(std::string(error.what()) + "; see phone-contrast-cli " +
-                           app.get_subcommands().front()->get_name() + " --help");
+    const CLI::App& command = *app.get_subcommands().front();
+    parsed.problem = PlainProblem(error, command, app.remaining(true)) + "; see phone-contrast-cli " +
+                     command.get_name() + " --help";
     return parsed;
+  }
+  if (waitText) {
+    const auto seconds = ParseWaitSeconds(*waitText);
+    if (!seconds) {
+      parsed.exitCode = kUsage;
+      parsed.problem = "--wait takes a number of seconds above 0 and up to a day, such as 30, "
+                       "2.5, 90s or 2m, not '" + *waitText + "'; leave it out to wait as long "
+                       "as it takes";
+      return parsed;
+    }
+    options.waitSeconds = *seconds;
   }
   if (options.command == Command::Set) {
     const auto number = ParseContrastValue(value);
     if (!number) {
       parsed.exitCode = kUsage;
-      parsed.err = ErrorLine("VALUE must be a contrast from 0 to 127, decimal (42) or hexadecimal "
-                             "(0x2A), not '" + value + "'");
+      parsed.problem = "VALUE must be a contrast from 0 to 127, decimal (42) or hexadecimal "
+                       "(0x2A), not '" + value + "'";
+      return parsed;
+    }
+    // No phone takes more than 127: refused before anyone switches a phone on for it.
+    if (*number > kHighestContrast) {
+      parsed.exitCode = kUsage;
+      parsed.problem = "contrast " + std::to_string(*number) + " is out of range for every phone; "
+                       "give a value from 0 to 127 (0 to 63 on phones with the small range)";
       return parsed;
     }
     options.value = *number;

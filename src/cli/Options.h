@@ -14,13 +14,16 @@ struct Options {
   bool json = false;                 // --json
   int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
   bool save = false;                 // set --save
+  std::optional<std::string> trace;  // --trace FILE
+  bool quiet = false;                // --quiet: no status lines
+  bool verbose = false;              // --verbose: every exchange on standard error too
 };
 
 struct ParsedArguments {
   std::optional<Options> options;  // run these; else exit with exitCode
   int exitCode = 0;
   std::string out;  // for standard output (--help, --version)
-  std::string err;  // for standard error: one line, naming the problem and the way out
+  std::string problem;  // for standard error: one line, naming the problem and the way out
 };
 
 ParsedArguments ParseArguments(int argc, const char* const* argv);

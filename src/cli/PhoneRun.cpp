@@ -2,14 +2,35 @@
 
 #include <chrono>
 
+#include "cli/DeviceKind.h"
+
 namespace cli {
 
-PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err)
+namespace {
+
+// Where the port's calls go: the trace file, the verbose log, or both.
+trace::TraceSink* PortCallSink(trace::TraceFile* file, VerboseLog* verbose, trace::TeeSink* both) {
+  if (both) return both;
+  if (file) return file;
+  return verbose;
+}
+
+}  // namespace
+
+PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace)
     : options_(options),
       port_(std::move(port)),
-      status_(err, Console::ErrorIsTerminal()),
+      status_(err, Console::ErrorIsTerminal(), options.quiet),
+      verbose_(options.verbose ? std::make_unique<VerboseLog>(status_) : nullptr),
+      tee_(trace && verbose_ ? std::make_unique<trace::TeeSink>(*trace, *verbose_) : nullptr),
+      traceDriver_(PortCallSink(trace, verbose_.get(), tee_.get())
+                       ? std::make_unique<trace::TracingDriver>(
+                             serial::PlatformDriver(), *PortCallSink(trace, verbose_.get(), tee_.get()))
+                       : nullptr),
       seat_(console_, status_),
-      session_(seat_) {
+      traceSeat_(trace ? std::make_unique<trace::TracingSeat>(seat_, *trace) : nullptr),
+      session_(traceSeat_ ? static_cast<session::Seat&>(*traceSeat_) : seat_,
+               traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver()) {
   seat_.Attach(session_);
   session_.FormCreate();
 }
@@ -28,7 +49,7 @@ bool PhoneRun::MustStop() {
   return console_.Caught() || session_.CloseRequested() || seat_.FirstPortFailure();
 }
 
-Verdict PhoneRun::Finish(bool blockNeeded) {
+Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
   // Nothing runs at this level, so the close is normally done when FormClose returns;
   // were anything still unwinding, events are dispatched until it is.
   if (!session_.Closed()) session_.FormClose();
@@ -43,9 +64,12 @@ Verdict PhoneRun::Finish(bool blockNeeded) {
   facts.waitSeconds = options_.waitSeconds;
   facts.waitRanOut = seat_.WaitRanOut();
   facts.firstPortFailure = seat_.FirstPortFailure();
+  if (facts.firstPortFailure && facts.firstPortFailure->open) facts.notADevice = NotADevice(port_);
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
   facts.blockNeeded = blockNeeded;
   facts.blockReadWhole = session_.SettingsBufferValid();
+  facts.saveAsked = saveAsked;
+  facts.saved = saved;
   return Judge(facts);
 }
 

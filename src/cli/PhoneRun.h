@@ -1,6 +1,7 @@
 #pragma once
 // One run with a phone, as info, set and adjust share it: the console, the seat and the
 // session, the start on the chosen port, and the way out that always lets the phone go.
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -8,14 +9,20 @@
 #include "cli/Console.h"
 #include "cli/Options.h"
 #include "cli/StatusLine.h"
+#include "cli/VerboseLog.h"
 #include "cli/Verdict.h"
 #include "session/PhoneSession.h"
+#include "trace/TraceFile.h"
+#include "trace/TracingDriver.h"
+#include "trace/TracingSeat.h"
 
 namespace cli {
 
 class PhoneRun {
  public:
-  PhoneRun(const Options& options, std::string port, std::ostream& err);
+  // With a trace, the session's port calls, status changes and messages go into it; with
+  // --verbose the port calls are shown on err as well.
+  PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace);
   PhoneRun(const PhoneRun&) = delete;
   PhoneRun& operator=(const PhoneRun&) = delete;
 
@@ -24,8 +31,9 @@ class PhoneRun {
   bool Start();
   // Whatever happened, the phone leaves service mode (the exit frame, once service mode
   // was reached) and the port is closed. Then the verdict on the run; blockNeeded when the
-  // command shows or saves the display block.
-  Verdict Finish(bool blockNeeded);
+  // command shows or saves the display block; saveAsked for set --save, saved when its
+  // block went out to the phone.
+  Verdict Finish(bool blockNeeded, bool saveAsked = false, bool saved = false);
   // An interrupt or a port failure since the start: the command stops where it is.
   bool MustStop();
 
@@ -40,7 +48,11 @@ class PhoneRun {
   std::string port_;
   Console console_;
   StatusLine status_;
+  std::unique_ptr<VerboseLog> verbose_;
+  std::unique_ptr<trace::TeeSink> tee_;
+  std::unique_ptr<trace::TracingDriver> traceDriver_;
   CliSeat seat_;
+  std::unique_ptr<trace::TracingSeat> traceSeat_;
   session::PhoneSession session_;  // last: it goes first, while its seat still exists
 };
 

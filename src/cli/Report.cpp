@@ -1,14 +1,16 @@
 #include "cli/Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/ExitCodes.h"
 #include "serial/PortText.h"
 
 namespace cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // A port description the system gave in another character set must not end the tool.
 std::string Dump(const json& object) {
@@ -69,64 +71,120 @@ std::string Latin1ToUtf8(const std::string& text) {
   return utf8;
 }
 
-std::string InfoReport(const PhoneReport& phone, Format format) {
-  const int stored = phone.block[0];
-  if (format == Format::Json)
-    return Dump({{"port", phone.port},
-                 {"model", Latin1ToUtf8(phone.model)},
-                 {"range", {{"min", 0}, {"max", phone.maximum}}},
-                 {"captions", {{"low", phone.lowCaption}, {"high", phone.highCaption}}},
-                 {"contrast", stored},
-                 {"contrastHex", Hex(stored)},
-                 {"block", BlockHex(phone.block, "")}});
+std::string DeviceOf(const std::string& portText) {
+  std::string device = serial::DeviceNameFromPortText(portText);
+  if (!device.empty() && device.back() == ':') device.pop_back();
+  return device;
+}
+
+std::string ErrorKind(int exitCode) {
+  switch (exitCode) {
+    case kSuccess:
+      return "";
+    case kUsage:
+      return "usage";
+    case kPortError:
+      return "port";
+    case kNoAnswer:
+      return "noAnswer";
+    case kBootRefused:
+      return "bootRefused";
+    case kBlockNotRead:
+      return "blockNotRead";
+    case kSavedThenInterrupted:
+      return "interruptedAfterSave";
+  }
+  return exitCode > 128 ? "interrupted" : "failure";
+}
+
+std::string InfoText(const PhoneReport& phone) {
   return "port      " + phone.port + "\n" +
          "model     " + PrintableModel(phone.model) + "\n" +
          "range     0.." + std::to_string(phone.maximum) + ", " + phone.lowCaption + ".." +
          phone.highCaption + "\n" +
-         "contrast  " + DecimalAndHex(stored) + "\n" +
+         "contrast  " + DecimalAndHex(phone.block[0]) + "\n" +
          "block     " + BlockHex(phone.block, " ") + "\n";
 }
 
-std::string SetReportText(const SetReport& set, Format format) {
-  if (format == Format::Json)
-    return Dump({{"port", set.port},
-                 {"model", Latin1ToUtf8(set.model)},
-                 {"contrast", set.contrast},
-                 {"contrastHex", Hex(set.contrast)},
-                 {"saved", set.saved}});
+std::string SetText(const SetReport& set) {
   return PrintableModel(set.model) + " on " + set.port + ": contrast " + DecimalAndHex(set.contrast) +
          (set.saved ? ", saved\n" : ", shown until the phone is switched off (not saved)\n");
 }
 
-std::string AdjustReportText(const AdjustReport& adjust, Format format) {
-  if (format == Format::Json)
-    return Dump({{"port", adjust.port},
-                 {"model", Latin1ToUtf8(adjust.model)},
-                 {"contrast", OrNull(adjust.shown)},
-                 {"contrastHex", HexOrNull(adjust.shown)},
-                 {"stored", OrNull(adjust.stored)},
-                 {"storedHex", HexOrNull(adjust.stored)}});
+std::string AdjustText(const AdjustReport& adjust) {
   const auto value = [](const std::optional<int>& v) { return v ? DecimalAndHex(*v) : "unknown"; };
   return PrintableModel(adjust.model) + " on " + adjust.port + ": contrast " + value(adjust.shown) +
          " shown, " + value(adjust.stored) + " stored\n";
 }
 
-std::string PortsReport(const std::vector<std::string>& entries, Format format) {
-  if (format == Format::Text) {
-    std::string text;
-    for (const auto& entry : entries) text += entry + "\n";
-    return text;
-  }
+// A console's line stays a valid --port text: the mark comes after the description.
+std::string PortsText(const std::vector<std::string>& entries, const std::vector<std::string>& consoles) {
+  std::string text;
+  for (const auto& entry : entries)
+    text += entry + (IsConsolePort(entry, consoles) ? "  (system console)" : "") + "\n";
+  return text;
+}
+
+std::string PortsJson(const std::vector<std::string>& entries, const std::vector<PortDetails>& details,
+                      const std::vector<std::string>& consoles) {
+  const auto text = [](const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); };
   json ports = json::array();
   for (const auto& entry : entries) {
     // An entry is the device, ": " and its description (a plain name has neither).
-    std::string device = serial::DeviceNameFromPortText(entry);
-    std::string description = entry.substr(device.size());
-    if (!device.empty() && device.back() == ':') device.pop_back();
+    const std::string device = DeviceOf(entry);
+    std::string description = entry.substr(std::min(entry.size(), device.size() + 1));
     if (description.rfind(' ', 0) == 0) description.erase(0, 1);
-    ports.push_back({{"entry", entry}, {"device", device}, {"description", description}});
+    const auto known = std::find_if(details.begin(), details.end(),
+                                    [&](const PortDetails& d) { return d.device == device; });
+    const PortDetails none{device, {}, {}, {}, {}, false};
+    const PortDetails& d = known != details.end() ? *known : none;
+    ports.push_back({{"entry", entry},
+                     {"device", device},
+                     {"description", description},
+                     {"vendorId", text(d.vendorId)},
+                     {"productId", text(d.productId)},
+                     {"serialNumber", text(d.serialNumber)},
+                     {"manufacturer", text(d.manufacturer)},
+                     {"console", d.console || IsConsolePort(entry, consoles)}});
   }
-  return Dump({{"ports", ports}});
+  return Dump({{"schemaVersion", kJsonSchemaVersion},
+               {"command", "ports"},
+               {"ok", true},
+               {"exitCode", 0},
+               {"error", nullptr},
+               {"ports", ports}});
+}
+
+std::string JsonResult(const RunResult& result) {
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? json(Latin1ToUtf8(*value)) : json(nullptr);
+  };
+  const std::optional<int> stored =
+      result.block ? std::optional<int>((*result.block)[0]) : std::nullopt;
+  json range = nullptr;
+  if (result.maximum) range = {{"min", 0}, {"max", *result.maximum}};
+  json captions = nullptr;
+  if (result.lowCaption && result.highCaption)
+    captions = {{"low", *result.lowCaption}, {"high", *result.highCaption}};
+  json error = nullptr;
+  if (result.exitCode != kSuccess)
+    error = {{"code", result.exitCode}, {"kind", ErrorKind(result.exitCode)}, {"message", result.error}};
+  return Dump({{"schemaVersion", kJsonSchemaVersion},
+               {"command", result.command.empty() ? json(nullptr) : json(result.command)},
+               {"ok", result.exitCode == kSuccess},
+               {"exitCode", result.exitCode},
+               {"port", result.port ? json(*result.port) : json(nullptr)},
+               {"model", text(result.model)},
+               {"range", range},
+               {"captions", captions},
+               {"shown", OrNull(result.shown)},
+               {"shownHex", HexOrNull(result.shown)},
+               {"stored", OrNull(stored)},
+               {"storedHex", HexOrNull(stored)},
+               {"block", result.block ? json(BlockHex(*result.block, "")) : json(nullptr)},
+               {"saved", result.saved},
+               {"interrupt", text(result.interrupt)},
+               {"error", error}});
 }
 
 }  // namespace cli

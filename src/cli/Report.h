@@ -1,16 +1,18 @@
 #pragma once
 // The results on standard output: as text for a person, or with --json as one JSON object
-// for a script. Every function returns the whole output, ending in a newline, so that it
-// goes out in one write.
+// for a script, in the one schema docs/cli-json.md describes. Every function returns the
+// whole output, ending in a newline, so that it goes out in one write.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/PortDetails.h"
 #include "protocol/Frames.h"
 
 namespace cli {
 
-enum class Format { Text, Json };
+// Raised whenever a field of the JSON output changes its name or meaning.
+inline constexpr int kJsonSchemaVersion = 1;
 
 // info: the phone as the start found it.
 struct PhoneReport {
@@ -21,7 +23,7 @@ struct PhoneReport {
   std::string highCaption;
   protocol::DisplayBlock block{};  // byte 0 is the stored contrast
 };
-std::string InfoReport(const PhoneReport& phone, Format format);
+std::string InfoText(const PhoneReport& phone);
 
 // set: the value shown, and whether it was saved.
 struct SetReport {
@@ -30,7 +32,7 @@ struct SetReport {
   int contrast = 0;
   bool saved = false;
 };
-std::string SetReportText(const SetReport& set, Format format);
+std::string SetText(const SetReport& set);
 
 // adjust: what the display showed last, and what the phone has stored (both when known).
 struct AdjustReport {
@@ -39,10 +41,33 @@ struct AdjustReport {
   std::optional<int> shown;
   std::optional<int> stored;
 };
-std::string AdjustReportText(const AdjustReport& adjust, Format format);
+std::string AdjustText(const AdjustReport& adjust);
 
-// ports: the entries as the port list has them ("device: description").
-std::string PortsReport(const std::vector<std::string>& entries, Format format);
+// ports: the entries as the port list has them ("device: description"), a console's
+// marked; with --json each with the details known of its device.
+std::string PortsText(const std::vector<std::string>& entries, const std::vector<std::string>& consoles);
+std::string PortsJson(const std::vector<std::string>& entries, const std::vector<PortDetails>& details,
+                      const std::vector<std::string>& consoles);
+
+// Whatever a phone command found out, success or not, for --json. Unknown is null.
+struct RunResult {
+  std::string command;               // "info", "set", "adjust"; empty when the arguments were bad
+  std::optional<std::string> port;   // the device, as cut from the port text
+  std::optional<std::string> model;  // once the phone was identified
+  std::optional<int> maximum;
+  std::optional<std::string> lowCaption;
+  std::optional<std::string> highCaption;
+  std::optional<int> shown;                     // the contrast the display showed last
+  std::optional<protocol::DisplayBlock> block;  // read whole from the phone; byte 0 stored
+  bool saved = false;                           // this run wrote the block into the phone
+  std::optional<std::string> interrupt;         // "SIGINT", ...
+  int exitCode = 0;
+  std::string error;  // the error line without the tool's name; empty on success
+};
+std::string JsonResult(const RunResult& result);
+
+// What an exit code means, in one word, as the JSON error object names it.
+std::string ErrorKind(int exitCode);
 
 // "42 (0x2A)".
 std::string DecimalAndHex(int value);
@@ -50,5 +75,7 @@ std::string DecimalAndHex(int value);
 std::string Hex(int value);
 // The phone's 8-bit characters (Latin-1) as UTF-8, for a terminal or JSON.
 std::string Latin1ToUtf8(const std::string& text);
+// The device of a port text: "COM3: Serial2" -> "COM3", "/dev/ttyUSB0" -> itself.
+std::string DeviceOf(const std::string& portText);
 
 }  // namespace cli

@@ -5,12 +5,18 @@
 namespace cli {
 
 void StatusLine::Line(const std::string& text) {
+  if (quiet_) return;
+  EndInPlace();
+  err_ << text << '\n' << std::flush;
+}
+
+void StatusLine::Error(const std::string& text) {
   EndInPlace();
   err_ << text << '\n' << std::flush;
 }
 
 void StatusLine::InPlace(const std::string& text) {
-  if (!terminal_) return;
+  if (!terminal_ || quiet_) return;
   // Carriage return and blanks over what the longer old text left: no terminal codes, so a
   // Windows console shows it the same.
   const std::size_t blanks = inPlaceWidth_ > text.size() ? inPlaceWidth_ - text.size() : 0;

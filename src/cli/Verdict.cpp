@@ -1,6 +1,7 @@
 #include "cli/Verdict.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/ExitCodes.h"
 
@@ -8,6 +9,12 @@ namespace cli {
 namespace {
 
 using session::StartOutcome;
+
+// The POSIX error numbers whose advice differs (the same on Linux and the BSDs).
+constexpr int kNoSuchFile = 2;      // ENOENT
+constexpr int kNoSuchDevice = 6;    // ENXIO
+constexpr int kNoPermission = 13;   // EACCES
+constexpr int kNotATerminal = 25;   // ENOTTY: a device, but no serial line behind it
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -19,11 +26,48 @@ std::string WithReason(const std::string& text, const std::string& osReason) {
   return osReason.empty() ? text : text + " (" + osReason + ")";
 }
 
+// The programs the port's open message names: "...\nIt is held by minicom (process 12)."
+std::string HeldBy(const std::string& text) {
+  const std::string mark = "It is held by ";
+  const auto at = text.find(mark);
+  if (at == std::string::npos) return {};
+  std::string holders = text.substr(at + mark.size());
+  if (!holders.empty() && holders.back() == '.') holders.pop_back();
+  return holders;
+}
+
+// The OS's error number at the end of its words, "... (errno 2)"; 0 when none.
+int ErrnoOf(const std::string& osReason) {
+  const std::string mark = "(errno ";
+  const auto at = osReason.rfind(mark);
+  return at == std::string::npos ? 0 : std::atoi(osReason.c_str() + at + mark.size());
+}
+
+// What to do depends on why: "check the name" only where the name is the likely fault.
+Verdict OpenVerdict(const RunFacts& facts, const SessionMessage& failure) {
+  const std::string cannot = "cannot open the port " + facts.port;
+  if (facts.notADevice)
+    return {kPortError, cannot + ": it is " + *facts.notADevice + ", not a serial port; check the "
+                                 "name with 'phone-contrast-cli ports'"};
+  if (const std::string holders = HeldBy(failure.text); !holders.empty())
+    return {kPortError, cannot + ": it is held by " + holders + "; close that program, then run again"};
+  const int error = ErrnoOf(failure.osReason);
+  if (error == kNotATerminal)
+    return {kPortError, cannot + ": it is a device, but not a serial port; check the name with "
+                                 "'phone-contrast-cli ports'"};
+  if (error == kNoSuchFile || error == kNoSuchDevice || failure.osReason.rfind("no device is called", 0) == 0)
+    return {kPortError, WithReason(cannot, failure.osReason) +
+                            "; there is no such device: check the name with 'phone-contrast-cli ports'"};
+  if (error == kNoPermission)
+    return {kPortError, WithReason(cannot, failure.osReason) +
+                            "; you may not use it: on Linux add yourself to the port's group (often "
+                            "dialout) and log in again"};
+  return {kPortError, WithReason(cannot, failure.osReason) +
+                          "; close any other program that uses the port, or check the adapter"};
+}
+
 Verdict PortVerdict(const RunFacts& facts, const SessionMessage& failure) {
-  if (failure.open)
-    return {kPortError, WithReason("cannot open the port " + facts.port, failure.osReason) +
-                            "; check the name with 'phone-contrast-cli ports' and close any "
-                            "other program that uses the port"};
+  if (failure.open) return OpenVerdict(facts, failure);
   return {kPortError, WithReason("the port " + facts.port + " failed: " + failure.text,
                                  failure.osReason) +
                           "; check the cable and the adapter, then run again"};
@@ -34,10 +78,19 @@ Verdict PortVerdict(const RunFacts& facts, const SessionMessage& failure) {
 std::string ErrorLine(const std::string& text) { return "phone-contrast-cli: " + text; }
 
 Verdict Judge(const RunFacts& facts) {
-  if (facts.interrupt)
+  if (facts.interrupt) {
+    const std::string by = "interrupted by " + facts.interrupt->name;
+    // Whether the phone now stores the value is what the person or script must know.
+    if (facts.saved)
+      return {kSavedThenInterrupted,
+              by + " after the value was saved: the phone stores it; the port is closed"};
+    if (facts.saveAsked)
+      return {InterruptedExitCode(facts.interrupt->number),
+              by + " before the value was saved: nothing was written into the phone; the "
+                   "port is closed, run again to save"};
     return {InterruptedExitCode(facts.interrupt->number),
-            "interrupted by " + facts.interrupt->name +
-                "; the port is closed and nothing was left half done, run again to finish"};
+            by + "; the port is closed and nothing was left half done, run again to finish"};
+  }
   if (facts.firstPortFailure) return PortVerdict(facts, *facts.firstPortFailure);
   switch (facts.start) {
     case StartOutcome::Ready:

@@ -25,9 +25,12 @@ struct RunFacts {
   std::optional<double> waitSeconds;           // --wait
   bool waitRanOut = false;                     // and the seat cancelled the start for it
   std::optional<SessionMessage> firstPortFailure;
+  std::optional<std::string> notADevice;       // the port's name leads to this ("a folder")
   std::optional<SessionMessage> firstMessage;  // of any kind
   bool blockNeeded = false;                    // the command shows or saves the block
   bool blockReadWhole = false;
+  bool saveAsked = false;                      // set --save
+  bool saved = false;                          // and the block went out to the phone
 };
 
 struct Verdict {

@@ -21,6 +21,7 @@
 #include "settings/PortChoice.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
+#include "trace/WindowTrace.h"
 
 namespace {
 
@@ -157,7 +158,9 @@ int RunApplication(int argc, char** argv) {
     QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
     InstallQtMessageBoxes();
-    TForm1 form;
+    // --trace FILE: the port's every call and every box, for whoever helps with the phone.
+    trace::WindowTrace trace(argc, argv, "phone-contrast");
+    TForm1 form(trace.Driver());
     // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
     const SignalClose closeOnSignals(form);
     QApplication::setWindowIcon(form.windowIcon());

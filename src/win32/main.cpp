@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/CurrentError.h"
+#include "trace/WindowTrace.h"
 #include "win32/Form.h"
 #include "win32/MessagePump.h"
 #include "win32/SystemLibrary.h"
@@ -25,7 +26,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   try {
+    // --trace FILE: the port's every call and every box, for whoever helps with the phone.
+    trace::WindowTrace trace(__argc, __argv, "phone-contrast");
     win32ui::TForm1 form(instance);
+    form.Session().Port().UseDriver(trace.Driver());
     try {
       form.FormCreate();
     } catch (...) {

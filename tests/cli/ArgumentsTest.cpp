@@ -7,6 +7,7 @@
 #include "cli/ContrastValue.h"
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
+#include "cli/WaitTime.h"
 
 using namespace cli;
 
@@ -36,6 +37,21 @@ TEST(ContrastValue, DecimalOrHexDigitsOnly) {
   for (const auto& c : cases) EXPECT_EQ(ParseContrastValue(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(WaitTime, SecondsAsPeopleTypeThem) {
+  const struct {
+    const char* text;
+    std::optional<double> seconds;
+  } cases[] = {
+      {"30", 30},      {"2.5", 2.5},   {"0.1", 0.1},   {".5", 0.5},     {"5.", 5},
+      {"10s", 10},     {"2m", 120},    {"1.5m", 90},   {"86400", 86400}, {"1440m", 86400},
+      {"0", {}},       {"0.0", {}},    {"0s", {}},     {"-3", {}},      {"+3", {}},
+      {"abc", {}},     {"", {}},       {"s", {}},      {".", {}},       {"1.2.3", {}},
+      {"nan", {}},     {"inf", {}},    {"1e10", {}},   {"1e1", {}},     {" 5", {}},
+      {"5 s", {}},     {"10h", {}},    {"86401", {}},  {"99999999999", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseWaitSeconds(c.text), c.seconds) << '"' << c.text << '"';
+}
+
 TEST(Arguments, EachSubcommandWithItsOptions) {
   auto parsed = Parse({"info", "--port", "/dev/ttyUSB0", "--wait", "2.5", "--json"});
   ASSERT_TRUE(parsed.options);
@@ -58,10 +74,10 @@ TEST(Arguments, EachSubcommandWithItsOptions) {
   EXPECT_FALSE(parsed.options->save);
   EXPECT_FALSE(parsed.options->port);
 
-  parsed = Parse({"adjust", "-w", "30"});
+  parsed = Parse({"adjust", "-w", "2m"});
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(parsed.options->command, Command::Adjust);
-  EXPECT_EQ(parsed.options->waitSeconds, 30.0);
+  EXPECT_EQ(parsed.options->waitSeconds, 120.0);
 
   parsed = Parse({"ports", "--json"});
   ASSERT_TRUE(parsed.options);
@@ -74,20 +90,29 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{}, "A subcommand is required"},
+      {{}, "a command is needed; the commands are ports, info, set and adjust"},
+      {{"--bogus"}, "unknown option '--bogus'; the commands are"},
+      {{"info", "--bogus"}, "unknown option '--bogus' for info; see phone-contrast-cli info --help"},
+      {{"info", "--port"}, "--port needs a port such as /dev/ttyUSB0 or COM1 after it"},
+      {{"set", "5", "--wait"}, "--wait needs a number of seconds such as 30 after it"},
+      {{"ports", "--trace"}, "--trace needs a file name after it"},
       {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set and adjust"},
       {{"--port", "COM1", "info"}, "--port"},  // options belong after their command
-      {{"set"}, "VALUE is required"},
+      {{"set"}, "set needs the VALUE to show, such as 42 or 0x2A"},
       {{"set", "abc"}, "VALUE must be a contrast"},
       {{"set", "0x"}, "not '0x'"},
       {{"set", "300"}, "not '300'"},
-      {{"set", "5", "6"}, "6"},
-      {{"info", "--wait", "0"}, "--wait"},
-      {{"info", "--wait", "-3"}, "-3"},
-      {{"info", "--wait", "soon"}, "soon"},
+      {{"set", "200"}, "200 is out of range for every phone"},
+      {{"set", "0x80", "--save"}, "128 is out of range for every phone"},
+      {{"set", "5", "6"}, "'6' is more than set takes"},
+      {{"info", "--wait", "0"}, "--wait takes a number of seconds above 0 and up to a day, such as 30"},
+      {{"info", "--wait", "-3"}, "not '-3'"},
+      {{"info", "--wait", "soon"}, "not 'soon'"},
+      {{"set", "5", "--wait", "nan"}, "not 'nan'"},
+      {{"adjust", "--wait", "1e10"}, "not '1e10'"},
       {{"info", "--port"}, "--port"},
-      {{"ports", "--port", "COM1"}, "--port"},  // ports opens no port
-      {{"info", "--save"}, "--save"},
+      {{"ports", "--port", "COM1"}, "unknown option '--port' for ports"},  // ports opens no port
+      {{"info", "--save"}, "unknown option '--save' for info"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -97,9 +122,8 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exitCode, kUsage);
     EXPECT_EQ(parsed.out, "");
-    EXPECT_NE(parsed.err.find(c.says), std::string::npos) << parsed.err;
-    EXPECT_EQ(parsed.err.rfind("phone-contrast-cli: ", 0), 0u) << parsed.err;
-    EXPECT_EQ(parsed.err.find('\n'), std::string::npos) << "one line: " << parsed.err;
+    EXPECT_NE(parsed.problem.find(c.says), std::string::npos) << parsed.problem;
+    EXPECT_EQ(parsed.problem.find('\n'), std::string::npos) << "one line: " << parsed.problem;
   }
 }
 
@@ -111,9 +135,14 @@ TEST(Arguments, HelpOfEverySubcommandGoesToStandardOutputWithTheExitCodes) {
     const auto parsed = Parse(args);
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exitCode, kSuccess);
-    EXPECT_EQ(parsed.err, "");
+    EXPECT_EQ(parsed.problem, "");
     EXPECT_NE(parsed.out.find("Exit codes"), std::string::npos) << parsed.out;
-    EXPECT_NE(parsed.out.find("130"), std::string::npos);
+    // ports opens no port and sees no phone: only its own codes.
+    EXPECT_EQ(parsed.out.find("130") != std::string::npos, args.front() != "ports") << parsed.out;
+    EXPECT_EQ(parsed.out.find("  3  ") != std::string::npos, args.front() != "ports") << parsed.out;
+    // No parser words in place of plain ones.
+    for (const char* word : {"REQUIRED", "TEXT", "POSITIVE"})
+      EXPECT_EQ(parsed.out.find(word), std::string::npos) << word << " in " << parsed.out;
   }
   for (const char* command : {"ports", "info", "set", "adjust"})
     EXPECT_NE(Parse({command, "--help"}).out.find("--json"), std::string::npos) << command;

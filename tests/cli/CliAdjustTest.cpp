@@ -86,6 +86,20 @@ TEST_F(AdjustTest, KeysMoveSaveAndQuit) {
   ExpectSameMode(before, tool->TerminalSettings());
 }
 
+TEST_F(AdjustTest, EscQuitsButAnArrowKeyDoesNot) {
+  ASSERT_NO_FATAL_FAILURE(StartAdjusting());
+  tool->Type("\x1b[C");  // right arrow: its ESC is no Esc
+  ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x2B; }));
+  tool->Type("\x1b");
+  const Ended ended = tool->Wait();
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_EQ(ended.out, "S45i on " + phone.DevicePath() + ": contrast 43 (0x2B) shown, 42 (0x2A) stored\n");
+  EXPECT_TRUE(WaitFor([](const PhoneRecord& r) {
+    return !r.frames.empty() && r.frames.back().kind == FrameKind::ExitService;
+  }));
+  ExpectSameMode(before, tool->TerminalSettings());
+}
+
 TEST_F(AdjustTest, KeysTypedWhileWaitingForThePhoneAreDropped) {
   // An impatient Enter before the phone was up quits nothing.
   ASSERT_NO_FATAL_FAILURE(StartAdjusting("q\r"));
@@ -111,12 +125,15 @@ TEST_F(AdjustTest, ResetReadsTheStoredValueAgain) {
 
 TEST_F(AdjustTest, AnInterruptLetsThePhoneGoAndPutsTheTerminalBack) {
   ASSERT_NO_FATAL_FAILURE(StartAdjusting());
+  tool->Type("+");
+  ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.liveContrast == 0x2B; }));
   tool->Signal(SIGINT);
   const Ended ended = tool->Wait();
   EXPECT_EQ(ended.code, 130) << ended.err;
   ASSERT_EQ(ended.ErrorLines().size(), 1u) << ended.err;
   EXPECT_NE(ended.ErrorLines()[0].find("interrupted by SIGINT"), std::string::npos);
-  EXPECT_EQ(ended.out, "");
+  EXPECT_EQ(ended.out, "S45i on " + phone.DevicePath() + ": contrast 43 (0x2B) shown, 42 (0x2A) stored\n")
+      << "what the display showed and what the phone stores";
   ASSERT_TRUE(WaitFor([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }));
   EXPECT_EQ(phone.Snapshot().frames.back().kind, FrameKind::ExitService);
   ExpectSameMode(before, tool->TerminalSettings());

@@ -1,9 +1,15 @@
 // The real phone-contrast-cli against a phone on a pseudo-terminal: what reaches the
 // phone byte for byte, what the tool prints where, and its exit code.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
+#include <set>
+#include <thread>
 
 #include "CliProcess.h"
 #include "VirtualPhone.h"
@@ -53,6 +59,13 @@ std::vector<FrameKind> Kinds(const PhoneRecord& record) {
   for (const auto& frame : record.frames) kinds.push_back(frame.kind);
   return kinds;
 }
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Nobody holds the device any more.
 bool Released(const std::string& path) {
@@ -107,7 +120,9 @@ TEST(CliInfo, SmallAndLargeRangePhonesByteForByte) {
       EXPECT_EQ(result["range"]["max"], c.maximum);
       EXPECT_EQ(result["captions"]["low"], c.low);
       EXPECT_EQ(result["captions"]["high"], c.high);
-      EXPECT_EQ(result["contrast"], c.stored);
+      EXPECT_EQ(result["stored"], c.stored);
+      EXPECT_EQ(result["port"], phone.DevicePath());
+      EXPECT_EQ(result["error"], nullptr);
       EXPECT_EQ(result["block"], "2A112233445566778899");
     } else {
       EXPECT_TRUE(Has(ended.out, "model     S55\n")) << ended.out;
@@ -151,7 +166,8 @@ TEST(CliSet, LiveAndSavedByteForByte) {
     const Ended ended = RunTool(args);
     ASSERT_EQ(ended.code, 0) << ended.err;
     const json result = json::parse(ended.out);
-    EXPECT_EQ(result["contrast"], c.sent);
+    EXPECT_EQ(result["shown"], c.sent);
+    EXPECT_EQ(result["stored"], c.save ? c.sent : c.stored);
     EXPECT_EQ(result["saved"], c.save);
     EXPECT_EQ(result["model"], c.model);
 
@@ -173,7 +189,7 @@ TEST(CliSet, LiveAndSavedByteForByte) {
 
 // Arguments, values and ports that end a run before or instead of its work.
 TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
-  enum class Device { None, SmallRange, LargeRange, Held };
+  enum class Device { None, SmallRange, LargeRange, Held, Locked };
   const struct {
     std::vector<std::string> args;  // "DEV": the phone's device
     Device device;
@@ -183,29 +199,45 @@ TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
   } cases[] = {
       {{"set", "abc", "--port", "DEV"}, Device::SmallRange, 2, "VALUE must be a contrast", false},
       {{"set", "64", "--port", "DEV"}, Device::SmallRange, 2, "64 (0x40) is out of range for this phone (S45i: 0..63)", true},
-      {{"set", "0x80", "--save", "--port", "DEV"}, Device::LargeRange, 2, "out of range", true},
+      {{"set", "0x80", "--save", "--port", "DEV"}, Device::LargeRange, 2, "128 is out of range for every phone", false},
       {{"info", "--wait", "0", "--port", "DEV"}, Device::SmallRange, 2, "--wait", false},
       {{"adjust", "--port", "DEV"}, Device::SmallRange, 2, "terminal", false},
       {{"frobnicate"}, Device::None, 2, "frobnicate", false},
       {{"info", "--port", "/dev/phone-contrast-test-no-such-device"}, Device::None, 3,
        "cannot open the port /dev/phone-contrast-test-no-such-device", false},
       {{"info", "--port", "COM0"}, Device::None, 3, "cannot open the port COM0", false},
-      {{"set", "10", "--port", "DEV"}, Device::Held, 3, "cannot open the port", false},
+      // The kernel keeps a program's name to 15 characters.
+      {{"set", "10", "--port", "DEV"}, Device::Held, 3, "it is held by cli_program_tes", false},
+      {{"set", "10", "--port", "DEV"}, Device::Locked, 3, "it is held by cli_program_tes", false},
+      {{"info", "--port", "FILE"}, Device::None, 3, "it is a regular file, not a serial port", false},
+      {{"info", "--port", "/"}, Device::None, 3, "it is a folder, not a serial port", false},
+      {{"info", "--port", "/dev/null"}, Device::None, 3, "it is a device, but not a serial port", false},
   };
   for (const auto& c : cases) {
     std::string joined;
     for (const auto& a : c.args) joined += a + " ";
     SCOPED_TRACE(joined);
     std::optional<VirtualPhone> phone;
-    if (c.device == Device::SmallRange || c.device == Device::Held) phone.emplace(Phone("S45i", 0x2A));
+    if (c.device == Device::SmallRange || c.device == Device::Held || c.device == Device::Locked)
+      phone.emplace(Phone("S45i", 0x2A));
     if (c.device == Device::LargeRange) phone.emplace(Phone("S55", 0x2A));
     TCommPort holder;  // another program that has the port
     if (c.device == Device::Held) {
       ASSERT_TRUE(holder.Open(phone->DevicePath()));
     }
+    // Another program that only locks the port, as a lock-taking program does.
+    FileDescriptor locker;
+    if (c.device == Device::Locked) {
+      locker.fd = ::open(phone->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_EQ(::flock(locker.fd, LOCK_EX | LOCK_NB), 0);
+    }
+    const std::string file = ::testing::TempDir() + "cli-refusal-not-a-port";
+    std::ofstream(file) << "no port\n";
     std::vector<std::string> args = c.args;
-    for (auto& a : args)
+    for (auto& a : args) {
       if (a == "DEV") a = phone->DevicePath();
+      if (a == "FILE") a = file;
+    }
 
     const Ended ended = RunTool(args);
     EXPECT_EQ(ended.code, c.code) << ended.err;
@@ -224,6 +256,61 @@ TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
   }
 }
 
+// With --json a script gets one object whatever happened, in one schema: the error's
+// code and kind, and nulls for what the run did not find out.
+TEST(CliJson, EveryEndIsOneObject) {
+  const struct {
+    std::vector<std::string> args;  // "DEV": the phone's device; "ENTRY": it with a description
+    bool phoneOn;
+    int code;
+    const char* kind;
+    const char* command;  // null: none known
+    bool portKnown;
+  } cases[] = {
+      {{"frobnicate", "--json"}, false, 2, "usage", nullptr, false},
+      {{"info", "--json", "--bogus"}, false, 2, "usage", "info", false},
+      {{"set", "200", "--json", "--port", "DEV"}, false, 2, "usage", "set", false},
+      {{"info", "--json", "--port", "/dev/phone-contrast-test-no-such-device"}, false, 3, "port", "info", true},
+      {{"info", "--json", "--wait", "0.5", "--port", "DEV"}, false, 4, "noAnswer", "info", true},
+      {{"info", "--json", "--port", "ENTRY"}, true, 0, nullptr, "info", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    VirtualPhone phone(c.phoneOn ? Phone("S45i", 0x2A) : NeverOn());
+    std::vector<std::string> args = c.args;
+    for (auto& a : args) {
+      if (a == "DEV") a = phone.DevicePath();
+      if (a == "ENTRY") a = phone.DevicePath() + ": a virtual phone";
+    }
+    const Ended ended = RunTool(args);
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    ASSERT_EQ(std::count(ended.out.begin(), ended.out.end(), '\n'), 1) << ended.out;
+    const json result = json::parse(ended.out);
+    EXPECT_EQ(result["schemaVersion"], 1);
+    EXPECT_EQ(result["exitCode"], c.code);
+    EXPECT_EQ(result["ok"], c.code == 0);
+    EXPECT_EQ(result["command"], c.command ? json(c.command) : json(nullptr));
+    if (c.kind) {
+      EXPECT_EQ(result["error"]["code"], c.code);
+      EXPECT_EQ(result["error"]["kind"], c.kind);
+      ASSERT_EQ(ended.ErrorLines().size(), 1u) << ended.err;
+      EXPECT_EQ("phone-contrast-cli: " + result["error"]["message"].get<std::string>(), ended.ErrorLines()[0]);
+      EXPECT_EQ(result["model"], nullptr);
+      EXPECT_EQ(result["stored"], nullptr);
+    } else {
+      EXPECT_EQ(result["error"], nullptr);
+      EXPECT_EQ(result["stored"], 0x2A);
+    }
+    // The device, never the text given around it.
+    if (c.portKnown && c.code != 3) {
+      EXPECT_EQ(result["port"], phone.DevicePath());
+    }
+    if (!c.portKnown) {
+      EXPECT_EQ(result["port"], nullptr);
+    }
+  }
+}
+
 TEST(CliWait, RunningOutCancelsTheStart) {
   VirtualPhone phone(NeverOn());
   const Ended ended = RunTool({"info", "--wait", "1", "--port", phone.DevicePath()});
@@ -233,6 +320,22 @@ TEST(CliWait, RunningOutCancelsTheStart) {
   const PhoneRecord record = phone.Snapshot();
   EXPECT_GT(record.probes, 1);
   EXPECT_TRUE(record.bootBlocks.empty());
+  EXPECT_TRUE(Released(phone.DevicePath()));
+}
+
+// The phone took the boot block within the limit but its service mode comes up after it:
+// the start runs on, and the phone is let go as after any other run.
+TEST(CliWait, TheLimitEndsWithTheBootBlock) {
+  PhoneConfig config = Phone("S45i", 0x2A);
+  config.bootDelay = 2500ms;
+  VirtualPhone phone(config);
+  const Ended ended = RunTool({"info", "--wait", "1", "--json", "--port", phone.DevicePath()});
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_TRUE(ended.ErrorLines().empty()) << ended.err;
+  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
+  const PhoneRecord record = phone.Snapshot();
+  EXPECT_EQ(record.bootBlocks.size(), 1u);
+  EXPECT_EQ(Kinds(record).back(), FrameKind::ExitService);
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
@@ -291,8 +394,37 @@ TEST(CliInterrupt, WhileProbingEndsAtOnceWithTheSignalsCode) {
   }
 }
 
+// After the boot block the phone is pinged until its service mode answers. An interrupt
+// that comes while a ping's reply is read ends the wait at the end of that read: no
+// further ping, and no exit frame either, as service mode never came.
+TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
+  PhoneConfig config = Phone("S45i", 0x2A);
+  config.bootDelay = 60000ms;
+  VirtualPhone phone(config);
+  CliProcess tool({"info", "--port", phone.DevicePath()});
+  // A booting phone records what reaches the line, not frames.
+  const auto pingsWhileBooting = [](const PhoneRecord& r) {
+    const auto booting = r.Reached(vphone::Stage::Booting);
+    return booting ? std::count_if(r.received.begin(), r.received.end(),
+                                   [&](const vphone::TimedBytes& b) { return b.time > *booting; })
+                   : 0;
+  };
+  ASSERT_TRUE(phone.WaitUntil([&](const PhoneRecord& r) { return pingsWhileBooting(r) >= 2; }, kLimit));
+  // Past the exchange's 100 ms pause, into the read of the ping's reply: only there a
+  // signal is not seen by a wait.
+  std::this_thread::sleep_for(400ms);
+  const auto signalled = vphone::Clock::now();
+  tool.Signal(SIGINT);
+  const Ended ended = tool.Wait();
+  EXPECT_EQ(ended.code, 130) << ended.err;
+  ExpectOneErrorLine(ended, "interrupted by SIGINT");
+  const PhoneRecord record = phone.Snapshot();
+  for (const auto& bytes : record.received) EXPECT_LT(bytes.time, signalled) << "a byte after the interrupt";
+  EXPECT_TRUE(Released(phone.DevicePath()));
+}
+
 // In service mode the phone is let go after the exchange under way, and a save that has
-// begun is written whole first.
+// begun is written whole first; the tool says whether the phone now stores the value.
 TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
   const struct {
     std::vector<std::string> args;
@@ -300,12 +432,19 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
     int signal;
     int code;
     std::vector<FrameKind> after;  // what follows it on the wire
+    const char* says;
+    std::optional<bool> saved;  // set --save --json: the result's "saved"
   } cases[] = {
-      {{"info"}, FrameKind::PhoneInfo, SIGINT, 130, {FrameKind::ExitService}},
-      {{"info"}, FrameKind::ReadBlock, SIGHUP, 129, {FrameKind::ExitService}},
-      {{"set", "0x30", "--save"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService}},
-      {{"set", "0x30", "--save"}, FrameKind::WritePrepare, SIGTERM, 143,
-       {FrameKind::WriteBlock, FrameKind::ExitService}},
+      {{"info"}, FrameKind::PhoneInfo, SIGINT, 130, {FrameKind::ExitService}, "interrupted by SIGINT", {}},
+      {{"info"}, FrameKind::ReadBlock, SIGHUP, 129, {FrameKind::ExitService}, "interrupted by SIGHUP", {}},
+      {{"set", "0x30", "--save"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService},
+       "before the value was saved: nothing was written", {}},
+      {{"set", "0x30", "--save", "--json"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService},
+       "before the value was saved: nothing was written", false},
+      {{"set", "0x30", "--save"}, FrameKind::WritePrepare, SIGTERM, 7,
+       {FrameKind::WriteBlock, FrameKind::ExitService}, "after the value was saved", {}},
+      {{"set", "0x30", "--save", "--json"}, FrameKind::WritePrepare, SIGINT, 7,
+       {FrameKind::WriteBlock, FrameKind::ExitService}, "after the value was saved", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args.front()) + " " + vphone::FrameKindName(c.signalOn));
@@ -323,7 +462,17 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
     tool.Signal(c.signal);
     const Ended ended = tool.Wait();
     EXPECT_EQ(ended.code, c.code) << ended.err;
-    ExpectOneErrorLine(ended, "interrupted by");
+    const auto lines = ended.ErrorLines();
+    ASSERT_EQ(lines.size(), 1u) << ended.err;
+    EXPECT_TRUE(Has(lines[0], c.says)) << lines[0];
+    if (c.saved) {
+      const json result = json::parse(ended.out);
+      EXPECT_EQ(result["saved"], *c.saved);
+      EXPECT_EQ(result["error"]["code"], c.code);
+      EXPECT_EQ(result["interrupt"], "SIGINT");
+    } else {
+      EXPECT_EQ(ended.out, "");
+    }
 
     ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
     const auto kinds = Kinds(phone.Snapshot());
@@ -332,6 +481,38 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
     EXPECT_EQ(std::vector<FrameKind>(at + 1, kinds.end()), c.after);
     EXPECT_TRUE(Released(phone.DevicePath()));
   }
+}
+
+// --quiet leaves the result and errors only; --verbose adds every exchange.
+TEST(CliInfo, QuietAndVerbose) {
+  const struct {
+    const char* option;
+    std::vector<const char*> said;
+    std::vector<const char*> unsaid;
+  } cases[] = {
+      {"--quiet", {}, {"waiting for power on", "Servicemode ready", "> "}},
+      {"--verbose",
+       {"waiting for power on... switch the phone on now\n", "> probe 55\n", "< A0 (1 of 2 bytes",
+        "> ping 02 01 03 14\n", "< 02 02 00 14 AA (5 of 5 bytes", "> exit service 0E 01 0F 04\n",
+        "Servicemode ready (S45i)\n"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    VirtualPhone phone(Phone("S45i", 0x2A));
+    const Ended ended = RunTool({"info", c.option, "--port", phone.DevicePath()});
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    EXPECT_TRUE(Has(ended.out, "contrast  42 (0x2A)\n")) << ended.out;
+    for (const char* part : c.said) EXPECT_TRUE(Has(ended.err, part)) << part << " in " << ended.err;
+    for (const char* part : c.unsaid) EXPECT_FALSE(Has(ended.err, part)) << part << " in " << ended.err;
+    if (std::string(c.option) == "--quiet") {
+      EXPECT_EQ(ended.err, "");
+    }
+  }
+  // Errors still show when quiet.
+  const Ended failed = RunTool({"info", "--quiet", "--port", "/dev/phone-contrast-test-no-such-device"});
+  EXPECT_EQ(failed.code, 3);
+  ExpectOneErrorLine(failed, "cannot open the port");
 }
 
 TEST(CliProgram, HelpAndVersionOnStandardOutput) {
@@ -347,9 +528,16 @@ TEST(CliProgram, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(version.out.rfind("phone-contrast-cli ", 0), 0u) << version.out;
 }
 
-TEST(CliProgram, PortsListsAsJson) {
+// This machine's own ports: whichever carries a console of /proc/consoles is marked.
+TEST(CliProgram, PortsListsAsJsonWithConsolesMarked) {
   const Ended ended = RunTool({"ports", "--json"});
   EXPECT_EQ(ended.code, 0) << ended.err;
   const json result = json::parse(ended.out);
-  EXPECT_TRUE(result["ports"].is_array());
+  EXPECT_EQ(result["schemaVersion"], 1);
+  ASSERT_TRUE(result["ports"].is_array());
+  std::ifstream file("/proc/consoles");
+  std::set<std::string> consoles;
+  for (std::string name, rest; file >> name && std::getline(file, rest);) consoles.insert("/dev/" + name);
+  for (const auto& port : result["ports"])
+    EXPECT_EQ(port["console"], consoles.count(port["device"].get<std::string>()) == 1) << port.dump();
 }

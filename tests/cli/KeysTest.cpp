@@ -48,6 +48,26 @@ TEST(DecodeTerminalKeys, ASequenceSplitOverTwoReadsIsOneKey) {
   EXPECT_EQ(pending, "");
 }
 
+TEST(TakeLoneEscape, OnlyAnEscAloneIsTheKey) {
+  const struct {
+    std::string pending;
+    bool escape;
+    std::string left;
+  } cases[] = {
+      {"\x1b", true, ""},     {"\x1b[", false, "\x1b["}, {"\x1bO", false, "\x1bO"},
+      {"", false, ""},       {"q", false, "q"},
+  };
+  for (const auto& c : cases) {
+    std::string pending = c.pending;
+    const auto key = TakeLoneEscape(pending);
+    EXPECT_EQ(key.has_value(), c.escape) << c.pending.size();
+    if (key) {
+      EXPECT_EQ(CommandFor(*key), (KeyCommand{KeyAction::Quit, 0}));
+    }
+    EXPECT_EQ(pending, c.left);
+  }
+}
+
 TEST(CommandFor, EachKeyAsksWhatTheHelpLineSays) {
   const struct {
     KeyPress key;
@@ -62,6 +82,7 @@ TEST(CommandFor, EachKeyAsksWhatTheHelpLineSays) {
       {Ch('r'), {KeyAction::Reset, 0}},        {Ch('R'), {KeyAction::Reset, 0}},
       {Ch('q'), {KeyAction::Quit, 0}},         {Ch('Q'), {KeyAction::Quit, 0}},
       {Ch('\r'), {KeyAction::Quit, 0}},        {Ch('\n'), {KeyAction::Quit, 0}},
+      {Ch('\x1b'), {KeyAction::Quit, 0}},
       {Ch('x'), {KeyAction::None, 0}},         {Ch(' '), {KeyAction::None, 0}},
       {Ch('\x03'), {KeyAction::None, 0}},
   };

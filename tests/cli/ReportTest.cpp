@@ -9,68 +9,108 @@
 using namespace cli;
 using nlohmann::json;
 
-TEST(InfoReport, SmallAndLargeRangePhones) {
+TEST(TextReports, InfoSetAndAdjust) {
   const protocol::DisplayBlock block{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
-  const PhoneReport small{"/dev/ttyUSB0", "S45i", 63, "white", "black", block};
-  EXPECT_EQ(InfoReport(small, Format::Text),
+  EXPECT_EQ(InfoText({"/dev/ttyUSB0", "S45i", 63, "white", "black", block}),
             "port      /dev/ttyUSB0\n"
             "model     S45i\n"
             "range     0..63, white..black\n"
             "contrast  42 (0x2A)\n"
             "block     2A 11 22 33 44 55 66 77 88 99\n");
-  const PhoneReport large{"COM7", "S55", 127, "blue", "white",
-                          {0x5A, 0, 1, 2, 3, 4, 5, 6, 7, 0xFF}};
-  const std::string text = InfoReport(large, Format::Json);
+  EXPECT_EQ(SetText({"/dev/ttyUSB0", "S45i", 42, true}), "S45i on /dev/ttyUSB0: contrast 42 (0x2A), saved\n");
+  EXPECT_NE(SetText({"p", "S45i", 7, false}).find("not saved"), std::string::npos);
+  EXPECT_EQ(AdjustText({"p", "S45i", 40, 38}), "S45i on p: contrast 40 (0x28) shown, 38 (0x26) stored\n");
+  EXPECT_EQ(AdjustText({"p", "S45i", std::nullopt, 38}), "S45i on p: contrast unknown shown, 38 (0x26) stored\n");
+}
+
+TEST(TextReports, ModelTextOfEightBitCharactersAndControls) {
+  const PhoneReport phone{"p", std::string("M\xE9" "45\0x", 6), 63, "white", "black", {}};
+  EXPECT_NE(InfoText(phone).find("model     M\xC3\xA9" "45\\x00x\n"), std::string::npos) << InfoText(phone);
+  const PhoneReport silent{"p", "", 127, "blue", "white", {}};
+  EXPECT_NE(InfoText(silent).find("model     (none)\n"), std::string::npos);
+}
+
+// Every command's object has every field; what is unknown is null.
+TEST(JsonResult, OneSchemaForEveryOutcome) {
+  RunResult info;
+  info.command = "info";
+  info.port = "COM7";
+  info.model = "S55";
+  info.maximum = 127;
+  info.lowCaption = "blue";
+  info.highCaption = "white";
+  info.block = protocol::DisplayBlock{0x5A, 0, 1, 2, 3, 4, 5, 6, 7, 0xFF};
+  const std::string text = JsonResult(info);
   ASSERT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\n'), text.size() - 1) << "one object on one line";
-  EXPECT_EQ(json::parse(text), json::parse(R"({"port":"COM7","model":"S55",
-      "range":{"min":0,"max":127},"captions":{"low":"blue","high":"white"},
-      "contrast":90,"contrastHex":"0x5A","block":"5A0001020304050607FF"})"));
+  EXPECT_EQ(json::parse(text), json::parse(R"({"schemaVersion":1,"command":"info","ok":true,"exitCode":0,
+      "port":"COM7","model":"S55","range":{"min":0,"max":127},"captions":{"low":"blue","high":"white"},
+      "shown":null,"shownHex":null,"stored":90,"storedHex":"0x5A","block":"5A0001020304050607FF",
+      "saved":false,"interrupt":null,"error":null})"));
+
+  RunResult set = info;
+  set.command = "set";
+  set.shown = 0x30;
+  set.block->at(0) = 0x30;
+  set.saved = true;
+  set.interrupt = "SIGTERM";
+  set.exitCode = 7;
+  set.error = "interrupted by SIGTERM after the value was saved";
+  const json saved = json::parse(JsonResult(set));
+  EXPECT_EQ(saved["ok"], false);
+  EXPECT_EQ(saved["shown"], 48);
+  EXPECT_EQ(saved["stored"], 48);
+  EXPECT_EQ(saved["saved"], true);
+  EXPECT_EQ(saved["interrupt"], "SIGTERM");
+  EXPECT_EQ(saved["error"], json::parse(R"({"code":7,"kind":"interruptedAfterSave",
+      "message":"interrupted by SIGTERM after the value was saved"})"));
+
+  RunResult usage;
+  usage.exitCode = 2;
+  usage.error = "unknown command 'frobnicate'";
+  EXPECT_EQ(json::parse(JsonResult(usage)), json::parse(R"({"schemaVersion":1,"command":null,"ok":false,
+      "exitCode":2,"port":null,"model":null,"range":null,"captions":null,"shown":null,"shownHex":null,
+      "stored":null,"storedHex":null,"block":null,"saved":false,"interrupt":null,
+      "error":{"code":2,"kind":"usage","message":"unknown command 'frobnicate'"}})"));
+
+  // The phone's 8-bit model text as UTF-8, a 00 byte kept.
+  RunResult odd;
+  odd.model = std::string("M\xE9" "45\0x", 6);
+  EXPECT_EQ(json::parse(JsonResult(odd))["model"], std::string("M\xC3\xA9" "45\0x", 7));
 }
 
-TEST(InfoReport, TheStoredContrastIsTheBlocksByteEvenAboveTheRange) {
-  // The slider stops at 63; the phone stores 5A, and info tells what the phone stores.
-  const PhoneReport phone{"p", "S45", 63, "white", "black", {0x5A}};
-  EXPECT_EQ(json::parse(InfoReport(phone, Format::Json))["contrast"], 90);
+TEST(JsonResult, EachExitCodeHasItsKind) {
+  const struct {
+    int code;
+    const char* kind;
+  } cases[] = {{1, "failure"},     {2, "usage"},        {3, "port"},
+               {4, "noAnswer"},    {5, "bootRefused"},  {6, "blockNotRead"},
+               {7, "interruptedAfterSave"}, {130, "interrupted"}, {143, "interrupted"}};
+  for (const auto& c : cases) EXPECT_EQ(ErrorKind(c.code), c.kind) << c.code;
 }
 
-TEST(InfoReport, ModelTextOfEightBitCharactersAndControls) {
-  const PhoneReport phone{"p", std::string("M\xE9" "45\0x", 6), 63, "white", "black", {}};
-  const std::string text = InfoReport(phone, Format::Text);
-  EXPECT_NE(text.find("model     M\xC3\xA9" "45\\x00x\n"), std::string::npos) << text;
-  EXPECT_EQ(json::parse(InfoReport(phone, Format::Json))["model"],
-            std::string("M\xC3\xA9" "45\0x", 7));
-  const PhoneReport silent{"p", "", 127, "blue", "white", {}};
-  EXPECT_NE(InfoReport(silent, Format::Text).find("model     (none)\n"), std::string::npos);
-}
-
-TEST(SetAndAdjustReports, TextAndJson) {
-  EXPECT_EQ(SetReportText({"/dev/ttyUSB0", "S45i", 42, true}, Format::Text),
-            "S45i on /dev/ttyUSB0: contrast 42 (0x2A), saved\n");
-  EXPECT_NE(SetReportText({"p", "S45i", 7, false}, Format::Text).find("not saved"), std::string::npos);
-  EXPECT_EQ(json::parse(SetReportText({"p", "S55", 100, false}, Format::Json)),
-            json::parse(R"({"port":"p","model":"S55","contrast":100,"contrastHex":"0x64","saved":false})"));
-
-  EXPECT_EQ(AdjustReportText({"p", "S45i", 40, 38}, Format::Text),
-            "S45i on p: contrast 40 (0x28) shown, 38 (0x26) stored\n");
-  EXPECT_EQ(json::parse(AdjustReportText({"p", "S45i", std::nullopt, 38}, Format::Json)),
-            json::parse(R"({"port":"p","model":"S45i","contrast":null,"contrastHex":null,
-                            "stored":38,"storedHex":"0x26"})"));
-}
-
-TEST(PortsReport, EntriesAsTheListHasThemAndSplitForJson) {
-  const std::vector<std::string> entries{"/dev/ttyUSB0: FT232R USB UART", "COM1: Serial0", "COM5: ",
+TEST(PortsReport, EntriesAsTheListHasThemConsolesMarkedAndDetailsInJson) {
+  const std::vector<std::string> entries{"/dev/ttyUSB0: FT232R USB UART", "/dev/ttyS0: 16550A", "COM5: ",
                                          "COM9"};
-  EXPECT_EQ(PortsReport(entries, Format::Text),
-            "/dev/ttyUSB0: FT232R USB UART\nCOM1: Serial0\nCOM5: \nCOM9\n");
-  EXPECT_EQ(json::parse(PortsReport(entries, Format::Json)), json::parse(R"({"ports":[
-      {"entry":"/dev/ttyUSB0: FT232R USB UART","device":"/dev/ttyUSB0","description":"FT232R USB UART"},
-      {"entry":"COM1: Serial0","device":"COM1","description":"Serial0"},
-      {"entry":"COM5: ","device":"COM5","description":""},
-      {"entry":"COM9","device":"COM9","description":""}]})"));
-  EXPECT_EQ(PortsReport({}, Format::Json), "{\"ports\":[]}\n");
+  const std::vector<std::string> consoles{"/dev/ttyS0"};
+  EXPECT_EQ(PortsText(entries, consoles),
+            "/dev/ttyUSB0: FT232R USB UART\n/dev/ttyS0: 16550A  (system console)\nCOM5: \nCOM9\n");
+  const std::vector<PortDetails> details{{"/dev/ttyUSB0", "0403", "6001", "A50285BI", "FTDI", false}};
+  const json ports = json::parse(PortsJson(entries, details, consoles));
+  EXPECT_EQ(ports["schemaVersion"], 1);
+  EXPECT_EQ(ports["command"], "ports");
+  EXPECT_EQ(ports["ports"], json::parse(R"([
+      {"entry":"/dev/ttyUSB0: FT232R USB UART","device":"/dev/ttyUSB0","description":"FT232R USB UART",
+       "vendorId":"0403","productId":"6001","serialNumber":"A50285BI","manufacturer":"FTDI","console":false},
+      {"entry":"/dev/ttyS0: 16550A","device":"/dev/ttyS0","description":"16550A","vendorId":null,
+       "productId":null,"serialNumber":null,"manufacturer":null,"console":true},
+      {"entry":"COM5: ","device":"COM5","description":"","vendorId":null,"productId":null,
+       "serialNumber":null,"manufacturer":null,"console":false},
+      {"entry":"COM9","device":"COM9","description":"","vendorId":null,"productId":null,
+       "serialNumber":null,"manufacturer":null,"console":false}])"));
+  EXPECT_EQ(json::parse(PortsJson({}, {}, {}))["ports"], json::array());
   // A description in another character set is replaced, not the end of the tool.
-  EXPECT_NO_THROW(json::parse(PortsReport({"/dev/ttyUSB0: caf\xE9"}, Format::Json)));
+  EXPECT_NO_THROW(json::parse(PortsJson({"/dev/ttyUSB0: caf\xE9"}, {}, {})));
 }
 
 TEST(StatusLine, RewritesInPlaceOnATerminalOnly) {

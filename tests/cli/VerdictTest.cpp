@@ -2,6 +2,7 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/PortChoice.h"
+#include "cli/PortDetails.h"
 #include "cli/Verdict.h"
 
 using namespace cli;
@@ -44,10 +45,25 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     cases.push_back({"ready, block short", f, kBlockNotRead, {"display settings not read whole"}});
   }
   {
+    // The advice follows the cause; the name is blamed only where it is the likely fault.
     auto f = facts(StartOutcome::OpenFailed);
     f.firstPortFailure = OpenFailure();
-    cases.push_back({"open failed", f, kPortError,
-                     {"cannot open the port /dev/ttyUSB0", "Device or resource busy", "ports"}});
+    cases.push_back({"open failed, busy", f, kPortError,
+                     {"cannot open the port /dev/ttyUSB0", "Device or resource busy", "close any other program"}});
+    f.firstPortFailure->text += "\nIt is held by minicom (process 1234).";
+    f.firstPortFailure->osReason = "flock /dev/ttyUSB0: Resource temporarily unavailable (errno 11)";
+    cases.push_back({"open failed, locked by a program found", f, kPortError,
+                     {"cannot open the port /dev/ttyUSB0: it is held by minicom (process 1234); close that program"}});
+    f.firstPortFailure = OpenFailure();
+    f.firstPortFailure->osReason = "open /dev/ttyUSB0: No such file or directory (errno 2)";
+    cases.push_back({"open failed, no such device", f, kPortError, {"no such device", "phone-contrast-cli ports"}});
+    f.firstPortFailure->osReason = "open /dev/ttyUSB0: Permission denied (errno 13)";
+    cases.push_back({"open failed, no permission", f, kPortError, {"Permission denied", "dialout"}});
+    f.firstPortFailure->osReason = "open /dev/ttyUSB0: Inappropriate ioctl for device (errno 25)";
+    cases.push_back({"open failed, no serial device", f, kPortError,
+                     {"it is a device, but not a serial port", "phone-contrast-cli ports"}});
+    f.notADevice = "a folder";
+    cases.push_back({"open failed, a folder", f, kPortError, {"it is a folder, not a serial port", "ports"}});
   }
   {
     auto f = facts(StartOutcome::PortFailed);
@@ -85,6 +101,16 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     cases.push_back({name, f, code, {"interrupted by", name}});
   }
   {
+    // set --save: whether the phone now stores the value decides the code and the words.
+    auto f = facts(StartOutcome::Ready);
+    f.interrupt = Interrupt{2, "SIGINT"};
+    f.saveAsked = true;
+    cases.push_back({"interrupted before the save", f, 130, {"before the value was saved", "nothing was written"}});
+    f.saved = true;
+    cases.push_back({"interrupted during a save that went through", f, kSavedThenInterrupted,
+                     {"interrupted by SIGINT after the value was saved", "stores it"}});
+  }
+  {
     // The user wants out: an interrupt outweighs the port failure that came with it.
     auto f = facts(StartOutcome::Ready);
     f.interrupt = Interrupt{2, "Ctrl-C"};
@@ -108,10 +134,15 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     }
     EXPECT_EQ(verdict.line.find('\n'), std::string::npos);
     for (const char* part : c.says) EXPECT_NE(verdict.line.find(part), std::string::npos) << verdict.line;
+    const std::string what = c.what;
+    if (what.find("busy") != std::string::npos || what.find("locked") != std::string::npos) {
+      EXPECT_EQ(verdict.line.find("ports"), std::string::npos) << "the name is right: " << verdict.line;
+    }
   }
 }
 
-TEST(ChoosePort, GivenOrTheOnlyOneDetected) {
+TEST(ChoosePort, GivenOrTheOnlyOneDetectedThatIsNoConsole) {
+  const std::vector<std::string> consoles{"/dev/ttyS0", "/dev/tty0"};
   const struct {
     const char* what;
     std::optional<std::string> given;
@@ -121,16 +152,34 @@ TEST(ChoosePort, GivenOrTheOnlyOneDetected) {
   } cases[] = {
       {"given", "COM5", {}, "COM5", {}},
       {"given beats detected", "/dev/ttyS1", {"/dev/ttyUSB0: FT232R"}, "/dev/ttyS1", {}},
+      {"a console given is taken", "/dev/ttyS0", {}, "/dev/ttyS0", {}},
       {"one detected", std::nullopt, {"/dev/ttyUSB0: FT232R USB UART"}, "/dev/ttyUSB0: FT232R USB UART", {}},
       {"none", std::nullopt, {}, std::nullopt, {"no serial port found", "--port"}},
-      {"two", std::nullopt, {"/dev/ttyS0: 16550A", "/dev/ttyUSB0: FT232R"}, std::nullopt,
-       {"2 serial ports found", "/dev/ttyS0: 16550A, /dev/ttyUSB0: FT232R", "--port"}},
+      {"two", std::nullopt, {"/dev/ttyS1: 16550A", "/dev/ttyUSB0: FT232R"}, std::nullopt,
+       {"2 serial ports found", "/dev/ttyS1: 16550A, /dev/ttyUSB0: FT232R", "--port"}},
+      {"the console beside an adapter", std::nullopt, {"/dev/ttyS0: 16550A", "/dev/ttyUSB0: FT232R"},
+       "/dev/ttyUSB0: FT232R", {}},
+      {"only the console", std::nullopt, {"/dev/ttyS0: 16550A"}, std::nullopt,
+       {"the only serial port found is the system's console (/dev/ttyS0: 16550A)", "--port"}},
+      {"the console as COM1", std::nullopt, {"COM1", "/dev/ttyACM0: modem"}, "/dev/ttyACM0: modem", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto choice = ChoosePort(c.given, c.detected);
+    const auto choice = ChoosePort(c.given, c.detected, consoles);
     EXPECT_EQ(choice.port, c.port);
     EXPECT_EQ(choice.problem.empty(), c.says.empty()) << choice.problem;
     for (const char* part : c.says) EXPECT_NE(choice.problem.find(part), std::string::npos) << choice.problem;
   }
+}
+
+TEST(ConsoleDevices, AsProcConsolesListsThem) {
+  EXPECT_EQ(ConsoleDevices("ttyS0                -W- (EC  p a)    4:64\n"
+                           "tty0                 -WU (E  p  )    4:7\n"
+                           "\n"),
+            (std::vector<std::string>{"/dev/ttyS0", "/dev/tty0"}));
+  EXPECT_TRUE(ConsoleDevices("").empty());
+  EXPECT_TRUE(IsConsolePort("/dev/ttyS0: 16550A", {"/dev/ttyS0"}));
+  EXPECT_TRUE(IsConsolePort("com1", {"/dev/ttyS0"}));
+  EXPECT_FALSE(IsConsolePort("/dev/ttyS01", {"/dev/ttyS0"}));
+  EXPECT_FALSE(IsConsolePort("/dev/ttyUSB0", {"/dev/ttyS0"}));
 }

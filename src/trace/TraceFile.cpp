@@ -1,0 +1,76 @@
+#include "trace/TraceFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/utsname.h>
+#endif
+
+#include "session/ServiceSettings.h"
+
+namespace trace {
+
+TraceFile::TraceFile(const std::string& path, const TraceStart& start)
+    : started_(std::chrono::steady_clock::now()) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_)
+    throw std::runtime_error("cannot write the trace file " + path + " (" + std::strerror(errno) + ")");
+  const auto& line = session::kServiceLine;
+  Write("start", {{"format", kTraceFormat},
+                  {"program", start.program},
+                  {"version", start.version},
+                  {"system", SystemName()},
+                  {"command", start.command.empty() ? Record(nullptr) : Record(start.command)},
+                  {"port", start.port ? Record(*start.port) : Record(nullptr)},
+                  {"line", {{"baud", line.baudRate},
+                            {"dataBits", line.byteSize},
+                            {"stopBits", line.stopBits},
+                            {"parity", "none"}}}});
+}
+
+TraceFile::~TraceFile() {
+  if (file_) std::fclose(file_);
+}
+
+void TraceFile::Write(const std::string& event, Record fields) {
+  const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
+  Record record{{"t", std::round(elapsed.count() * 100) / 100}, {"event", event}};
+  record.update(fields);
+  const std::string text =
+      record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  // Straight to the OS: the trace must survive whatever ends the program next.
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fflush(file_);
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const auto byte : bytes) {
+    text += digits[byte >> 4];
+    text += digits[byte & 0x0F];
+  }
+  return text;
+}
+
+std::string SystemName() {
+#ifdef _WIN32
+  // GetVersion answers as the manifest allows; the build number is what tells systems apart.
+  const DWORD version = GetVersion();
+  return "Windows " + std::to_string(LOBYTE(LOWORD(version))) + "." +
+         std::to_string(HIBYTE(LOWORD(version))) + " build " +
+         std::to_string(version < 0x80000000 ? HIWORD(version) : 0);
+#else
+  utsname name{};
+  if (::uname(&name) != 0) return "unknown";
+  return std::string(name.sysname) + " " + name.release + " " + name.machine;
+#endif
+}
+
+}  // namespace trace

@@ -1,0 +1,25 @@
+#pragma once
+// A seat that traces what the session shows its host, the status line's changes and every
+// message box, and passes everything on to the host's own seat.
+#include "session/Seat.h"
+#include "trace/TraceSink.h"
+
+namespace trace {
+
+class TracingSeat : public session::Seat {
+ public:
+  TracingSeat(session::Seat& inner, TraceSink& trace) : inner_(inner), trace_(trace) {}
+
+  void Render(const session::WindowState& state) override;
+  void ShowMessage(const std::string& text) override;
+  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void PauseWithEvents(protocol::Clock::time_point deadline) override { inner_.PauseWithEvents(deadline); }
+  void DispatchEvents() override { inner_.DispatchEvents(); }
+
+ private:
+  session::Seat& inner_;
+  TraceSink& trace_;
+  std::string status_;
+};
+
+}  // namespace trace

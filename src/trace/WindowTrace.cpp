@@ -1,0 +1,39 @@
+#include "trace/WindowTrace.h"
+
+#include "Version.h"
+
+namespace trace {
+
+std::optional<std::string> TraceOption(int argc, const char* const* argv) {
+  const std::string prefix = "--trace=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--trace" && i + 1 < argc) return std::string(argv[i + 1]);
+    if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+WindowTrace::WindowTrace(int argc, const char* const* argv, const std::string& program) {
+  const auto path = TraceOption(argc, argv);
+  if (!path) return;
+  file_.emplace(*path, TraceStart{program, PHONE_CONTRAST_VERSION, "", std::nullopt});
+  driver_.emplace(serial::PlatformDriver(), *file_);
+  // A window's boxes go through the one seam; the session's status is the window's own.
+  previousBoxes_ = ui::SetBoxHandler({});
+  ui::SetBoxHandler([this](const ui::BoxRequest& box) {
+    file_->Write("box", {{"text", box.text},
+                         {"caption", box.caption.empty() ? Record(nullptr) : Record(box.caption)}});
+    if (*previousBoxes_) (*previousBoxes_)(box);
+  });
+}
+
+WindowTrace::~WindowTrace() {
+  if (previousBoxes_) ui::SetBoxHandler(*previousBoxes_);
+}
+
+serial::SerialDriver& WindowTrace::Driver() {
+  return driver_ ? static_cast<serial::SerialDriver&>(*driver_) : serial::PlatformDriver();
+}
+
+}  // namespace trace

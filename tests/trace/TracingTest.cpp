@@ -1,0 +1,146 @@
+// The tracing driver and seat over the scripted driver: one record per call, in order,
+// with what a reader of the trace needs, written to the file as it happens.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "FakeSerialDriver.h"
+#include "trace/TraceFile.h"
+#include "trace/TracingDriver.h"
+#include "trace/TracingSeat.h"
+
+using nlohmann::json;
+
+namespace {
+
+class TraceTest : public ::testing::Test {
+ protected:
+  TraceTest() : path_(std::filesystem::temp_directory_path() /
+                      ("trace-test-" + std::to_string(::getpid()) + ".jsonl")) {}
+  ~TraceTest() override { std::filesystem::remove(path_); }
+
+  // Every record written so far: the file is read as another process would read it.
+  std::vector<json> Records() const {
+    std::vector<json> records;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) records.push_back(json::parse(line));
+    return records;
+  }
+
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+TEST_F(TraceTest, EachDriverCallIsOneRecordWrittenAtOnce) {
+  trace::TraceFile file(path_.string(), {"phone-contrast-cli", "9.8.7", "info", "/dev/ttyUSB0: FT232R"});
+  FakeSerialDriver fake;
+  fake.peer = [](const FakeSerialDriver::Bytes& bytes) {
+    return bytes == FakeSerialDriver::Bytes{0x55} ? FakeSerialDriver::Bytes{0xA0} : FakeSerialDriver::Bytes{};
+  };
+  fake.busy = {"/dev/ttyS0:"};
+  fake.holders = "minicom (process 1234)";
+  trace::TracingDriver driver(fake, file);
+
+  EXPECT_EQ(driver.Open("/dev/ttyS0:"), nullptr);
+  {
+    auto device = driver.Open("/dev/ttyUSB0:");
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->SetLineState({57600, 8, serial::Parity::None, serial::StopBits::Two}));
+    EXPECT_TRUE(device->SetTimeouts({0, 0, 100, 0, 0}));
+    device->PurgeReceive();
+    std::uint32_t done = 0;
+    const std::uint8_t probe[] = {0x55};
+    EXPECT_TRUE(device->Write(probe, 1, done));
+    std::uint8_t reply[2] = {};
+    EXPECT_TRUE(device->Read(reply, 2, done));
+    fake.FailCall("Read");
+    EXPECT_FALSE(device->Read(reply, 5, done));
+    // Each record is in the file before the next call.
+    const auto sofar = Records();
+    ASSERT_FALSE(sofar.empty());
+    EXPECT_EQ(sofar.back()["event"], "read");
+  }
+
+  const auto records = Records();
+  std::vector<std::string> events;
+  for (const auto& r : records) events.push_back(r["event"]);
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "open", "open", "setLine", "setTimeouts", "purge",
+                                               "write", "read", "read", "close"}));
+  const json& start = records[0];
+  EXPECT_EQ(start["program"], "phone-contrast-cli");
+  EXPECT_EQ(start["version"], "9.8.7");
+  EXPECT_EQ(start["port"], "/dev/ttyUSB0: FT232R");
+  EXPECT_FALSE(start["system"].get<std::string>().empty());
+  EXPECT_EQ(start["line"], json::parse(R"({"baud":57600,"dataBits":8,"stopBits":"2","parity":"none"})"));
+
+  EXPECT_EQ(records[1]["ok"], false);
+  EXPECT_FALSE(records[1]["error"].get<std::string>().empty());
+  EXPECT_EQ(records[1]["holders"], "minicom (process 1234)");
+  EXPECT_EQ(records[2]["device"], "/dev/ttyUSB0:");
+  EXPECT_EQ(records[3]["stopBits"], "2");
+  EXPECT_EQ(records[4]["readTotalConstant"], 100);
+  EXPECT_EQ(records[5]["side"], "receive");
+  EXPECT_EQ(records[6]["frame"], "probe");
+  EXPECT_EQ(records[6]["bytes"], "55");
+  EXPECT_EQ(records[6]["dir"], "out");
+  EXPECT_EQ(records[7]["bytes"], "A0");
+  EXPECT_EQ(records[7]["want"], 2);
+  EXPECT_EQ(records[7]["got"], 1);
+  EXPECT_EQ(records[7]["limitMs"], 100);
+  EXPECT_EQ(records[8]["ok"], false);
+  EXPECT_TRUE(records[8].contains("error"));
+  double last = -1;
+  for (const auto& r : records) {
+    EXPECT_GE(r["t"].get<double>(), last) << "a monotonic clock";
+    last = r["t"];
+  }
+}
+
+TEST_F(TraceTest, TheSeatTracesStatusChangesAndBoxesAndPassesThemOn) {
+  struct Host : session::Seat {
+    std::vector<std::string> seen;
+    void Render(const session::WindowState& state) override { seen.push_back("render " + state.status); }
+    void ShowMessage(const std::string& text) override { seen.push_back("box " + text); }
+    void ShowPortError(const std::string& text, const std::string& caption) override {
+      seen.push_back("error " + caption + ": " + text);
+    }
+  } host;
+  {
+    trace::TraceFile file(path_.string(), {"phone-contrast", "1", "", std::nullopt});
+    trace::TracingSeat seat(host, file);
+    session::WindowState state;
+    state.status = "waiting for power on...";
+    seat.Render(state);
+    state.sliderPosition = 5;
+    seat.Render(state);  // the same status: nothing new to trace
+    seat.ShowPortError("Error opening the port", "COM Port Error");
+    seat.ShowMessage("error starting servicemode");
+  }
+  EXPECT_EQ(host.seen, (std::vector<std::string>{"render waiting for power on...", "render waiting for power on...",
+                                                  "error COM Port Error: Error opening the port",
+                                                  "box error starting servicemode"}));
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0]["port"], nullptr);
+  EXPECT_EQ(records[1], json::parse(R"({"t":)" + records[1]["t"].dump() +
+                                    R"(,"event":"status","text":"waiting for power on..."})"));
+  EXPECT_EQ(records[2]["caption"], "COM Port Error");
+  EXPECT_EQ(records[3]["text"], "error starting servicemode");
+  EXPECT_EQ(records[3]["caption"], nullptr);
+}
+
+TEST_F(TraceTest, AFileThatCannotBeWrittenIsSaidAtOnce) {
+  const std::string folder = (path_.parent_path() / "no-such-folder-for-a-trace" / "t.jsonl").string();
+  try {
+    trace::TraceFile file(folder, {"phone-contrast-cli", "1", "info", std::nullopt});
+    FAIL() << "opened " << folder;
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(folder), std::string::npos) << error.what();
+  }
+}
