@@ -474,6 +474,10 @@ void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) {
   }
 }
 
+void TForm1::DispatchEvents() {
+  if (PumpUntil(window_, protocol::Clock::now()) == PumpEnd::Quit) FormClose();
+}
+
 void TForm1::ShowCurrentError() noexcept {
   try {
     Box(CurrentErrorText(), kMessageCaption, MB_OK | MB_ICONERROR);
@@ -523,7 +527,7 @@ void TForm1::EndSession() {
   endingSession_ = true;
   FormClose();
   if (closeDone_) return;
-  session_.LeaveServiceMode();
+  session_.EndNow();  // from the phone's good ping answer on, the exit frame goes out
   CloseDone();
   ExitProcess(0);
 }

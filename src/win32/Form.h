@@ -55,6 +55,7 @@ class TForm1 : public session::Seat {
   void ShowMessage(const std::string& text) override;
   void ShowPortError(const std::string& text, const std::string& caption) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
+  void DispatchEvents() override;
 
   // Shows the error being handled in a box; the program goes on. Only in a catch block.
   void ShowCurrentError() noexcept;
