@@ -2,6 +2,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +19,11 @@ namespace {
 
 const std::string kPath = "phone-contrast.INI";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -40,28 +46,34 @@ struct Line {
   std::string Bytes() const { return content + end; }
 };
 
-// The file's last line had no line end, and now has one: the same bytes followed by "\n"
-// or "\r\n" (a last line that ended in a lone "\r" becomes a CRLF line so).
+// The file's last line had no line end, and now has one: the same bytes followed by the
+// line end most lines of the file have.
 bool GainedLineEnd(const Line& before, const Line& after) {
   if (!before.end.empty()) return false;
   const std::string bytes = after.Bytes();
   if (bytes.compare(0, before.content.size(), before.content) != 0) return false;
   const std::string added = bytes.substr(before.content.size());
-  return added == "\n" || added == "\r\n";
+  return added == "\n" || added == "\r\n" || added == "\r";
 }
 
+// Lines end in CRLF, LF or a lone CR; a byte-order mark at the start is a line of its own
+// with no end (it stays where it is, and is no part of the first line).
 std::vector<Line> Lines(const std::string& text) {
   std::vector<Line> lines;
   std::size_t pos = 0;
+  if (text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+    lines.push_back({kByteOrderMark, ""});
+    pos = kByteOrderMark.size();
+  }
   while (pos < text.size()) {
-    const std::size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) {
+    const std::size_t brk = text.find_first_of("\r\n", pos);
+    if (brk == std::string::npos) {
       lines.push_back({text.substr(pos), ""});
       break;
     }
-    const std::size_t contentEnd = nl > pos && text[nl - 1] == '\r' ? nl - 1 : nl;
-    lines.push_back({text.substr(pos, contentEnd - pos), text.substr(contentEnd, nl + 1 - contentEnd)});
-    pos = nl + 1;
+    const std::size_t endLength = text.compare(brk, 2, "\r\n") == 0 ? 2 : 1;
+    lines.push_back({text.substr(pos, brk - pos), text.substr(brk, endLength)});
+    pos = brk + endLength;
   }
   return lines;
 }
@@ -69,14 +81,17 @@ std::vector<Line> Lines(const std::string& text) {
 const char* const kKeys[] = {"Top", "Left", "Autodetect", "COMPortNumber"};
 const char* const kSections[] = {"[Application]", "[COMPort]", "[COM Port]"};
 
-// The key of an entry line, if the line is an entry of one of our four keys anywhere.
+// The key of an entry line, if the line is an entry of one of our four keys anywhere. A
+// line without '=' is its whole text as a key; a NUL ends the name.
 int OurKey(const Line& line) {
+  if (line.content == kByteOrderMark) return -1;
   const std::string_view body = Trim(line.content);
-  if (body.empty() || body.front() == '[') return -1;
-  const std::size_t eq = body.find('=');
-  if (eq == std::string_view::npos) return -1;
+  if (body.empty()) return -1;
+  if (body.front() == '[' && body.find(']') != std::string_view::npos) return -1;
+  std::string_view name = body.substr(0, body.find('='));
+  name = name.substr(0, name.find('\0'));
   for (int i = 0; i < 4; ++i)
-    if (SameName(Trim(body.substr(0, eq)), kKeys[i])) return i;
+    if (SameName(Trim(name), kKeys[i])) return i;
   return -1;
 }
 
@@ -93,9 +108,10 @@ bool Own(const Line& line) {
          std::find(std::begin(kSections), std::end(kSections), body) != std::end(kSections);
 }
 
-// What a value written for key i reads back as: cut at its first line break, blank ends off.
+// What a value written reads back as: cut at its first line break or NUL; the rest as
+// written (a value that reading would change goes in quotes).
 std::string Stored(const std::string& value) {
-  return std::string(Trim(std::string_view(value).substr(0, value.find_first_of("\r\n"))));
+  return value.substr(0, value.find_first_of(std::string("\r\n\0", 3)));
 }
 
 struct Writes {
@@ -104,8 +120,10 @@ struct Writes {
     const int key = OurKey(line);
     if (key < 0) return false;
     const std::string& content = line.content;
-    return content.substr(content.find('=') + 1) == values[static_cast<std::size_t>(key)].substr(
-        0, values[static_cast<std::size_t>(key)].find_first_of("\r\n"));
+    if (content.find('=') == std::string::npos) return false;
+    const std::string text = content.substr(content.find('=') + 1);
+    const std::string stored = Stored(values[static_cast<std::size_t>(key)]);
+    return text == stored || text == "\"" + stored + "\"";
   }
 };
 
@@ -120,6 +138,10 @@ void CheckForeignLinesKept(const std::string& before, const std::string& after, 
   for (const Line& l : oldLines) (Own(l) ? oldOwn : oldForeign).push_back(l);
   for (const Line& l : newLines) (Own(l) ? newOwn : newForeign).push_back(l);
 
+  if (std::getenv("FUZZ_VERBOSE")) {
+    for (const Line& l : oldForeign) std::fprintf(stderr, "old [%s] end %zu\n", l.content.c_str(), l.end.size());
+    for (const Line& l : newForeign) std::fprintf(stderr, "new [%s] end %zu\n", l.content.c_str(), l.end.size());
+  }
   FUZZ_CHECK(oldForeign.size() == newForeign.size());
   for (std::size_t i = 0; i < oldForeign.size(); ++i) {
     // Only the file's last line can lack a line end; what is added after it brings one.

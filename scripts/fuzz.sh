@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/) with clang in build-fuzz and runs each for a while,
 # on a corpus kept in the build folder and seeded from fuzz/seeds. A finding is left in
-# build-fuzz/findings/ and ends the script with a failure. Not part of CI: too slow.
+# build-fuzz/findings/ and ends the script with a failure. The test command runs it for a
+# short while (scripts/test.sh); longer runs find more.
 # Usage: scripts/fuzz.sh [SECONDS_EACH [TARGET...]]   (default: 60 s, every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_FUZZ_PACKAGES[@]}"
 
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(model_reply_fuzz block_reply_fuzz settings_file_fuzz
-                                        port_text_fuzz port_selection_fuzz)
+[[ ${#targets[@]} -gt 0 ]] || targets=(session_fuzz model_reply_fuzz block_reply_fuzz
+                                        settings_file_fuzz port_text_fuzz port_selection_fuzz)
 build=build-fuzz
 
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -23,7 +24,7 @@ failed=0
 printf '%-22s %8s %12s %10s %9s\n' target seconds executions corpus findings
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "fuzz/seeds/$target"
   log="$build/$target.log"
   status=0
   "$build/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \

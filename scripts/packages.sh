@@ -7,3 +7,5 @@ PC_TEST_PACKAGES=(libgtest-dev libgmock-dev)
 # nlohmann-json are header-only: the cross build takes their headers from the host's.
 PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
                      libcli11-dev nlohmann-json3-dev xvfb)
+# The libFuzzer targets (scripts/fuzz.sh): clang and its fuzzer and sanitizer runtimes.
+PC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -15,5 +15,9 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 3
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/test-sanitizers.sh
 
+# Every fuzz target for a short while, the session's invariants first.
+echo "== fuzzing (30 s each)"
+scripts/fuzz.sh 30
+
 # The Windows core cross-built with MinGW-w64, its tests under Wine.
 scripts/test-windows.sh
