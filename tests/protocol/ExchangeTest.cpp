@@ -50,26 +50,3 @@ TEST_F(ExchangeTest, WritesPausesThenReadsTheReply) {
   EXPECT_LE(pauses[0], 100);
   EXPECT_EQ(reply[5], 0x00) << "the buffer is cleared before the read";
 }
-
-TEST_F(ExchangeTest, ReadinessNeedsTheWholeGoodAnswer) {
-  const struct {
-    FakeSerialDriver::Bytes answer;
-    bool ready;
-  } cases[] = {
-      {{0x02, 0x02, 0x00, 0x14, 0xAA}, true},
-      {{0x02, 0x02, 0x00, 0x14, 0xAA, 0x55, 0x66}, true},  // extra bytes are not read
-      {{0x02, 0x02, 0x00, 0x14, 0xAB}, false},
-      {{0x03, 0x02, 0x00, 0x14, 0xAA}, false},
-      {{0x02, 0x02, 0x00, 0x14}, false},                   // short
-      {{}, false},
-      {{0x00, 0x02, 0x02, 0x00, 0x14, 0xAA}, false},
-  };
-  for (const auto& c : cases) {
-    driver.peer = [&](const FakeSerialDriver::Bytes&) { return c.answer; };
-    EXPECT_EQ(PollBootReady(port, wait), c.ready) << HexBytes(c.answer);
-    EXPECT_EQ(driver.writes.back(), (FakeSerialDriver::Bytes{0x02, 0x01, 0x03, 0x14}));
-  }
-  // A short answer after a good one must not pass: the old bytes are gone.
-  driver.peer = [](const FakeSerialDriver::Bytes&) { return FakeSerialDriver::Bytes{0x02, 0x02}; };
-  EXPECT_FALSE(PollBootReady(port, wait));
-}

@@ -87,3 +87,35 @@ TEST(SessionWire, OpenFailureIsTheCaptionedPortError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The readiness check the start and the identification call: only the whole good answer
+// counts, and a short answer never passes on the bytes of an earlier one.
+TEST(SessionWire, ReadinessNeedsTheWholeGoodAnswer) {
+  const struct {
+    FakeSerialDriver::Bytes answer;
+    bool ready;
+  } cases[] = {
+      {{0x02, 0x02, 0x00, 0x14, 0xAA}, true},
+      {{0x02, 0x02, 0x00, 0x14, 0xAA, 0x55, 0x66}, true},  // extra bytes are not read
+      {{0x02, 0x02, 0x00, 0x14, 0xAB}, false},
+      {{0x03, 0x02, 0x00, 0x14, 0xAA}, false},
+      {{0x02, 0x02, 0x00, 0x14}, false},                   // short
+      {{}, false},
+      {{0x00, 0x02, 0x02, 0x00, 0x14, 0xAA}, false},
+  };
+  SessionRig rig;
+  rig.Start();  // the port is open and the phone in service mode
+  ASSERT_TRUE(rig.session.ServiceModeActive());
+  for (const auto& c : cases) {
+    rig.driver.peer = [&](const FakeSerialDriver::Bytes&) { return c.answer; };
+    EXPECT_EQ(rig.session.PollBootReady(), c.ready) << HexBytes(c.answer);
+    EXPECT_EQ(rig.driver.writes.back(), (FakeSerialDriver::Bytes{0x02, 0x01, 0x03, 0x14}));
+  }
+  // A short answer after a good one must not pass: the old bytes are gone.
+  rig.driver.peer = [](const FakeSerialDriver::Bytes&) { return FakeSerialDriver::Bytes{0x02, 0x02}; };
+  EXPECT_FALSE(rig.session.PollBootReady());
+}
+
+}  // namespace
