@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CliProcess.h"
+#include "BootBlockLiteral.h"
 #include "VirtualPhone.h"
 #include "serial/TCommPort.h"
 
@@ -91,7 +92,7 @@ const Bytes kPhoneInfo(protocol::PhoneInfoFrame.begin(), protocol::PhoneInfoFram
 const Bytes kReadBlock(protocol::ReadBlockFrame.begin(), protocol::ReadBlockFrame.end());
 const Bytes kWritePrepare(protocol::WritePrepareFrame.begin(), protocol::WritePrepareFrame.end());
 const Bytes kExit(protocol::ExitServiceFrame.begin(), protocol::ExitServiceFrame.end());
-const Bytes kBoot(protocol::BootBlock.begin(), protocol::BootBlock.end());
+const Bytes kBoot = BytesOfHex(kBootBlockHex);
 
 }  // namespace
 
@@ -140,7 +141,7 @@ TEST(CliInfo, SmallAndLargeRangePhonesByteForByte) {
     const PhoneRecord record = phone.Snapshot();
     const std::size_t pings = record.FramesOf(FrameKind::Ping).size();
     ASSERT_GE(pings, 2u) << "readiness and identification";
-    EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, protocol::kProbeByte), kBoot, Times(pings, kPing),
+    EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, 0x55), kBoot, Times(pings, kPing),
                                            kPhoneInfo, kReadBlock, kExit));
     EXPECT_FALSE(record.liveContrast) << "info shows nothing on the display";
     EXPECT_TRUE(Released(phone.DevicePath()));
@@ -180,7 +181,7 @@ TEST(CliSet, LiveAndSavedByteForByte) {
                                                              c.sent, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
                                                              0x77, 0x88, 0x99, c.check})
                                : Bytes{};
-    EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, protocol::kProbeByte), kBoot, Times(pings, kPing),
+    EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, 0x55), kBoot, Times(pings, kPing),
                                            kPhoneInfo, kReadBlock, live, saved, kExit));
     EXPECT_EQ(record.liveContrast, c.sent);
     EXPECT_EQ(record.storedBlock[0], c.save ? c.sent : c.stored);

@@ -1,6 +1,8 @@
 #pragma once
 // The frames as hex lines, written out literally, for expectations on what the phone
-// received.
+// received: a test never takes what it expects from the constants it tests.
+#include "BootBlockLiteral.h"
+
 inline const char* kProbe = "55";
 inline const char* kPing = "02 01 03 14";
 inline const char* kPhoneInfo = "0E 01 0F 07";

@@ -16,6 +16,7 @@
 
 #include "BoxRecorder.h"
 #include "FakeSerialDriver.h"
+#include "FrameLines.h"
 #include "VirtualPhone.h"
 #include "qt/EventLoopPause.h"
 #include "qt/Startup.h"
@@ -161,7 +162,7 @@ TEST_F(EndToEndTest, WholeSessions) {
     PhoneRecord record = phone->Snapshot();
     EXPECT_EQ(record.probes, 3);
     ASSERT_EQ(record.bootBlocks.size(), 1u);
-    EXPECT_EQ(record.bootBlocks[0], vphone::Bytes(protocol::BootBlock.begin(), protocol::BootBlock.end()));
+    EXPECT_EQ(record.bootBlocks[0], BytesOfHex(kBootBlockHex));
     EXPECT_EQ(record.FramesOf(FrameKind::PhoneInfo), std::vector<vphone::Bytes>{Hex({0x0E, 0x01, 0x0F, 0x07})});
     EXPECT_EQ(record.FramesOf(FrameKind::ReadBlock),
               std::vector<vphone::Bytes>{Hex({0x14, 0x08, 0x1C, 0x14, 0x8F, 0x13, 0x00, 0x00, 0x0A, 0x00, 0x82})});

@@ -68,6 +68,4 @@ void ServiceModeTest::OnWait(protocol::Clock::time_point deadline) {
   }
 }
 
-std::string BootBlockHex() {
-  return HexBytes(protocol::BootBlock.data(), protocol::BootBlock.size());
-}
+std::string BootBlockHex() { return kBootBlockHex; }
