@@ -114,7 +114,8 @@ TEST_F(CliOnCom, InfoReadsThePhoneAndLetsItGo) {
   EXPECT_EQ(result["port"], com);
   EXPECT_EQ(result["model"], "S45i");
   EXPECT_EQ(result["range"]["max"], 63);
-  EXPECT_EQ(result["contrast"], 42);
+  EXPECT_EQ(result["stored"], 42);
+  EXPECT_TRUE(result["shown"].is_null()) << "info sends no contrast";
   EXPECT_EQ(result["block"], "2A112233445566778899");
   EXPECT_NE(ended.err.find("Servicemode ready (S45i)"), std::string::npos) << ended.err;
 
