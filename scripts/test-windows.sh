@@ -62,7 +62,17 @@ package_and_try() {
   local top
   top=$(ls -d "$cross"/package/unpacked/phone-contrast-*-windows-x64)
   ls -l "$top"
-  [[ -f "$top/README.txt" && -f "$top/phone-contrast.exe" ]] || { echo "archive incomplete" >&2; return 1; }
+  # Each file once, at the top of the folder: nothing beside it, no bin/ with copies.
+  local files expected
+  files=$(cd "$cross/package/unpacked" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)
+  expected="d ${top##*/}
+f ${top##*/}/README.txt
+f ${top##*/}/phone-contrast-cli.exe
+f ${top##*/}/phone-contrast.exe"
+  if [[ $files != "$expected" ]]; then
+    printf 'the archive holds:\n%s\nexpected:\n%s\n' "$files" "$expected" >&2
+    return 1
+  fi
   local exe dll
   for exe in "$top"/*.exe; do
     while read -r dll; do

@@ -39,7 +39,17 @@ std::string ReadAll(HANDLE pipe) {
   return text;
 }
 
+std::wstring Wide(const std::string& utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                       static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                      wide.data(), size);
+  return wide;
+}
+
 // Runs the tool with its output and error on pipes of their own; kills it after the limit.
+// The command line goes in as UTF-16, as a shell or script host on Windows passes it.
 Ended RunCli(const std::vector<std::string>& args, DWORD limitMs = 60000) {
   Ended ended;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -52,14 +62,15 @@ Ended RunCli(const std::vector<std::string>& args, DWORD limitMs = 60000) {
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
   std::string command = "\"" + ProgramPath() + "\"";
   for (const auto& a : args) command += " \"" + a + "\"";
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  std::wstring wideCommand = Wide(command);
+  const BOOL started = CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
@@ -115,6 +126,7 @@ TEST_F(CliOnCom, InfoReadsThePhoneAndLetsItGo) {
   EXPECT_EQ(result["model"], "S45i");
   EXPECT_EQ(result["range"]["max"], 63);
   EXPECT_EQ(result["stored"], 42);
+  EXPECT_TRUE(result["shown"].is_null()) << "info sends no contrast";
   EXPECT_EQ(result["block"], "2A112233445566778899");
   EXPECT_NE(ended.err.find("Servicemode ready (S45i)"), std::string::npos) << ended.err;
 
@@ -126,6 +138,26 @@ TEST_F(CliOnCom, InfoReadsThePhoneAndLetsItGo) {
   ASSERT_GE(frames.size(), tail.size()) << frames;
   EXPECT_EQ(frames.substr(frames.size() - tail.size()), tail) << frames;
   EXPECT_EQ(frames.find("05020710"), std::string::npos) << "info shows no contrast: " << frames;
+}
+
+// A port text outside the ANSI code page reaches the tool as typed: the C runtime's argv
+// would have turned each such letter into '?'. No phone is needed; no such port exists.
+TEST(CliArguments, APortTextInAnyScriptArrivesWhole) {
+  const struct {
+    const char* name;
+    const char* port;
+  } cases[] = {
+      {"Cyrillic, Latin and CJK letters", "\xD0\x9F\xD0\xBE\xD1\x80\xD1\x82-\xC3\xA4-\xE4\xB8\xAD"},
+      {"a blank inside quotes", "Port \xC3\xA4 1"},
+      {"a letter beyond the BMP (a surrogate pair)", "Port-\xF0\x9F\x93\xB1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ended ended = RunCli({"info", "--port", c.port});
+    EXPECT_EQ(ended.code, 3u) << ended.err;
+    EXPECT_NE(ended.err.find(std::string("cannot open the port ") + c.port + " ("), std::string::npos)
+        << ended.err;
+  }
 }
 
 TEST_F(CliOnCom, WaitRunningOutIsExitCodeFour) {

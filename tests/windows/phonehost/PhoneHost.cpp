@@ -8,8 +8,10 @@
 //
 // Orders:
 //   phone [on] [silent] [byte-gap=MS] [reply-delay=MS] [leading-zeros=N] [block=HEX]
-//         [model=TEXT] [boot-answer=HEX]
-//                                     a new phone (the old one goes); answers its path
+//         [model=TEXT] [boot-answer=HEX] [unanswered=KIND]
+//                                     a new phone (the old one goes); answers its path.
+//                                     unanswered: frames of that kind (ping, phone-info,
+//                                     read-block, ...) get no answer
 //   switch-on                         the phone's power key: its boot ROM answers the probe
 //   line                              baud, data bits, parity and stop-bit codes of the pty
 //   received                          every byte the phone got, in hex
@@ -176,6 +178,18 @@ class Host {
       else if (key == "reply-delay") config.replyDelay = std::chrono::milliseconds(std::stoi(value));
       else if (key == "leading-zeros") config.leadingZeros = std::stoi(value);
       else if (key == "model") config.model = vphone::ModelBytes(value);
+      else if (key == "unanswered") {
+        // The phone hears frames of this kind and never answers them.
+        bool known = false;
+        for (const auto kind : {vphone::FrameKind::Ping, vphone::FrameKind::PhoneInfo,
+                                vphone::FrameKind::ReadBlock, vphone::FrameKind::WritePrepare,
+                                vphone::FrameKind::WriteBlock, vphone::FrameKind::SetContrast}) {
+          if (value != vphone::FrameKindName(kind)) continue;
+          config.replyOverride[kind] = {};
+          known = true;
+        }
+        if (!known) return "error unanswered needs a frame kind, such as phone-info";
+      }
       else if (key == "boot-answer") {
         const Bytes answer = FromHex(value);
         if (answer.size() != 1) return "error boot-answer needs one byte";

@@ -302,6 +302,62 @@ TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionWhileProbingEndsWithoutABox) {
   EXPECT_EQ(program.Settings(), Settings(com));
 }
 
+// The session ends after the phone's good ping answer, while the start still identifies
+// it (the phone leaves the model request unanswered): the phone is in service mode, so
+// the exit frame goes out, once, and nothing follows it on the wire.
+TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionWhileIdentifyingLetsThePhoneGoOnce) {
+  NewPhone("unanswered=phone-info model=S45");
+  ProgramUnderTest program(Settings(com));
+  StartWindow(program);
+  program.Click(kCmdStartBoot);
+  ASSERT_TRUE(phone.Order("wait-probes 3"));
+  ASSERT_TRUE(phone.Order("switch-on"));
+  // The good ping, the ping before the model, the model request.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string frames = Ask("frames");
+    return frames.size() >= 8 && frames.compare(frames.size() - 8, 8, "0E010F07") == 0;
+  }));
+  EXPECT_EQ(Ask("stage"), "service-mode");
+  // Sent while the start waits for the model's answer; the window takes it at the start's
+  // next wait, with the start still running. (The query before it changes nothing, as
+  // above; it is left out so that the end comes at that very wait.)
+  EndSession(program.Window());
+  DWORD code = 99;
+  ASSERT_TRUE(program.WaitForExit(kPatience, &code)) << "the program did not end";
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+  ASSERT_TRUE(phone.Order("wait-stage normal")) << "the phone was not let go";
+
+  // A byte of the test's own after the program has ended: once the phone has it, every
+  // byte the program wrote has arrived before it.
+  const std::wstring port = L"\\\\.\\" + std::wstring(com.begin(), com.end());
+  HANDLE line = CreateFileW(port.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(line, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  const BYTE marker = 0xAA;
+  DWORD written = 0;
+  EXPECT_TRUE(WriteFile(line, &marker, 1, &written, nullptr) && written == 1);
+  CloseHandle(line);
+  std::string received;
+  ASSERT_TRUE(WaitUntil([&] {
+    received = Ask("received");
+    return received.size() >= 2 && received.compare(received.size() - 2, 2, "AA") == 0;
+  })) << received;
+
+  // After the pings, the model request, and the block request if the start got to it
+  // before the message was taken; then the exit frame, once, and nothing else.
+  std::string frames = Ask("frames");
+  std::size_t pings = 0;
+  while (frames.rfind("02010314 ", 0) == 0) {
+    frames.erase(0, 9);
+    ++pings;
+  }
+  EXPECT_GE(pings, 2u);
+  EXPECT_TRUE(frames == "0E010F07 0E010F04" || frames == "0E010F07 14081C148F1300000A0082 0E010F04")
+      << frames;
+  EXPECT_EQ(received.substr(received.size() - 10), "0E010F04AA") << received;
+  EXPECT_EQ(program.Settings(), Settings(com));
+}
+
 // A WM_QUIT reaching the session's wait (from another program, or Windows) ends the
 // program as the close box does, and never leaves the probe loop running.
 TEST_F(WindowWithPhone, QuitInsideAWaitClosesTheSession) {
