@@ -103,7 +103,9 @@ TEST_F(CliTrace, ASaveTracedIsTheWireByteForByte) {
 TEST_F(CliTrace, AKilledToolLeavesEveryRecordUpToItsEnd) {
   VirtualPhone phone{PhoneConfig{}};  // never switched on
   CliProcess tool({"info", "--port", phone.DevicePath(), "--trace", path_.string()});
-  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.probes >= 3; }, kLimit));
+  // The fourth probe goes out after the third's record is in the file: the kill may land
+  // between a probe reaching the phone and its record, never before the one before.
+  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.probes >= 4; }, kLimit));
   tool.Signal(SIGKILL);
   tool.Wait();
   const auto records = Records();
