@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ReplyBytes.h"
+
 #include "protocol/DisplayBlockReply.h"
 
 using namespace protocol;
@@ -9,12 +11,6 @@ using namespace protocol;
 namespace {
 
 using Bytes = std::vector<Byte>;
-
-ReplyBuffer Buffer(const Bytes& bytes) {
-  ReplyBuffer reply{};
-  std::copy(bytes.begin(), bytes.end(), reply.begin());
-  return reply;
-}
 
 // The phone's answer to the block read: leadingZeros 00 bytes, 14 0C 18 14, the ten
 // bytes, the check of the payload.

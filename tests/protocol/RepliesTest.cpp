@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ReplyBytes.h"
+
 #include "protocol/Replies.h"
 
 using namespace protocol;
@@ -11,12 +13,6 @@ using namespace protocol;
 namespace {
 
 using Bytes = std::vector<Byte>;
-
-ReplyBuffer Buffer(const Bytes& bytes) {
-  ReplyBuffer reply{};
-  std::copy(bytes.begin(), bytes.end(), reply.begin());
-  return reply;
-}
 
 const Bytes kPing{0x02, 0x01, 0x03, 0x14};
 const Bytes kContrast{0x05, 0x02, 0x07, 0x10, 0x2A};
