@@ -95,7 +95,6 @@ void PhoneSession::StartServiceMode() {
   Byte answer = 0x00;  // the probe's answer must not pass for the boot ROM's
   if (!PortFailedSince(failures)) {
     Pause(kBootAnswerPause);
-    seat_.DispatchEvents();
     if (closeRequested_) return EndBoot();
     port_.Read(&answer, 1);
   }
