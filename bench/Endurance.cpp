@@ -330,16 +330,21 @@ int main(int argc, char** argv) {
     ++matched;
   const long lost = static_cast<long>(written.size() - start) - static_cast<long>(matched);
   const long extra = static_cast<long>(received.frames.size()) - static_cast<long>(matched);
-  long writeBlocks = 0;
-  for (const auto& f : received.frames)
-    if (f.size() == 19 && f[0] == 0x14 && f[3] == 0x12) ++writeBlocks;
+  // Each block written is the phone's block with only byte 0, the contrast, changed.
+  const Frame kRestOfBlock{0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A};
+  long writeBlocks = 0, wrongBlocks = 0;
+  for (const auto& f : received.frames) {
+    if (f.size() != 19 || f[0] != 0x14 || f[3] != 0x12) continue;
+    ++writeBlocks;
+    if (Frame(f.begin() + 9, f.begin() + 18) != kRestOfBlock) ++wrongBlocks;
+  }
 
   std::printf("slider moves %d, saves %d, frames written in service mode %zu (%zu before the phone "
               "was up), frames received %zu\n",
               moves, saves, written.size(), start, received.frames.size());
   std::printf("frames lost %ld, frames received but not written or out of order %ld, stray bytes %d, "
-              "block writes at the phone %ld\n",
-              lost, extra, received.strayBytes, writeBlocks);
+              "block writes at the phone %ld (%ld not the stored block with byte 0 changed)\n",
+              lost, extra, received.strayBytes, writeBlocks, wrongBlocks);
   std::printf("message boxes %zu%s%s\n", boxes.size(), boxes.empty() ? "" : ", first: ",
               boxes.empty() ? "" : boxes.front().c_str());
   std::printf("resident memory: first %.2f MiB, last %.2f MiB; descriptors: first %d, last %d "
@@ -348,7 +353,7 @@ int main(int argc, char** argv) {
               serviceFirst.descriptors, serviceLast.descriptors);
   std::printf("idle CPU in service mode: %.3f %%\n", idleCpuPercent);
   const bool ok = failures == 0 && last.descriptors == first.descriptors && lost == 0 && extra == 0 && received.strayBytes == 0 &&
-                  writeBlocks == saves && boxes.empty();
+                  writeBlocks == saves && wrongBlocks == 0 && boxes.empty();
   std::printf("%s\n", ok ? "PASS" : "FAILED");
   return ok ? 0 : 1;
 }
