@@ -44,6 +44,8 @@ int DescriptorInThisProcess(std::uint64_t device) {
   return found;
 }
 
+constexpr milliseconds kVanishGrace{100};
+
 int MsUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
   const auto ms = std::chrono::ceil<milliseconds>(then - now).count();
@@ -321,6 +323,7 @@ int VirtualPhone::PollTimeoutLocked(Clock::time_point now) const {
   if (!output_.empty()) consider(output_.front().due);
   consider(switchOnAt_);
   consider(serviceAt_);
+  consider(vanishAt_);
   if (!next) return -1;
   // Output that is due but found no room waits for POLLOUT; look again soon regardless.
   return std::max(MsUntil(now, *next), output_.empty() || output_.front().due > now ? 0 : 10);
@@ -434,11 +437,22 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
   }
   if (auto it = config_.replyOverride.find(kind); it != config_.replyOverride.end())
     reply = it->second;
-  AnswerLocked(reply, now);
+  std::optional<milliseconds> delay;
+  if (auto it = config_.lateBy.find(kind); it != config_.lateBy.end()) delay = it->second;
+  const auto answered = AnswerLocked(reply, now, delay);
+  const int nth = ++framesOfKind_[kind];
+  if (config_.vanishAfterFrame && config_.vanishAfterFrame->kind == kind &&
+      config_.vanishAfterFrame->nth == nth && !vanishAt_) {
+    // A closed master takes what the program has not read yet with it: the device goes a
+    // moment after the answer, time enough for the program to have read it.
+    vanishAt_ = reply.empty() || config_.silent ? now : answered + kVanishGrace;
+    TimersLocked(now);
+  }
 }
 
-Clock::time_point VirtualPhone::AnswerLocked(const Bytes& reply, Clock::time_point now) {
-  auto due = now + config_.replyDelay;
+Clock::time_point VirtualPhone::AnswerLocked(const Bytes& reply, Clock::time_point now,
+                                             std::optional<milliseconds> delay) {
+  auto due = now + delay.value_or(config_.replyDelay);
   if (reply.empty() || config_.silent || record_.stage == Stage::Vanished) return due;
   if (!output_.empty()) due = std::max(due, output_.back().due + config_.byteGap);
   for (std::size_t i = 0; i < reply.size(); ++i) {
@@ -464,6 +478,16 @@ void VirtualPhone::FlushDueLocked(Clock::time_point now) {
 }
 
 void VirtualPhone::TimersLocked(Clock::time_point now) {
+  // After the answer's last byte is written, not merely due.
+  if (vanishAt_ && now >= *vanishAt_ && record_.stage != Stage::Vanished) {
+    FlushDueLocked(now);
+    // Later answers, still waiting, are never said.
+    if (output_.empty() || output_.front().due > *vanishAt_) {
+      vanishAt_.reset();
+      VanishLocked(now);
+      return;
+    }
+  }
   if (switchOnAt_ && now >= *switchOnAt_) {
     switchOnAt_.reset();
     if (record_.stage == Stage::Off) EnterLocked(Stage::WaitingForProbe, now);

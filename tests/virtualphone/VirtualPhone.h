@@ -61,6 +61,10 @@ struct PhoneConfig {
   int leadingZeros = 0;  // 00 bytes ahead of the block reply
 
   milliseconds replyDelay{0};  // from the end of a frame to the first reply byte
+  // How late the answer to a kind of service frame comes, counted from the end of the
+  // frame, in place of replyDelay. Answers still go out in the order of their frames: one
+  // that would overtake an earlier, later answer waits behind it.
+  std::map<FrameKind, milliseconds> lateBy;
   milliseconds byteGap{0};     // between two reply bytes; 0: the reply goes in one write
   bool silent = false;         // hears and records everything, answers nothing
   bool deaf = false;           // reads nothing from the line, so the program's writes back up
@@ -71,6 +75,14 @@ struct PhoneConfig {
   // (before answering it).
   std::optional<Stage> vanishAtStage;
   std::optional<FrameKind> vanishOnFrame;
+  // The device vanishes once it has answered the nth frame of this kind (counted from 1),
+  // 100 ms after the answer is out, so that the program has read it; after a frame
+  // without an answer, at once.
+  struct VanishAfter {
+    FrameKind kind;
+    int nth = 1;
+  };
+  std::optional<VanishAfter> vanishAfterFrame;
 
   // Makes the line raw at the start, for programs that leave the pty as they find it.
   bool rawLine = false;
@@ -166,7 +178,8 @@ class VirtualPhone {
   void HandleBootBlockLocked(Clock::time_point now);
   void HandleFrameLocked(Bytes frame, Clock::time_point now);
   // Queues the reply; returns when its last byte is due.
-  Clock::time_point AnswerLocked(const Bytes& reply, Clock::time_point now);
+  Clock::time_point AnswerLocked(const Bytes& reply, Clock::time_point now,
+                                 std::optional<milliseconds> delay = std::nullopt);
   void FlushDueLocked(Clock::time_point now);
   void TimersLocked(Clock::time_point now);
   void EnterLocked(Stage stage, Clock::time_point now);
@@ -194,6 +207,8 @@ class VirtualPhone {
   Bytes frameBytes_;
   std::optional<Clock::time_point> switchOnAt_;
   std::optional<Clock::time_point> serviceAt_;
+  std::map<FrameKind, int> framesOfKind_;
+  std::optional<Clock::time_point> vanishAt_;  // vanishAfterFrame: when the answer is out
   std::deque<Pending> output_;
   std::thread thread_;
 };

@@ -14,34 +14,12 @@
 #include <tuple>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+#include <map>
+
 #include "VirtualPhone.h"
 
 namespace {
-
-const char* const kUsage =
-    "usage: virtual-phone [options]\n"
-    "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
-    "until killed or until standard input closes.\n"
-    "  --model TEXT            model text in the info reply (default S45i)\n"
-    "  --model-hex HEX         the twelve raw model bytes instead\n"
-    "  --block HEX             the ten stored display block bytes (default 2a112233445566778899)\n"
-    "  --on-after-probes N     switched off until N probes went unheard (default: on at once)\n"
-    "  --on-after-ms MS        switched off for MS milliseconds\n"
-    "  --boot-delay MS         from the boot answer to the service mode (default 20)\n"
-    "  --reply-delay MS        before each reply\n"
-    "  --byte-gap MS           between two reply bytes\n"
-    "  --leading-zeros N       00 bytes ahead of the block reply\n"
-    "  --bad-boot-answer HEX   answer to a boot block with a wrong check byte\n"
-    "  --silent                answer nothing\n"
-    "  --log                   one line per event on standard error\n"
-    "  --record FILE           every chunk read and written and every stage, one line each:\n"
-    "                          \"NS rx HEX\", \"NS tx HEX\", \"NS stage NAME\"; NS is the\n"
-    "                          monotonic clock in nanoseconds, comparable across processes\n";
-
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "virtual-phone: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
 
 std::optional<vphone::Bytes> ParseHex(const std::string& text) {
   vphone::Bytes bytes;
@@ -59,19 +37,12 @@ std::optional<vphone::Bytes> ParseHex(const std::string& text) {
   return bytes;
 }
 
-int ParseNumber(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < 0 || value > 1000000000)
-    Usage(option + " needs a number, not \"" + text + "\"");
-  return static_cast<int>(value);
-}
-
 template <std::size_t N>
 std::array<vphone::Byte, N> ParseFixedHex(const std::string& option, const std::string& text) {
   const auto bytes = ParseHex(text);
   if (!bytes || bytes->size() != N)
-    Usage(option + " needs " + std::to_string(N) + " bytes in hex, not \"" + text + "\"");
+    throw CLI::ValidationError(option, "needs " + std::to_string(N) + " bytes in hex, not \"" +
+                                           text + "\"");
   std::array<vphone::Byte, N> fixed{};
   std::copy(bytes->begin(), bytes->end(), fixed.begin());
   return fixed;
@@ -149,60 +120,144 @@ class RecordWriter {
 
 }  // namespace
 
+// The kinds of frame by the names the options take.
+std::map<std::string, vphone::FrameKind> FrameKindsByName() {
+  using vphone::FrameKind;
+  std::map<std::string, FrameKind> kinds;
+  for (FrameKind kind : {FrameKind::Ping, FrameKind::PhoneInfo, FrameKind::ReadBlock,
+                         FrameKind::WritePrepare, FrameKind::WriteBlock, FrameKind::SetContrast,
+                         FrameKind::ExitService})
+    kinds[vphone::FrameKindName(kind)] = kind;
+  return kinds;
+}
+
+vphone::FrameKind KindOf(const std::string& option, const std::string& name) {
+  const auto kinds = FrameKindsByName();
+  if (const auto it = kinds.find(name); it != kinds.end()) return it->second;
+  std::string known;
+  for (const auto& entry : kinds) known += (known.empty() ? "" : ", ") + entry.first;
+  throw CLI::ValidationError(option, "no frame is called \"" + name + "\" (" + known + ")");
+}
+
+// "KIND=MS" for --late.
+std::pair<vphone::FrameKind, std::chrono::milliseconds> ParseLate(const std::string& text) {
+  const auto equals = text.find('=');
+  if (equals == std::string::npos)
+    throw CLI::ValidationError("--late", "takes KIND=MS, not \"" + text + "\"");
+  const std::string digits = text.substr(equals + 1);
+  char* end = nullptr;
+  const long ms = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || ms < 0 || ms > 1000000000)
+    throw CLI::ValidationError("--late", "needs milliseconds after =, not \"" + digits + "\"");
+  return {KindOf("--late", text.substr(0, equals)), std::chrono::milliseconds(ms)};
+}
+
+// "KIND" or "KIND:N" for --vanish-after.
+vphone::PhoneConfig::VanishAfter ParseVanishAfter(const std::string& text) {
+  const auto colon = text.find(':');
+  vphone::PhoneConfig::VanishAfter after{KindOf("--vanish-after", text.substr(0, colon)), 1};
+  if (colon != std::string::npos) {
+    const std::string digits = text.substr(colon + 1);
+    char* end = nullptr;
+    const long nth = std::strtol(digits.c_str(), &end, 10);
+    if (digits.empty() || *end != '\0' || nth < 1 || nth > 1000000000)
+      throw CLI::ValidationError("--vanish-after", "needs a count from 1 after :, not \"" +
+                                                       digits + "\"");
+    after.nth = static_cast<int>(nth);
+  }
+  return after;
+}
+
 int main(int argc, char** argv) {
   vphone::PhoneConfig config;
   config.switchedOn = true;
   config.rawLine = true;  // a program under Wine may leave the line as it finds it
   bool log = false;
   std::string recordPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(option + " needs a value");
-      return argv[++i];
-    };
+  std::string model, modelHex, block, badBootAnswer;
+  std::optional<int> onAfterProbes, onAfterMs;
+  int bootDelay = 20, replyDelay = 0, byteGap = 0, leadingZeros = 0;
+  std::vector<std::string> late;
+  std::string vanishAfter;
+
+  CLI::App app{
+      "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
+      "until killed or until standard input closes. Exit codes: 0 done, 2 a wrong option.",
+      "virtual-phone"};
+  const auto ms = CLI::Range(0, 1000000000);
+  app.add_option("--model", model, "model text in the info reply (default S45i)");
+  app.add_option("--model-hex", modelHex, "the twelve raw model bytes instead");
+  app.add_option("--block", block,
+                 "the ten stored display block bytes in hex (default 2a112233445566778899)");
+  app.add_option("--on-after-probes", onAfterProbes,
+                 "switched off until N probes went unheard (default: on at once)")
+      ->check(ms);
+  app.add_option("--on-after-ms", onAfterMs, "switched off for MS milliseconds")->check(ms);
+  app.add_option("--boot-delay", bootDelay,
+                 "milliseconds from the boot answer to the service mode (default 20)")
+      ->check(ms);
+  app.add_option("--reply-delay", replyDelay, "milliseconds before each reply")->check(ms);
+  app.add_option("--byte-gap", byteGap, "milliseconds between two reply bytes")->check(ms);
+  app.add_option("--leading-zeros", leadingZeros, "00 bytes ahead of the block reply")->check(ms);
+  app.add_option("--bad-boot-answer", badBootAnswer,
+                 "answer (one byte in hex) to a boot block with a wrong check byte");
+  app.add_option("--late", late,
+                 "KIND=MS: the answers to this kind of frame come MS milliseconds after it, in\n"
+                 "place of --reply-delay; answers keep the order of their frames. Repeatable.\n"
+                 "Kinds: ping, phone-info, read-block, write-prepare, write-block,\n"
+                 "set-contrast, exit. Example: --late set-contrast=280")
+      ->take_all();
+  app.add_option("--vanish-after", vanishAfter,
+                 "KIND[:N]: the device disappears once the phone has answered the Nth frame of\n"
+                 "this kind (default the first), as a pulled cable, 100 ms after the answer went\n"
+                 "out; example: write-block:2");
+  app.add_flag("--silent", config.silent, "answer nothing");
+  app.add_flag("--log", log, "one line per event on standard error");
+  app.add_option("--record", recordPath,
+                 "every chunk read and written and every stage, one line each:\n"
+                 "\"NS rx HEX\", \"NS tx HEX\", \"NS stage NAME\"; NS is the monotonic clock in\n"
+                 "nanoseconds, comparable across processes");
+  try {
+    app.parse(argc, argv);
     using std::chrono::milliseconds;
-    if (option == "--help" || option == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (option == "--model") {
-      config.model = vphone::ModelBytes(value());
-    } else if (option == "--model-hex") {
-      config.model = ParseFixedHex<12>(option, value());
-    } else if (option == "--block") {
-      config.storedBlock = ParseFixedHex<protocol::kDisplayBlockSize>(option, value());
-    } else if (option == "--on-after-probes") {
+    if (!model.empty()) config.model = vphone::ModelBytes(model);
+    if (!modelHex.empty()) config.model = ParseFixedHex<12>("--model-hex", modelHex);
+    if (!block.empty())
+      config.storedBlock = ParseFixedHex<protocol::kDisplayBlockSize>("--block", block);
+    if (onAfterProbes) {
       config.switchedOn = false;
-      config.switchOnAfterProbes = ParseNumber(option, value());
-    } else if (option == "--on-after-ms") {
-      config.switchedOn = false;
-      config.switchOnAfter = milliseconds(ParseNumber(option, value()));
-    } else if (option == "--boot-delay") {
-      config.bootDelay = milliseconds(ParseNumber(option, value()));
-    } else if (option == "--reply-delay") {
-      config.replyDelay = milliseconds(ParseNumber(option, value()));
-    } else if (option == "--byte-gap") {
-      config.byteGap = milliseconds(ParseNumber(option, value()));
-    } else if (option == "--leading-zeros") {
-      config.leadingZeros = ParseNumber(option, value());
-    } else if (option == "--bad-boot-answer") {
-      config.badBootAnswer = ParseFixedHex<1>(option, value())[0];
-    } else if (option == "--silent") {
-      config.silent = true;
-    } else if (option == "--log") {
-      log = true;
-    } else if (option == "--record") {
-      recordPath = value();
-    } else {
-      Usage("unknown option " + option);
+      config.switchOnAfterProbes = *onAfterProbes;
     }
+    if (onAfterMs) {
+      config.switchedOn = false;
+      config.switchOnAfter = milliseconds(*onAfterMs);
+    }
+    config.bootDelay = milliseconds(bootDelay);
+    config.replyDelay = milliseconds(replyDelay);
+    config.byteGap = milliseconds(byteGap);
+    config.leadingZeros = leadingZeros;
+    if (!badBootAnswer.empty())
+      config.badBootAnswer = ParseFixedHex<1>("--bad-boot-answer", badBootAnswer)[0];
+    for (const auto& text : late) {
+      const auto [kind, by] = ParseLate(text);
+      config.lateBy.insert_or_assign(kind, by);
+    }
+    if (!vanishAfter.empty()) config.vanishAfterFrame = ParseVanishAfter(vanishAfter);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
   }
   if (log) config.log = [](const std::string& line) { std::cerr << line << std::endl; };
 
   std::FILE* recordFile = nullptr;
   if (!recordPath.empty()) {
     recordFile = std::fopen(recordPath.c_str(), "w");
-    if (!recordFile) Usage("cannot write " + recordPath);
+    if (!recordFile) {
+      std::cerr << "virtual-phone: cannot write " << recordPath << "\n";
+      return 2;
+    }
   }
 
   vphone::VirtualPhone phone(config);

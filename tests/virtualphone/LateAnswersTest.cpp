@@ -1,0 +1,167 @@
+// The virtual phone's late answers and its vanishing after a frame, seen from the
+// program's side of the pseudo-terminal; and its answers next to the scripted phone's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "ScriptedPhone.h"
+#include "VirtualPhone.h"
+
+using namespace std::chrono_literals;
+using vphone::Bytes;
+using vphone::Clock;
+using vphone::FrameKind;
+using vphone::PhoneConfig;
+using vphone::PhoneRecord;
+using vphone::Stage;
+using vphone::VirtualPhone;
+
+namespace {
+
+// The frames the program sends, as they go on the wire.
+const Bytes kPing{0x02, 0x01, 0x03, 0x14};
+const Bytes kPhoneInfo{0x0E, 0x01, 0x0F, 0x07};
+const Bytes kReadBlock{0x14, 0x01, 0x15, 0x14};
+const Bytes kWritePrepare{0x14, 0x01, 0x15, 0x11};
+const Bytes kContrast30{0x05, 0x02, 0x07, 0x10, 0x30};
+// The block 2A 0D 11 13 0A 03 00 FF 7F 1A with byte 0 made 30.
+const Bytes kWriteBlock{0x14, 0x10, 0x04, 0x12, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0D,
+                        0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A, 0xBE};
+
+PhoneConfig Phone() {
+  PhoneConfig config;
+  config.switchedOn = true;
+  config.rawLine = true;
+  config.bootDelay = 0ms;
+  config.model = vphone::ModelBytes("S45");
+  config.storedBlock = {0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A};
+  return config;
+}
+
+// The program's end of the line.
+class Line {
+ public:
+  explicit Line(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {}
+  ~Line() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  void Write(const Bytes& bytes) const {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads until count bytes came or the limit passed.
+  Bytes Read(std::size_t count, std::chrono::milliseconds limit = 10000ms) const {
+    Bytes got;
+    const auto deadline = Clock::now() + limit;
+    while (got.size() < count && Clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      vphone::Byte buffer[256];
+      const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+// Takes the phone through the boot ROM into the service mode.
+void Boot(const VirtualPhone& phone, const Line& line) {
+  line.Write({0x55});
+  ASSERT_EQ(line.Read(1), (Bytes{0xA0}));
+  line.Write({0x01, 0x00, 0x00});  // one code byte, 00, its check byte
+  ASSERT_EQ(line.Read(1), (Bytes{0xA5}));
+  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == Stage::ServiceMode; }));
+}
+
+}  // namespace
+
+TEST(VirtualPhoneLateAnswers, AnswersComeLateAndInTheOrderOfTheirFrames) {
+  PhoneConfig config = Phone();
+  config.lateBy[FrameKind::SetContrast] = 280ms;
+  VirtualPhone phone(config);
+  Line line(phone.DevicePath());
+  ASSERT_TRUE(line.ok());
+  ASSERT_NO_FATAL_FAILURE(Boot(phone, line));
+
+  // A read limit of 100 ms, as the program's, ends with nothing.
+  line.Write(kContrast30);
+  EXPECT_EQ(line.Read(5, 100ms), Bytes{});
+  // The ping's answer, due at once, waits behind the late acknowledgement.
+  line.Write(kPing);
+  EXPECT_EQ(line.Read(10), (Bytes{0x05, 0x02, 0x07, 0x10, 0x00, 0x02, 0x02, 0x00, 0x14, 0xAA}));
+  const PhoneRecord record = phone.Snapshot();
+  ASSERT_EQ(record.frames.size(), 2u);
+  ASSERT_FALSE(record.sent.empty());
+  // Late means after the frame, not merely after whatever came before.
+  EXPECT_GE(record.sent.back().time - record.frames.front().time, 280ms);
+}
+
+TEST(VirtualPhoneLateAnswers, VanishesOnceItAnsweredTheNthFrameOfAKind) {
+  PhoneConfig config = Phone();
+  config.vanishAfterFrame = PhoneConfig::VanishAfter{FrameKind::WriteBlock, 2};
+  VirtualPhone phone(config);
+  Line line(phone.DevicePath());
+  ASSERT_TRUE(line.ok());
+  ASSERT_NO_FATAL_FAILURE(Boot(phone, line));
+
+  for (int save = 1; save <= 2; ++save) {
+    line.Write(kWriteBlock);
+    EXPECT_EQ(line.Read(5), (Bytes{0x14, 0x02, 0x16, 0x12, 0x00})) << "save " << save;
+  }
+  EXPECT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == Stage::Vanished; }));
+  const PhoneRecord record = phone.Snapshot();
+  EXPECT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), 2u);
+  ASSERT_TRUE(record.Reached(Stage::Vanished));
+  ASSERT_FALSE(record.sent.empty());
+  EXPECT_GE(*record.Reached(Stage::Vanished), record.sent.back().time) << "after its answer";
+}
+
+// Every answer, byte for byte, from both fakes and as the phone gives it.
+TEST(VirtualPhoneLateAnswers, AnswersTheScriptedPhonesBytes) {
+  PhoneConfig config = Phone();
+  config.leadingZeros = 2;
+  VirtualPhone phone(config);
+  Line line(phone.DevicePath());
+  ASSERT_TRUE(line.ok());
+  ASSERT_NO_FATAL_FAILURE(Boot(phone, line));
+
+  ScriptedPhone scripted;
+  scripted.model = "S45";
+  scripted.leadingZeros = 2;
+  scripted.block = config.storedBlock;
+  for (int probe = 0; probe < 3; ++probe) scripted({0x55});
+  scripted({0x01, 0x00, 0x00});
+  scripted(kPing);  // unanswered: still booting
+
+  struct Case {
+    const char* name;
+    Bytes frame;
+    Bytes answer;
+  };
+  const Case cases[] = {
+      {"ping", kPing, {0x02, 0x02, 0x00, 0x14, 0xAA}},
+      {"phone info", kPhoneInfo,
+       {0x0E, 0x0D, 0x03, 0x07, 'S', '4', '5', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"read block", kReadBlock,
+       {0x00, 0x00, 0x14, 0x0C, 0x18, 0x14, 0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF,
+        0x7F, 0x1A, 0xA2}},
+      {"contrast", kContrast30, {0x05, 0x02, 0x07, 0x10, 0x00}},
+      {"write prepare", kWritePrepare, {0x14, 0x02, 0x16, 0x11, 0x00}},
+      {"write block", kWriteBlock, {0x14, 0x02, 0x16, 0x12, 0x00}},
+      {"read block after the write", kReadBlock,
+       {0x00, 0x00, 0x14, 0x0C, 0x18, 0x14, 0x30, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF,
+        0x7F, 0x1A, 0xB8}},
+  };
+  for (const Case& c : cases) {
+    line.Write(c.frame);
+    EXPECT_EQ(line.Read(c.answer.size()), c.answer) << c.name << ": virtual phone";
+    EXPECT_EQ(scripted(c.frame), c.answer) << c.name << ": scripted phone";
+  }
+}
