@@ -139,6 +139,11 @@ void CheckForeignLinesKept(const std::string& before, const std::string& after, 
   for (const Line& l : newLines) (Own(l) ? newOwn : newForeign).push_back(l);
 
   if (std::getenv("FUZZ_VERBOSE")) {
+    std::fprintf(stderr, "BEFORE:");
+    for (unsigned char c : before) std::fprintf(stderr, " %02X", c);
+    std::fprintf(stderr, "\nAFTER:");
+    for (unsigned char c : after) std::fprintf(stderr, " %02X", c);
+    std::fprintf(stderr, "\n");
     for (const Line& l : oldForeign) std::fprintf(stderr, "old [%s] end %zu\n", l.content.c_str(), l.end.size());
     for (const Line& l : newForeign) std::fprintf(stderr, "new [%s] end %zu\n", l.content.c_str(), l.end.size());
   }

@@ -219,8 +219,13 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   for (size_t i = 0; i < lines.size(); ++i) {
     Append(out, lines[i]);
     if (i == after) {
-      if (lines[i].end.empty()) out.append(eol);
-      out.append(key).append("=").append(value).append(eol);
+      // A lone CR before a blank LF line would join it into one CRLF: that blank line
+      // would be gone.
+      const bool blankLfNext = i + 1 < lines.size() && lines[i + 1].content.empty() &&
+                               lines[i + 1].end == "\n";
+      const std::string_view end = eol == "\r" && blankLfNext ? std::string_view("\r\n") : eol;
+      if (lines[i].end.empty()) out.append(end);
+      out.append(key).append("=").append(value).append(end);
     }
   }
   return out;

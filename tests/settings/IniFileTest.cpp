@@ -93,6 +93,10 @@ struct SetCase {
 
 const SetCase kSetCases[] = {
     {"new file", "", "S", "k", "v", "[S]\r\nk=v\r\n"},
+    // Lines end in lone CRs; a blank LF line follows the section's last entry: the new
+    // entry ends in CRLF, or its CR would join that blank line away.
+    {"lone CR before a blank LF line", "[S]\ra=1\rc=3\rb=2\n\n", "S", "k", "v",
+     "[S]\ra=1\rc=3\rb=2\nk=v\r\n\n"},
     {"replace keeps other lines", "[S]\r\na=1\r\nk=1\r\nx=2\r\n", "S", "k", "9",
      "[S]\r\na=1\r\nk=9\r\nx=2\r\n"},
     {"replace keeps key spelling, drops blanks", "[s]\n  KEY = 1 \n", "S", "key", "0",
