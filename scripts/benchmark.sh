@@ -25,7 +25,7 @@ boot_delay_ms=20
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" --target phone-contrast-bench phone-contrast-cli-bench phone-contrast-cli \
                                virtual-phone >/dev/null
-phone_program="$build/tests/virtualphone/virtual-phone"
+phone_program="$build/tools/virtual-phone/virtual-phone"
 bench_program="$build/bench/phone-contrast-bench"
 cli_bench_program="$build/bench/phone-contrast-cli-bench"
 cli_program="$build/src/cli/phone-contrast-cli"

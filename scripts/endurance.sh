@@ -37,6 +37,6 @@ echo "phone-contrast endurance, $(date -u '+%Y-%m-%d %H:%M UTC'): $cycles start/
      "${idle_seconds} s idle and ${service_seconds} s of moves and saves in service mode"
 echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores," \
      "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$build/bench/phone-contrast-endurance" --phone-program "$build/tests/virtualphone/virtual-phone" \
+"$build/bench/phone-contrast-endurance" --phone-program "$build/tools/virtual-phone/virtual-phone" \
   --cycles "$cycles" --service-seconds "$service_seconds" --idle-seconds "$idle_seconds" \
   --work-dir "$results" | tee "$results/report.txt"
