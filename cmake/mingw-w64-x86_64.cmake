@@ -1,5 +1,5 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers; the tests run under
-# Wine. Use with -DPC_CORE_ONLY=ON (there is no Qt for this target here).
+# Wine. There is no Qt for this target: the build makes the Win32 window instead.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -8,7 +8,7 @@ source scripts/packages.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_TEST_PACKAGES[@]}"
 
 echo "== sanitizer build and tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DPC_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DPC_SANITIZE=ON -DPC_WERROR=ON >/dev/null
 cmake --build build-asan
 # Full stacks for every allocation (Qt is built without frame pointers), so that the
 # suppressions match Qt's frames and nothing else.

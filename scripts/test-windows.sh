@@ -32,7 +32,7 @@ step "phone host (native)" build_phone_host
 configure_cross() {
   cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DPC_CORE_ONLY=ON -DBUILD_TESTING=ON \
+    -DBUILD_TESTING=ON -DPC_WERROR=ON \
     -DPC_PHONE_HOST="$host_build/wine-phone-host" >/dev/null
 }
 step "configure (MinGW-w64)" configure_cross

@@ -24,7 +24,7 @@
 #include "qt/EventLoopPause.h"
 #include "qt/PortComboBox.h"
 
-// The resources live in the static pc_app library, so they must be pulled in by name.
+// The resources live in the static pc_qt library, so they must be pulled in by name.
 static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {

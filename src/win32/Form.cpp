@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Version.h"
 #include "common/CurrentError.h"
 #include "win32/Dpi.h"
 #include "win32/Layout.h"
