@@ -170,7 +170,11 @@ grep -q '^\[Application\]' "$home/.config/phone-contrast/phone-contrast.INI" ||
   fail "the window wrote no settings when it closed"
 echo "phone-contrast: started offscreen as version 1.0.0, closed on SIGTERM and kept its settings"
 CHECKS
-timeout 300 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+# In a process namespace of their own: the tool looks through /proc for programs that
+# hold its port, and a program outside whose terminal is also called /dev/pts/0 (in the
+# host's pseudo-terminal instance) must not count.
+timeout 300 unshare --pid --fork --kill-child --mount-proc="$root/proc" \
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
   /bin/bash /tmp/checks.sh || fail "the installed programs failed in the root"
 
 step "sizes"
