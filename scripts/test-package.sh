@@ -61,7 +61,7 @@ tests/packaging/check-render.sh man man/*.1
 cli_deb=$(printf '%s\n' "${packages[@]}" | grep /phone-contrast-cli_)
 cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 echo "phone-contrast-cli depends on: $cli_depends"
-if grep -qE 'libqt6(gui|widgets|opengl)|libx11|libxcb|libgl|libwayland|qt6-qpa' <<<"$cli_depends"; then
+if grep -qE 'libqt6(gui|widgets|opengl)|libx11|libxcb|libgl1|libglx|libopengl|libegl|libwayland|qt6-qpa' <<<"$cli_depends"; then
   fail "phone-contrast-cli depends on a GUI library"
 fi
 
