@@ -9,3 +9,7 @@ PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake nin
                      libcli11-dev nlohmann-json3-dev xvfb)
 # The libFuzzer targets (scripts/fuzz.sh): clang and its fuzzer and sanitizer runtimes.
 PC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The Debian packages (scripts/package-deb.sh), their checks, and the bare Debian 12 root
+# they are installed into (scripts/test-package.sh).
+PC_PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream
+                     man-db debootstrap)

@@ -21,3 +21,6 @@ scripts/fuzz.sh 30
 
 # The Windows core cross-built with MinGW-w64, its tests under Wine.
 scripts/test-windows.sh
+
+# The Debian packages, installed with apt into a bare Debian 12 root and run there.
+scripts/test-package.sh
