@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
                    libgl-dev qt6-qpa-plugins fonts-dejavu-core libcli11-dev nlohmann-json3-dev)
-PC_TEST_PACKAGES=(libgtest-dev libgmock-dev)
+# man-db and the validators: the tests of the manual pages and the desktop metadata.
+PC_TEST_PACKAGES=(libgtest-dev libgmock-dev man-db desktop-file-utils appstream)
 # The Windows cross build and its tests under Wine (scripts/test-windows.sh). CLI11 and
 # nlohmann-json are header-only: the cross build takes their headers from the host's.
 PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
