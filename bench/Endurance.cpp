@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> boxes;
   ui::SetBoxHandler([&boxes](const ui::BoxRequest& box) { boxes.push_back(box.text); });
   QTemporaryDir settingsDir;
-  OverrideSettingsPath(settingsDir.filePath("phone-contrast.INI").toStdString());
   const std::string offEntry = offPhone.Device() + ": switched-off phone";
   const std::string onEntry = phone.Device() + ": phone";
-  serial::SetPortSource([&] { return std::vector<std::string>{offEntry, onEntry}; });
+  const app::Host host{[&] { return std::vector<std::string>{offEntry, onEntry}; },
+                       {settingsDir.filePath("phone-contrast.INI").toStdString()}};
   const char* traceArgs[] = {"phone-contrast", "--trace", tracePath.c_str()};
   trace::WindowTrace trace(3, traceArgs, "phone-contrast");
 
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   double idleCpuPercent = 0;
   int saves = 0, moves = 0;
   {
-    TForm1 form(trace.Driver());
+    TForm1 form(trace.Driver(), host);
     form.FormCreate();
     if (form.cmbCOMPort->findText(QString::fromStdString(onEntry)) < 0) form.chkAutoDetect->click();
     form.show();
@@ -305,8 +305,6 @@ int main(int argc, char** argv) {
     Print("after leaving service mode", last);
     form.close();
   }
-  serial::SetPortSource(nullptr);
-  OverrideSettingsPath({});
   phone.Stop();
   offPhone.Stop();
 

@@ -100,12 +100,12 @@ SessionRecord RunSession(const SessionPlan& plan) {
   const auto previousBoxes = ui::SetBoxHandler(
       [&record](const ui::BoxRequest& box) { record.boxes.push_back(box.text); });
   QTemporaryDir settingsDir;
-  OverrideSettingsPath(settingsDir.filePath("phone-contrast.INI").toStdString());
   const std::string entry = plan.device + ": virtual phone";
-  serial::SetPortSource([entry] { return std::vector<std::string>{entry}; });
+  const app::Host host{[entry] { return std::vector<std::string>{entry}; },
+                       {settingsDir.filePath("phone-contrast.INI").toStdString()}};
 
   {
-    TForm1 form;
+    TForm1 form(host);
     form.FormCreate();
     // The phone is the one detected port; with detection off, tick the box as a user would.
     const QString entryText = QString::fromStdString(entry);
@@ -191,8 +191,6 @@ SessionRecord RunSession(const SessionPlan& plan) {
     }
     form.close();
   }
-  serial::SetPortSource(nullptr);
-  OverrideSettingsPath({});
   ui::SetBoxHandler(previousBoxes);
   return record;
 }

@@ -11,7 +11,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/phone-contrast-cli.1 ${PROJECT_SOURCE_DI
 install(FILES ${PROJECT_SOURCE_DIR}/completion/phone-contrast-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME phone-contrast-cli)
-if(NOT PC_CORE_ONLY)
+if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/man/phone-contrast.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/data/org.example.PhoneContrast.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -12,23 +12,18 @@
 #include <vector>
 
 #include "Version.h"
+#include "app/Placement.h"
 #include "qt/Application.h"
 #include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/TForm1.h"
-#include "qt/WindowPlacement.h"
 #include "common/MessageBox.h"
-#include "settings/PortChoice.h"
+#include "serial/PortList.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
 #include "trace/WindowTrace.h"
 
 namespace {
-
-std::string& SettingsPathOverride() {
-  static std::string path;
-  return path;
-}
 
 // The list's entries as the core's 8-bit texts in the user's code page.
 std::vector<std::string> Entries(const QComboBox* list) {
@@ -43,22 +38,23 @@ QStringList ToQt(const std::vector<std::string>& texts) {
   return list;
 }
 
-QList<QRect> ScreenGeometries() {
-  QList<QRect> screens;
-  for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->geometry());
+std::vector<app::Rect> ScreenRects() {
+  std::vector<app::Rect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->geometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
   return screens;
 }
 
 }  // namespace
 
-settings::SettingsPlace CurrentSettingsPlace() {
-  if (!SettingsPathOverride().empty()) return settings::SettingsPlace{SettingsPathOverride()};
+app::Host PlatformHost() {
   const QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   // The settings module takes paths as UTF-8 on every platform.
-  return settings::FindSettingsPlace(settings::ExecutablePath(), configDir.toStdString());
+  return {serial::PlatformPortEntries,
+          settings::FindSettingsPlace(settings::ExecutablePath(), configDir.toStdString())};
 }
-
-void OverrideSettingsPath(std::string path) { SettingsPathOverride() = std::move(path); }
 
 void TForm1::FormCreate() {
   session_.FormCreate();
@@ -66,60 +62,30 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadSettings() {
-  const settings::AppSettings stored = settings::ReadSettings(CurrentSettingsPlace());
-  loading_ = stored;
-  // However the filling ends (a detection error escapes from here), the window shows it.
-  struct Filled {
-    std::optional<settings::AppSettings>& loading;
-    ~Filled() { loading.reset(); }
-  } filled{loading_};
+  const settings::AppSettings stored = core_.BeginStart();
   // Before the window is first shown the frame's margins are not known yet: assume a
   // title bar of a usual height.
   const int titleBarHeight = std::max(geometry().y() - frameGeometry().y(), 20);
-  move(PlaceWindow(QPoint(stored.left, stored.top), frameGeometry().size(), titleBarHeight,
-                   ScreenGeometries()));
+  const app::Point place = app::PlaceWindow({stored.left, stored.top}, frameGeometry().width(),
+                                            titleBarHeight, ScreenRects());
+  move(place.x, place.y);
   chkAutoDetect->setChecked(stored.autodetect);  // not a click: no refill
-  FillPortList();
-  cmbCOMPort->setCurrentIndex(settings::RememberedPortIndex(Entries(cmbCOMPort), stored.portName));
+  ShowPortList(core_.FinishStart());
 }
 
-void TForm1::FillPortList() {
-  QComboBox* list = cmbCOMPort;
-  list->clear();
-  if (chkAutoDetect->isChecked()) {
-    std::vector<std::string> detected;
-    session_.Port().ListPorts(detected);
-    list->addItems(ToQt(detected));
-    if (list->count() == 0) {
-      // The box stays ticked: the next fill and the next start try detection again.
-      ui::ShowMessage("Autodetection of the COM ports was NOT sucessfull and turned off");
-      list->addItems(ToQt(settings::PlainPortList()));
-    }
-  } else {
-    list->addItems(ToQt(settings::PlainPortList()));
-  }
-  list->setCurrentIndex(-1);  // a combo box selects its first item by itself
-}
-
-// An adapter plugged in since the list was filled shows up as soon as the list is opened.
-// The chosen port stays chosen while it is still there; a detection that finds nothing
-// leaves the list as it is (the message belongs to filling it).
-void TForm1::cmbCOMPortDropDown() {
-  if (!chkAutoDetect->isChecked()) return;
-  std::vector<std::string> detected;
-  session_.Port().ListPorts(detected);
-  if (detected.empty()) return;
-  if (detected == Entries(cmbCOMPort)) return;
-  const std::string chosen = cmbCOMPort->currentText().toLocal8Bit().toStdString();
+void TForm1::ShowPortList(const app::PortListView& view) {
   cmbCOMPort->clear();
-  cmbCOMPort->addItems(ToQt(detected));
-  cmbCOMPort->setCurrentIndex(settings::IndexOfSamePort(detected, chosen));
+  cmbCOMPort->addItems(ToQt(view.entries));
+  cmbCOMPort->setCurrentIndex(view.selected);  // -1 too: a combo box selects its first item by itself
 }
 
-void TForm1::chkAutoDetectClick() {
-  FillPortList();
-  cmbCOMPort->setCurrentIndex(0);
+void TForm1::cmbCOMPortDropDown() {
+  const std::optional<app::PortListView> view = core_.DropDown(
+      chkAutoDetect->isChecked(), Entries(cmbCOMPort), cmbCOMPort->currentText().toLocal8Bit().toStdString());
+  if (view) ShowPortList(*view);
 }
+
+void TForm1::chkAutoDetectClick() { ShowPortList(core_.AutodetectClicked(chkAutoDetect->isChecked())); }
 
 // A start waiting for the phone ends at its next step, service mode is left if it was
 // reached, and then the settings are stored; the window closes after that.
@@ -138,20 +104,34 @@ void TForm1::FormClose() {
 }
 
 void TForm1::SaveSettings() {
-  settings::AppSettings values;
   const QPoint frame = frameGeometry().topLeft();
-  values.top = frame.y();
-  values.left = frame.x();
-  values.autodetect = chkAutoDetect->isChecked();
-  values.portName =
-      settings::PortNameFromListText(cmbCOMPort->currentText().toLocal8Bit().toStdString());
-  // Closed while start-up still fills the window: what it read is what it keeps.
-  if (loading_) values = *loading_;
-  const settings::SettingsPlace place = CurrentSettingsPlace();
-  if (!settings::WriteSettings(place, values)) ui::ShowMessage(settings::CannotWriteMessage(place));
+  core_.SaveOnClose({frame.x(), frame.y()}, chkAutoDetect->isChecked(),
+                    cmbCOMPort->currentText().toLocal8Bit().toStdString());
 }
 
-int RunApplication(int argc, char** argv) {
+// A scan like the one for --trace, not a full parser: the window has no other options, and
+// a parser's --help, --version and its refusal of arguments it does not know would change
+// how the program answers to them.
+std::optional<std::string> PortOption(int argc, const char* const* argv) {
+  const std::string prefix = "--port=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string device;
+    if (arg == "--port" && i + 1 < argc) {
+      device = argv[i + 1];
+    } else if (arg.rfind(prefix, 0) == 0) {
+      device = arg.substr(prefix.size());
+    } else {
+      continue;
+    }
+    return device.empty() ? std::nullopt : std::optional<std::string>(device);
+  }
+  return std::nullopt;
+}
+
+int RunApplication(int argc, char** argv) { return RunApplication(argc, argv, PlatformHost); }
+
+int RunApplication(int argc, char** argv, const std::function<app::Host()>& host) {
   Application app(argc, argv);
   try {
     QApplication::setApplicationName("phone-contrast");
@@ -160,7 +140,8 @@ int RunApplication(int argc, char** argv) {
     InstallQtMessageBoxes();
     // --trace FILE: the port's every call and every box, for whoever helps with the phone.
     trace::WindowTrace trace(argc, argv, "phone-contrast");
-    TForm1 form(trace.Driver());
+    TForm1 form(trace.Driver(), host());
+    if (const auto device = PortOption(argc, argv)) form.AddSessionPort(*device);
     // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
     const SignalClose closeOnSignals(form);
     QApplication::setWindowIcon(form.windowIcon());

@@ -1,16 +1,25 @@
 #pragma once
 // The program from its first to its last step: the application object, the window, the
 // settings applied at start-up and stored at close, and the port list.
+
+#include <functional>
+#include <optional>
 #include <string>
 
-#include "settings/SettingsPlace.h"
+#include "app/AppCore.h"
 
 // Runs the program; returns its exit code, always 0. An error that escapes start-up or
-// the event loop is shown in a message box before the program ends.
+// the event loop is shown in a message box before the program ends. The host's parts
+// (the detected ports, the settings file) come from host, asked once the application
+// object exists; by default this machine's.
 int RunApplication(int argc, char** argv);
+int RunApplication(int argc, char** argv, const std::function<app::Host()>& host);
 
-// The settings file in use, and where a save goes when it cannot be written.
-settings::SettingsPlace CurrentSettingsPlace();
-// Makes the settings file the given one instead of the one found beside the executable
-// (tests); an empty path restores the usual choice.
-void OverrideSettingsPath(std::string path);
+// This machine's parts: its serial ports, and the settings file beside the program or
+// in the user's configuration folder. Needs the application object (its name).
+app::Host PlatformHost();
+
+// The device of "--port DEVICE" or "--port=DEVICE" among the arguments, if given: a port
+// the list may not show (a virtual phone's pseudo-terminal, /dev/rfcomm0), offered and
+// selected for this run.
+std::optional<std::string> PortOption(int argc, const char* const* argv);

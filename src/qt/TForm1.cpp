@@ -95,10 +95,13 @@ void SetCaption(QLabel* label, const QString& text) {
   label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
 }
 
-TForm1::TForm1(QWidget* parent) : TForm1(serial::PlatformDriver(), parent) {}
+TForm1::TForm1(QWidget* parent) : TForm1(serial::PlatformDriver(), PlatformHost(), parent) {}
 
-TForm1::TForm1(serial::SerialDriver& driver, QWidget* parent)
-    : QWidget(parent), session_(*this, driver) {
+TForm1::TForm1(app::Host host, QWidget* parent)
+    : TForm1(serial::PlatformDriver(), std::move(host), parent) {}
+
+TForm1::TForm1(serial::SerialDriver& driver, app::Host host, QWidget* parent)
+    : QWidget(parent), session_(*this, driver), core_(std::move(host), *this) {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());

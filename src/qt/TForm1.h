@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AppCore.h"
 #include "protocol/Pause.h"
 #include "serial/SerialDriver.h"
 #include "session/PhoneSession.h"
@@ -28,9 +29,10 @@ class TForm1 : public QWidget, public session::Seat {
 
  public:
   // Uses this platform's serial driver, or the given one (tests; it must outlive the
-  // window).
+  // window), and this machine's ports and settings file (PlatformHost), or the given ones.
   explicit TForm1(QWidget* parent = nullptr);
-  explicit TForm1(serial::SerialDriver& driver, QWidget* parent = nullptr);
+  explicit TForm1(app::Host host, QWidget* parent = nullptr);
+  TForm1(serial::SerialDriver& driver, app::Host host, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Controls, in creation order (which is also their stacking order).
@@ -56,16 +58,16 @@ class TForm1 : public QWidget, public session::Seat {
   // The window has been closed: the phone let go and the settings stored.
   bool CloseDone() const { return closeDone_; }
 
+  // Offers this device in the port list for this run and selects it at start-up (--port).
+  void AddSessionPort(std::string device) { core_.AddSessionPort(std::move(device)); }
+
   // Start-up only: places the window, sets the detection box, fills the port list and
-  // selects the remembered port, from the settings file (Startup.cpp).
+  // selects the remembered port, as the application core reads them (Startup.cpp).
   void LoadSettings();
-  // At close: stores the window position, the detection box and the chosen port name. A
-  // file that cannot be written is reported; the window closes all the same.
+  // At close: hands the window position, the detection box and the list's text to the
+  // core, which stores them. A file that cannot be written is reported; the window
+  // closes all the same.
   void SaveSettings();
-  // Empties the port list and fills it with the detected ports when the detection box is
-  // ticked, else (or when detection finds nothing, after telling the user) with COM1 to
-  // COM128. Selects nothing and leaves the detection box as it is.
-  void FillPortList();
 
   // Event handlers.
   void FormCreate();                // Startup.cpp
@@ -98,6 +100,7 @@ class TForm1 : public QWidget, public session::Seat {
   void CreateControls();
   void WireEvents();
   void CoverStartButton(bool covered);
+  void ShowPortList(const app::PortListView& view);
 
   session::PhoneSession session_;
   protocol::Wait wait_;
@@ -105,9 +108,7 @@ class TForm1 : public QWidget, public session::Seat {
   bool closeDone_ = false;    // it has, and the settings are stored: the window may close
   bool insideClose_ = false;
   bool focusOnLargeButton_ = false;  // the keyboard user waits for the next caption there
-  // The settings as read at start-up, while the window is being filled with them: a close
-  // meanwhile (a signal while a start-up box is up) stores these, not a half-filled window.
-  std::optional<settings::AppSettings> loading_;
+  app::AppCore core_;  // settings, port list, placement: the rules both windows share
 };
 
 // Sets a label's caption and sizes the label to the text on one line.

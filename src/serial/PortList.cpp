@@ -1,20 +1,10 @@
 #include "serial/PortList.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "serial/TCommPort.h"
 
 namespace serial {
-namespace {
-
-PortSource& Source() {
-  static PortSource source = PlatformPortEntries;
-  return source;
-}
-
-}  // namespace
-
 std::string BuildPortEntry(const RegistryPortValue& value) {
   const std::string device = value.name.size() > 8 ? value.name.substr(8) : std::string();
   return value.data + ": " + device;
@@ -29,15 +19,10 @@ void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compa
                    [&](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
 }
 
-PortSource SetPortSource(PortSource source) {
-  if (!source) source = PlatformPortEntries;
-  return std::exchange(Source(), std::move(source));
-}
-
 }  // namespace serial
 
 // Reads the whole list before it adds anything, so a failure adds nothing.
 void TCommPort::ListPorts(std::vector<std::string>& list) {
-  const std::vector<std::string> entries = serial::Source()();
+  const std::vector<std::string> entries = serial::PlatformPortEntries();
   list.insert(list.end(), entries.begin(), entries.end());
 }

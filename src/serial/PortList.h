@@ -32,9 +32,4 @@ void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compa
 // std::runtime_error when the OS hands back a value it cannot read as text.
 std::vector<std::string> PlatformPortEntries();
 
-// Replaces where ListPorts takes its entries from (tests); returns the previous source.
-// An empty function restores PlatformPortEntries.
-using PortSource = std::function<std::vector<std::string>()>;
-PortSource SetPortSource(PortSource source);
-
 }  // namespace serial

@@ -61,11 +61,6 @@ SettingsPlace FindSettingsPlace(const std::string& executablePath,
   return ChooseSettingsPlace(beside, CanReplaceFile(beside), userConfigDir);
 }
 
-std::string ChooseSettingsPath(const std::string& executablePath,
-                               const std::string& userConfigDir) {
-  return FindSettingsPlace(executablePath, userConfigDir).path;
-}
-
 AppSettings ReadSettings(const SettingsPlace& place) {
   return ReadSettings(place.path, SeededStore(place.seedFrom));
 }

@@ -31,9 +31,6 @@ SettingsPlace ChooseSettingsPlace(const std::string& besidePath, bool besideRepl
 SettingsPlace FindSettingsPlace(const std::string& executablePath,
                                 const std::string& userConfigDir);
 
-// FindSettingsPlace(...).path alone.
-std::string ChooseSettingsPath(const std::string& executablePath, const std::string& userConfigDir);
-
 // ReadSettings of place.path, or of place.seedFrom while place.path does not exist.
 AppSettings ReadSettings(const SettingsPlace& place);
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "settings/SettingsFile.h"
 #include "win32/Utf16.h"
 
 namespace win32ui {
@@ -20,8 +19,8 @@ std::string UserSettingsFolder() {
   return Utf8(folder) + "\\phone-contrast";
 }
 
-std::string SettingsPath() {
-  return settings::ChooseSettingsPath(settings::ExecutablePath(), UserSettingsFolder());
+settings::SettingsPlace ProgramSettingsPlace() {
+  return settings::FindSettingsPlace(settings::ExecutablePath(), UserSettingsFolder());
 }
 
 }  // namespace win32ui

@@ -10,6 +10,8 @@
 
 #include "Version.h"
 #include "common/CurrentError.h"
+#include "serial/PortList.h"
+#include "win32/AppFolder.h"
 #include "win32/Dpi.h"
 #include "win32/Layout.h"
 #include "win32/MessagePump.h"
@@ -74,7 +76,10 @@ std::string ComboText(HWND list, LRESULT index) {
 
 std::string WindowTitle() { return std::string("Phone Contrast ") + PHONE_CONTRAST_VERSION; }
 
-TForm1::TForm1(HINSTANCE instance) : instance_(instance), session_(*this) {
+TForm1::TForm1(HINSTANCE instance)
+    : instance_(instance),
+      session_(*this),
+      core_(serial::PlatformPortEntries, ProgramSettingsPlace(), coreSeat_) {
   RegisterWindowClass(instance, &TForm1::WindowProc);
   const std::wstring title = Wide(WindowTitle());
   window_ = CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), kStyle, CW_USEDEFAULT,
@@ -290,6 +295,7 @@ std::string TForm1::PortListText() const {
 }
 
 void TForm1::OnCommand(int id, int code, HWND) {
+  if (id == kCmbCOMPort && code == CBN_DROPDOWN) return cmbCOMPortDropDown();
   if (code != BN_CLICKED) return;
   switch (id) {
     case kCmdStartBoot: return cmdStartBootClick();

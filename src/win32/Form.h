@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/AppCore.h"
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
 #include "session/WindowState.h"
@@ -32,6 +33,7 @@ class TForm1 : public session::Seat {
   // Event handlers.
   void FormCreate();           // FormSettings.cpp
   void chkAutoDetectClick();   // FormSettings.cpp
+  void cmbCOMPortDropDown();   // FormSettings.cpp
   void cmdStartBootClick();
   void cmdStopClick();
   void cmdExitServicemodeClick();
@@ -41,14 +43,12 @@ class TForm1 : public session::Seat {
   void cmdSaveClick();
 
   // Start-up only: places the window, sets the detection box, fills the port list and
-  // selects the remembered port (FormSettings.cpp).
+  // selects the remembered port, as the application core reads them (FormSettings.cpp).
   void LoadSettings();
-  // At close: the window's position, the detection box and the chosen port's name. A
-  // file that cannot be written is reported; the window closes all the same.
+  // At close: hands the window's position, the detection box and the list's text to the
+  // core, which stores them. A file that cannot be written is reported; the window closes
+  // all the same.
   void SaveSettings();
-  // Detected ports when the box is ticked, else (or when none are found, after telling
-  // the user) COM1 to COM128. Selects nothing.
-  void FillPortList();
 
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
@@ -80,6 +80,16 @@ class TForm1 : public session::Seat {
   void KeepFocusOnAVisibleControl();
   void SetFineTimer(bool on);
   std::string PortListText() const;
+  bool AutodetectTicked() const;
+  void ShowPortList(const app::PortListView& view);
+
+  // The application core's seat: its messages go beside the window while a start waits
+  // beneath the event that brought them (FormSettings.cpp).
+  struct CoreSeat : session::Seat {
+    explicit CoreSeat(TForm1& owner) : form(owner) {}
+    void ShowMessage(const std::string& text) override;
+    TForm1& form;
+  };
 
   // Closing: the session lets the phone go, then the settings are stored, then the
   // window goes.
@@ -95,6 +105,8 @@ class TForm1 : public session::Seat {
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
   session::PhoneSession session_;
+  CoreSeat coreSeat_{*this};
+  app::AppCore core_;  // settings, port list, placement: the rules both windows share
   session::WindowState shown_;
   bool rendered_ = false;
   bool timerRunning_ = false;

@@ -1,15 +1,13 @@
-// The window's start-up and close: the settings applied and stored, and the port list.
+// The window's start-up and close: what the application core decides, rendered (the
+// window's place, the detection box, the port list), and the events forwarded to it.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "settings/PortChoice.h"
-#include "settings/SettingsFile.h"
-#include "win32/AppFolder.h"
+#include "app/Placement.h"
 #include "win32/Dpi.h"
 #include "win32/Form.h"
-#include "win32/Placement.h"
 #include "win32/Utf16.h"
 
 namespace win32ui {
@@ -18,14 +16,17 @@ namespace {
 BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
-  if (GetMonitorInfoW(monitor, &info))
-    reinterpret_cast<std::vector<ScreenRect>*>(areas)->push_back(
-        {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& work = info.rcWork;
+    reinterpret_cast<std::vector<app::Rect>*>(areas)->push_back(
+        {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  }
   return TRUE;
 }
 
-std::vector<ScreenRect> WorkAreas() {
-  std::vector<ScreenRect> areas;
+// The monitors' work areas: a title bar under the taskbar cannot be grabbed.
+std::vector<app::Rect> WorkAreas() {
+  std::vector<app::Rect> areas;
   EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea, reinterpret_cast<LPARAM>(&areas));
   return areas;
 }
@@ -59,20 +60,29 @@ POINT FramePosition(HWND window) {
 
 }  // namespace
 
+// A start waiting for the phone lies beneath a click on the detection box: its probes go
+// on while the box is up. At close the session has let go, and the box is an ordinary one.
+void TForm1::CoreSeat::ShowMessage(const std::string& text) {
+  if (form.session_.Busy() && !form.closing_)
+    form.ShowMessageBeside(text);
+  else
+    form.ShowMessage(text);
+}
+
 void TForm1::FormCreate() {
   session_.FormCreate();
   LoadSettings();
 }
 
 void TForm1::LoadSettings() {
-  const settings::AppSettings stored = settings::ReadSettings(SettingsPath());
-  RECT frame{}, client{};
+  const settings::AppSettings stored = core_.BeginStart();
+  RECT frame{};
   GetWindowRect(window_, &frame);
-  GetClientRect(window_, &client);
   POINT clientCorner{0, 0};
   ClientToScreen(window_, &clientCorner);
-  const ScreenPoint place = PlaceWindow({stored.left, stored.top}, frame.right - frame.left,
-                                        clientCorner.y - frame.top, WorkAreas());
+  const app::Point place =
+      app::PlaceWindow({stored.left, stored.top}, static_cast<int>(frame.right - frame.left),
+                       static_cast<int>(clientCorner.y - frame.top), WorkAreas());
   SetWindowPos(window_, nullptr, place.x, place.y, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   // On a monitor of another DPI than the one the window was made on, it is laid out anew.
@@ -80,51 +90,33 @@ void TForm1::LoadSettings() {
 
   const WPARAM ticked = stored.autodetect ? BST_CHECKED : BST_UNCHECKED;
   SendMessageW(Control(kChkAutoDetect), BM_SETCHECK, ticked, 0);  // not a click: no refill
-  FillPortList();
-  HWND list = Control(kCmbCOMPort);
-  const int index = settings::RememberedPortIndex(Entries(list), stored.portName);
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ShowPortList(core_.FinishStart());
 }
 
-void TForm1::FillPortList() {
+void TForm1::ShowPortList(const app::PortListView& view) {
   HWND list = Control(kCmbCOMPort);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  std::vector<std::string> entries;
-  if (SendMessageW(Control(kChkAutoDetect), BM_GETCHECK, 0, 0) == BST_CHECKED) {
-    session_.Port().ListPorts(entries);
-    if (entries.empty()) {
-      // The box stays ticked: the next fill and the next start try detection again.
-      const char* const text = "Autodetection of the COM ports was NOT sucessfull and turned off";
-      // A start waiting for the phone lies beneath this click: its probes go on while
-      // the box is up.
-      if (session_.Busy())
-        ShowMessageBeside(text);
-      else
-        ShowMessage(text);
-      entries = settings::PlainPortList();
-    }
-  } else {
-    entries = settings::PlainPortList();
-  }
-  for (const std::string& entry : entries)
+  for (const std::string& entry : view.entries)
     SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
-  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(view.selected), 0);
 }
 
-void TForm1::chkAutoDetectClick() {
-  FillPortList();
-  SendMessageW(Control(kCmbCOMPort), CB_SETCURSEL, 0, 0);
+bool TForm1::AutodetectTicked() const {
+  return SendMessageW(Control(kChkAutoDetect), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::chkAutoDetectClick() { ShowPortList(core_.AutodetectClicked(AutodetectTicked())); }
+
+void TForm1::cmbCOMPortDropDown() {
+  const std::optional<app::PortListView> view =
+      core_.DropDown(AutodetectTicked(), Entries(Control(kCmbCOMPort)), PortListText());
+  if (view) ShowPortList(*view);
 }
 
 void TForm1::SaveSettings() {
-  settings::AppSettings values;
   const POINT corner = FramePosition(window_);
-  values.top = corner.y;
-  values.left = corner.x;
-  values.autodetect = SendMessageW(Control(kChkAutoDetect), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  values.portName = settings::PortNameFromListText(PortListText());
-  const std::string path = SettingsPath();
-  if (!settings::WriteSettings(path, values)) ShowMessage(settings::CannotWriteMessage(path));
+  core_.SaveOnClose({static_cast<int>(corner.x), static_cast<int>(corner.y)}, AutodetectTicked(),
+                    PortListText());
 }
 
 }  // namespace win32ui

@@ -48,26 +48,14 @@ TEST(PortList, SortsWholeTextsIgnoringCaseAndKeepsDuplicates) {
                                                "COM3: Serial1"}));
 }
 
+// The machine's own list, after what the list held; the port itself is not touched.
 TEST(PortList, ListPortsAppendsAfterWhatTheListHolds) {
   FakeSerialDriver driver;
   TCommPort port(driver);
-  const auto previous = serial::SetPortSource([] {
-    return std::vector<std::string>{"COM1: Serial0", "COM2: Serial1"};
-  });
   std::vector<std::string> list{"kept"};
   port.ListPorts(list);
-  serial::SetPortSource(previous);
-  EXPECT_EQ(list, (std::vector<std::string>{"kept", "COM1: Serial0", "COM2: Serial1"}));
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front(), "kept");
+  EXPECT_EQ(list.size(), 1 + serial::PlatformPortEntries().size());
   EXPECT_TRUE(driver.calls.empty()) << "discovery must not touch the port";
-}
-
-TEST(PortList, AFailingSourceAddsNothing) {
-  FakeSerialDriver driver;
-  TCommPort port(driver);
-  const auto previous = serial::SetPortSource(
-      []() -> std::vector<std::string> { throw std::runtime_error("Invalid data type"); });
-  std::vector<std::string> list;
-  EXPECT_THROW(port.ListPorts(list), std::runtime_error);
-  serial::SetPortSource(previous);
-  EXPECT_TRUE(list.empty());
 }

@@ -44,22 +44,19 @@ class EndToEndTest : public ::testing::Test {
     watchdog_.start(30000);
     ASSERT_TRUE(dir_.isValid());
     settingsPath_ = dir_.filePath("phone-contrast.INI").toStdString();
-    OverrideSettingsPath(settingsPath_);
   }
 
   void TearDown() override {
     if (form) form->close();
     form.reset();
-    serial::SetPortSource(nullptr);
-    OverrideSettingsPath({});
   }
 
   // The window as the program creates it, with the phone as the one detected port.
   void Open(PhoneConfig config) {
     phone = std::make_unique<VirtualPhone>(std::move(config));
     const std::string entry = phone->DevicePath() + ": virtual phone";
-    serial::SetPortSource([entry] { return std::vector<std::string>{entry}; });
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<TForm1>(
+        app::Host{[entry] { return std::vector<std::string>{entry}; }, {settingsPath_}});
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);
     form->show();

@@ -84,16 +84,10 @@ class FaultInjectionTest : public ServiceModeTest {
  protected:
   void SetUp() override {
     ServiceModeTest::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    settingsPath_ = dir_.filePath("phone-contrast.INI").toStdString();
-    OverrideSettingsPath(settingsPath_);
+    settingsPath_ = SettingsPath();
     log_.clear();
     counts_.clear();
     driver.onCall = [this](const std::string& name) { OnCall(name); };
-  }
-  void TearDown() override {
-    OverrideSettingsPath({});
-    ServiceModeTest::TearDown();
   }
 
   // Start, live sends, reset, save, exit, a second start, and closing the window. Checks
@@ -129,7 +123,6 @@ class FaultInjectionTest : public ServiceModeTest {
   bool BlockReadWhole() const;
   int WritesOf(const std::string& prefix, std::size_t from) const;
 
-  QTemporaryDir dir_;
   std::string settingsPath_;
   std::string moment_;
   std::map<std::string, int> counts_;

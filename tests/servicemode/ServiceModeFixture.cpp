@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "protocol/Frames.h"
+#include "serial/PortList.h"
 
 namespace {
 constexpr int kMaxWaits = 5000;
@@ -10,7 +11,7 @@ constexpr int kMaxWaits = 5000;
 
 void ServiceModeTest::SetUp() {
   Connect(driver, phone);
-  form = std::make_unique<TForm1>(driver);
+  form = std::make_unique<TForm1>(driver, app::Host{serial::PlatformPortEntries, {SettingsPath()}});
   form->SetWait([this](protocol::Clock::time_point d) { OnWait(d); });
   form->cmbCOMPort->addItem("COM1");
   form->cmbCOMPort->setCurrentIndex(0);

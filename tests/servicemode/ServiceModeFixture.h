@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTimerEvent>
 #include <functional>
@@ -42,6 +43,8 @@ class ServiceModeTest : public ::testing::Test {
   // Frames the phone received since the mark (index into phone.received).
   std::vector<std::string> FramesSince(std::size_t mark) const;
   std::string Status() const { return form->lblStatus->text().toStdString(); }
+  // The window's settings file, in the test's own folder.
+  std::string SettingsPath() const { return settingsDir_.filePath("phone-contrast.INI").toStdString(); }
 
   FakeSerialDriver driver;
   ScriptedPhone phone;
@@ -52,6 +55,7 @@ class ServiceModeTest : public ::testing::Test {
   std::vector<long long> waitMs;
 
  private:
+  QTemporaryDir settingsDir_;
   void OnWait(protocol::Clock::time_point deadline);
   std::map<int, std::function<void()>> actions_;
   std::vector<std::pair<std::string, std::function<void()>>> statusActions_;

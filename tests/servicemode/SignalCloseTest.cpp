@@ -24,13 +24,7 @@ class SignalCloseTest : public ServiceModeTest {
  protected:
   void SetUp() override {
     ServiceModeTest::SetUp();
-    ASSERT_TRUE(dir_.isValid());
-    settingsPath_ = dir_.filePath("phone-contrast.INI").toStdString();
-    OverrideSettingsPath(settingsPath_);
-  }
-  void TearDown() override {
-    ServiceModeTest::TearDown();
-    OverrideSettingsPath({});
+    settingsPath_ = SettingsPath();
   }
   // The signal arrives through the event loop; wait for the window to close.
   bool ClosedWithin(int ms) {
@@ -41,7 +35,6 @@ class SignalCloseTest : public ServiceModeTest {
   }
   bool SettingsWritten() const { return QFileInfo::exists(QString::fromStdString(settingsPath_)); }
 
-  QTemporaryDir dir_;
   std::string settingsPath_;
 };
 

@@ -49,7 +49,6 @@ class VanishTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    OverrideSettingsPath(dir_.filePath("phone-contrast.INI").toStdString());
     // A session that never ends must fail the test, not hang the suite.
     watchdog_.setSingleShot(true);
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
@@ -58,14 +57,15 @@ class VanishTest : public ::testing::Test {
     });
   }
 
-  void TearDown() override { Close(); OverrideSettingsPath({}); }
+  void TearDown() override { Close(); }
 
   // The window as the program creates it, with the phone as the one detected port.
   void Open(PhoneConfig config) {
     phone = std::make_unique<VirtualPhone>(std::move(config));
     const std::string entry = phone->DevicePath() + ": virtual phone";
-    serial::SetPortSource([entry] { return std::vector<std::string>{entry}; });
-    form = std::make_unique<TForm1>();
+    form = std::make_unique<TForm1>(
+        app::Host{[entry] { return std::vector<std::string>{entry}; },
+                  {dir_.filePath("phone-contrast.INI").toStdString()}});
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);
     form->show();
@@ -78,7 +78,6 @@ class VanishTest : public ::testing::Test {
     if (form) form->close();
     form.reset();
     phone.reset();
-    serial::SetPortSource(nullptr);
   }
 
   // Once the phone's record satisfies the condition, runs the action on the window's

@@ -95,8 +95,6 @@ TEST(FindSettingsPlaceTest, LooksAtTheRealFolder) {
       settings::FindSettingsPlace(folder.Path("file") + "/phone-contrast", config);
   EXPECT_EQ(blocked.path, (std::filesystem::path(config) / "phone-contrast.INI").string());
   EXPECT_EQ(blocked.seedFrom, folder.Path("file") + "/phone-contrast.INI");
-  EXPECT_EQ(settings::ChooseSettingsPath(folder.Path("file") + "/phone-contrast", config),
-            blocked.path);
   EXPECT_FALSE(std::filesystem::exists(config));  // choosing creates nothing
 }
 

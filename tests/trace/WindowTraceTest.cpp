@@ -13,7 +13,6 @@
 
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
-#include "serial/PortList.h"
 
 namespace {
 
@@ -33,13 +32,13 @@ Q_COREAPP_STARTUP_FUNCTION(ScriptTheRun)
 
 TEST(WindowTrace, TheWindowsTraceHoldsItsStartAndItsBoxes) {
   QTemporaryDir dir;
-  OverrideSettingsPath(dir.filePath("phone-contrast.INI").toStdString());
-  serial::SetPortSource([]() -> std::vector<std::string> { throw std::runtime_error("port list unreadable"); });
+  const app::Host host{[]() -> std::vector<std::string> { throw std::runtime_error("port list unreadable"); },
+                       {dir.filePath("phone-contrast.INI").toStdString()}};
   const std::string trace = dir.filePath("window.jsonl").toStdString();
   std::string name = "phone-contrast", option = "--trace", file = trace;
   char* argv[] = {name.data(), option.data(), file.data(), nullptr};
 
-  EXPECT_EQ(RunApplication(3, argv), 0);
+  EXPECT_EQ(RunApplication(3, argv, [&] { return host; }), 0);
 
   std::vector<nlohmann::json> records;
   std::ifstream in(trace);
@@ -49,8 +48,6 @@ TEST(WindowTrace, TheWindowsTraceHoldsItsStartAndItsBoxes) {
   EXPECT_EQ(records[0]["program"], "phone-contrast");
   EXPECT_EQ(records[1]["event"], "box");
   EXPECT_EQ(records[1]["text"], "port list unreadable");
-  serial::SetPortSource(nullptr);
-  OverrideSettingsPath("");
 }
 
 }  // namespace

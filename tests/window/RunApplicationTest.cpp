@@ -13,7 +13,6 @@
 
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
-#include "serial/PortList.h"
 
 namespace {
 
@@ -53,14 +52,14 @@ Q_COREAPP_STARTUP_FUNCTION(ScriptTheRun)
 TEST(RunApplication, ErrorInFormCreateIsShownAndTheProgramRunsToItsEnd) {
   QTemporaryDir dir;
   const std::string path = dir.filePath("phone-contrast.INI").toStdString();
-  OverrideSettingsPath(path);
-  serial::SetPortSource([]() -> std::vector<std::string> {
-    throw std::runtime_error("serial port list unreadable");
-  });
+  const app::Host host{[]() -> std::vector<std::string> {
+                         throw std::runtime_error("serial port list unreadable");
+                       },
+                       {path}};
   char name[] = "phone-contrast";
   char* argv[] = {name, nullptr};
 
-  EXPECT_EQ(RunApplication(1, argv), 0);
+  EXPECT_EQ(RunApplication(1, argv, [&] { return host; }), 0);
 
   EXPECT_EQ(seen.boxes, QStringList{"serial port list unreadable"});
   EXPECT_TRUE(seen.windowShown);
@@ -68,8 +67,6 @@ TEST(RunApplication, ErrorInFormCreateIsShownAndTheProgramRunsToItsEnd) {
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("Autodetect=1"));
-  serial::SetPortSource(nullptr);
-  OverrideSettingsPath("");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
-#include "serial/PortList.h"
 
 namespace {
 
@@ -59,12 +58,12 @@ TEST(SignalDuringStartup, TheBoxGoesTheProgramEndsAndTheRememberedPortStays) {
     file.write("[Application]\r\nTop=120\r\nLeft=140\r\n[COMPort]\r\nAutodetect=1\r\n"
                "[COM Port]\r\nCOMPortNumber=COM3\r\n");
   }
-  OverrideSettingsPath(path.toStdString());
-  serial::SetPortSource([] { return std::vector<std::string>{}; });  // nothing detected
+  const app::Host host{[] { return std::vector<std::string>{}; },  // nothing detected
+                       {path.toStdString()}};
   char name[] = "phone-contrast";
   char* argv[] = {name, nullptr};
 
-  EXPECT_EQ(RunApplication(1, argv), 0);
+  EXPECT_EQ(RunApplication(1, argv, [&] { return host; }), 0);
 
   EXPECT_EQ(seen.boxes.join(" | ").toStdString(),
             "Autodetection of the COM ports was NOT sucessfull and turned off");
@@ -74,8 +73,6 @@ TEST(SignalDuringStartup, TheBoxGoesTheProgramEndsAndTheRememberedPortStays) {
   const QByteArray text = file.readAll();
   EXPECT_TRUE(text.contains("COMPortNumber=COM3\r\n")) << text.toStdString();
   EXPECT_TRUE(text.contains("Autodetect=1\r\n")) << text.toStdString();
-  serial::SetPortSource(nullptr);
-  OverrideSettingsPath("");
 }
 
 }  // namespace

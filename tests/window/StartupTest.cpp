@@ -17,7 +17,6 @@
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
 #include "protocol/ExchangeGate.h"
-#include "serial/PortList.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -26,18 +25,17 @@ const std::string kNotDetected = "Autodetection of the COM ports was NOT sucessf
 
 class Startup : public ::testing::Test {
  protected:
-  Startup() {
-    path_ = dir_.filePath("phone-contrast.INI").toStdString();
-    OverrideSettingsPath(path_);
-    previousSource_ = serial::SetPortSource([this] {
-      ++detections;
-      if (detectionError) throw std::runtime_error(*detectionError);
-      return detected;
-    });
-  }
-  ~Startup() override {
-    serial::SetPortSource(previousSource_);
-    OverrideSettingsPath("");
+  Startup() : path_(dir_.filePath("phone-contrast.INI").toStdString()) {}
+
+  // The detected ports the test scripts, and the settings file in its folder.
+  app::Host Host(std::string settingsPath = {}) {
+    if (settingsPath.empty()) settingsPath = path_;
+    return {[this] {
+              ++detections;
+              if (detectionError) throw std::runtime_error(*detectionError);
+              return detected;
+            },
+            {settingsPath}};
   }
 
   void WriteSettingsFile(const std::string& text) {
@@ -63,9 +61,6 @@ class Startup : public ::testing::Test {
   BoxRecorder boxes;
   QTemporaryDir dir_;
   std::string path_;
-
- private:
-  serial::PortSource previousSource_;
 };
 
 QStringList Plain() {
@@ -126,7 +121,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     detections = 0;
     boxes.Clear();
 
-    TForm1 form(fake);
+    TForm1 form(fake, Host());
     form.FormCreate();
 
     EXPECT_FALSE(form.Session().ServiceModeActive());
@@ -140,7 +135,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
 }
 
 TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();
   EXPECT_EQ(form.Session().Port().PortText(), "3");
   EXPECT_EQ(form.Session().Port().BaudRate(), 19200);
@@ -155,7 +150,7 @@ TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
 TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
   detected = {"COM3: Serial1", "COM4: Serial2"};
   WriteSettingsFile("[COM Port]\r\nCOMPortNumber=COM4\r\n");
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();
   ASSERT_EQ(form.cmbCOMPort->currentText(), "COM4: Serial2");
 
@@ -177,7 +172,7 @@ TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
 
 TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();
   form.chkAutoDetect->click();
   EXPECT_TRUE(form.chkAutoDetect->isChecked());
@@ -190,7 +185,7 @@ TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
 // the program goes on.
 TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();
   detectionError = "registry value is no text";
   form.show();
@@ -205,7 +200,7 @@ TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
 }
 
 TEST_F(Startup, CloseStoresTheFourKeysInOrder) {
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();  // nothing detected: plain list, COM1, box stays ticked
   form.show();
   ASSERT_TRUE(form.close());
@@ -235,7 +230,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
       {{"COM12"}, -1, "COMPortNumber=\r\n"},
   };
   for (const Case& c : cases) {
-    TForm1 form(fake);
+    TForm1 form(fake, Host());
     form.cmbCOMPort->addItems(c.entries);
     form.cmbCOMPort->setCurrentIndex(c.selected);
     form.close();
@@ -245,7 +240,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
 
 TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   {
-    TForm1 first(fake);
+    TForm1 first(fake, Host());
     first.FormCreate();
     first.chkAutoDetect->click();  // off: the plain list
     first.cmbCOMPort->setCurrentIndex(11);
@@ -255,7 +250,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   }
   boxes.Clear();
   detections = 0;
-  TForm1 second(fake);
+  TForm1 second(fake, Host());
   second.FormCreate();
   EXPECT_EQ(second.pos(), QPoint(150, 120));
   EXPECT_FALSE(second.chkAutoDetect->isChecked());
@@ -265,7 +260,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
 }
 
 TEST_F(Startup, CloseDuringAnExchangeWaitsForItOnce) {
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();
   form.show();
   {
@@ -286,8 +281,7 @@ TEST_F(Startup, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   const std::string unwritable = dir_.filePath("not-a-folder/phone-contrast.INI").toStdString();
-  OverrideSettingsPath(unwritable);
-  TForm1 form(fake);
+  TForm1 form(fake, Host(unwritable));
   form.FormCreate();
   form.show();
   boxes.Clear();
@@ -307,7 +301,7 @@ TEST_F(Startup, OpeningTheListReadsTheDetectedPortsAgain) {
   const QString adapter = "/dev/ttyUSB0: FT232R USB UART";
   detected = {builtIn.toStdString()};
   WriteSettingsFile("[COMPort]\r\nAutodetect=1\r\n[COM Port]\r\nCOMPortNumber=/dev/ttyS0\r\n");
-  TForm1 form(fake);
+  TForm1 form(fake, Host());
   form.FormCreate();
   form.show();
   ASSERT_EQ(form.cmbCOMPort->currentText(), builtIn);
@@ -342,6 +336,41 @@ TEST_F(Startup, OpeningTheListReadsTheDetectedPortsAgain) {
   open();
   EXPECT_EQ(Items(form.cmbCOMPort), Plain());
   EXPECT_EQ(detections, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PortOption, TakesTheDeviceAfterPortOrAfterItsEqualsSign) {
+  const struct {
+    std::vector<const char*> args;
+    std::optional<std::string> device;
+  } cases[] = {
+      {{"phone-contrast"}, std::nullopt},
+      {{"phone-contrast", "--port", "/dev/pts/5"}, "/dev/pts/5"},
+      {{"phone-contrast", "--port=/dev/rfcomm0"}, "/dev/rfcomm0"},
+      {{"phone-contrast", "--trace", "t.jsonl", "--port", "COM3"}, "COM3"},
+      {{"phone-contrast", "--port", "/dev/pts/5", "--trace", "t.jsonl"}, "/dev/pts/5"},
+      {{"phone-contrast", "--port"}, std::nullopt},
+      {{"phone-contrast", "--port="}, std::nullopt},
+      {{"phone-contrast", "--ports", "/dev/pts/5"}, std::nullopt},
+      {{"phone-contrast", "--trace", "--port"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PortOption(static_cast<int>(c.args.size()), c.args.data()), c.device)
+        << c.args.back();
+  }
+}
+
+// The window shows and selects the device given for the run, beside what detection found.
+TEST_F(Startup, ASessionPortIsOfferedAndSelected) {
+  detected = {"COM1: Serial0"};
+  TForm1 form(fake, Host());
+  form.AddSessionPort("/dev/pts/5");
+  form.FormCreate();
+  EXPECT_EQ(Items(form.cmbCOMPort), (QStringList{"COM1: Serial0", "/dev/pts/5"}));
+  EXPECT_EQ(form.cmbCOMPort->currentText(), "/dev/pts/5");
 }
 
 }  // namespace

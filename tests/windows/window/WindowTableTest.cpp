@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProgramUnderTest.h"
+#include "Version.h"
 #include "WineHost.h"
 
 namespace {
@@ -221,7 +222,7 @@ TEST(WindowKeys, EnterClicksTheFocusedButton) {
 }
 
 TEST_F(Window, TitleIconAndVersion) {
-  EXPECT_EQ(Text(program.Window()), std::string("Phone Contrast ") + PC_VERSION);
+  EXPECT_EQ(Text(program.Window()), std::string("Phone Contrast ") + PHONE_CONTRAST_VERSION);
   // The icon the window loads, at the title bar's and the task bar's sizes.
   EXPECT_EQ(ExtractIconExW(program.ExePath().c_str(), -1, nullptr, nullptr, 0), 1u);
   HMODULE exe = LoadLibraryExW(program.ExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -255,7 +256,7 @@ TEST_F(Window, TitleIconAndVersion) {
       return std::wstring();
     return std::wstring(text, length > 0 ? length - 1 : 0);
   };
-  EXPECT_EQ(value(L"ProductVersion"), windows_test::Wide(PC_VERSION));
+  EXPECT_EQ(value(L"ProductVersion"), windows_test::Wide(PHONE_CONTRAST_VERSION));
   EXPECT_EQ(value(L"ProductName"), L"Phone Contrast");
   EXPECT_EQ(value(L"OriginalFilename"), L"phone-contrast.exe");
 }
