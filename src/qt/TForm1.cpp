@@ -97,8 +97,12 @@ void SetCaption(QLabel* label, const QString& text) {
 
 TForm1::TForm1(QWidget* parent) : TForm1(serial::PlatformDriver(), parent) {}
 
-TForm1::TForm1(serial::SerialDriver& driver, QWidget* parent)
-    : QWidget(parent), session_(*this, driver) {
+TForm1::TForm1(serial::SerialDriver& driver, QWidget* parent) : TForm1(driver, nullptr, parent) {}
+
+TForm1::TForm1(trace::WindowDriver& driver, QWidget* parent) : TForm1(driver, &driver, parent) {}
+
+TForm1::TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, QWidget* parent)
+    : QWidget(parent), session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver) {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());

@@ -13,6 +13,7 @@
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
 #include "settings/SettingsFile.h"
+#include "trace/WindowTrace.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -31,6 +32,8 @@ class TForm1 : public QWidget, public session::Seat {
   // window).
   explicit TForm1(QWidget* parent = nullptr);
   explicit TForm1(serial::SerialDriver& driver, QWidget* parent = nullptr);
+  // --trace: the session runs on the window trace's driver and talks through its seat.
+  explicit TForm1(trace::WindowDriver& driver, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Controls, in creation order (which is also their stacking order).
@@ -95,6 +98,7 @@ class TForm1 : public QWidget, public session::Seat {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, QWidget* parent);
   void CreateControls();
   void WireEvents();
   void CoverStartButton(bool covered);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/CurrentError.h"
+#include "trace/WindowTrace.h"
 #include "win32/Dpi.h"
 #include "win32/Layout.h"
 #include "win32/MessagePump.h"
@@ -73,7 +74,13 @@ std::string ComboText(HWND list, LRESULT index) {
 
 std::string WindowTitle() { return std::string("Phone Contrast ") + PHONE_CONTRAST_VERSION; }
 
-TForm1::TForm1(HINSTANCE instance) : instance_(instance), session_(*this) {
+TForm1::TForm1(HINSTANCE instance) : TForm1(instance, serial::PlatformDriver(), nullptr) {}
+
+TForm1::TForm1(HINSTANCE instance, trace::WindowDriver& driver) : TForm1(instance, driver, &driver) {}
+
+TForm1::TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDriver* traced)
+    : instance_(instance),
+      session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver) {
   RegisterWindowClass(instance, &TForm1::WindowProc);
   const std::wstring title = Wide(WindowTitle());
   window_ = CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), kStyle, CW_USEDEFAULT,
