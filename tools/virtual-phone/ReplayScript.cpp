@@ -88,7 +88,7 @@ ReplayScript FromProgramSide(const std::vector<Event>& events) {
   double lastWorked = 0;  // when the last call that worked ended
   for (const Event& e : events) {
     if (e.event != "read" && e.event != "write") continue;
-    if (e.event == "write" && e.ok) {
+    if (e.event == "write" && e.ok && !e.bytes.empty()) {  // a write that wrote nothing asks for nothing
       script.steps.push_back({e.bytes, e.frame, {}});
       stepAt = e.t;
     } else if (e.event == "read" && !e.bytes.empty() && !script.steps.empty()) {
