@@ -14,9 +14,6 @@ struct BoxUp {
 };
 
 }  // namespace
-}  // namespace trace
-
-namespace trace {
 
 void TracingSeat::Render(const session::WindowState& state) {
   if (state.status != status_) {

@@ -198,7 +198,7 @@ TEST_F(ReplayRoundTrip, ATraceThatCannotBePlayedIsRefusedBeforeTheDevice) {
        R"({"t":0,"event":"start","format":1,"program":"phone-contrast-cli"})" "\n",
        {"--model", "C55"},
        2,
-       "--model excludes --replay\n"},
+       "--replay: takes no --model: the trace says how the phone answers\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -180,21 +180,27 @@ int main(int argc, char** argv) {
                  "this kind (default the first), as a pulled cable, 100 ms after the answer went\n"
                  "out; example: write-block:2"));
   rules.push_back(app.add_flag("--silent", config.silent, "answer nothing"));
-  auto* replay = app.add_option(
+  app.add_option(
       "--replay", replayPath,
-      "TRACE: answer as the phone of this trace did, a trace of phone-contrast-cli or\n"
+      "answer as the phone of this trace did, a trace of phone-contrast-cli or\n"
       "phone-contrast --trace, or of virtual-phone --record: the probes it let go unheard,\n"
       "then for each thing the program sends the bytes that came back, as late as they\n"
       "came, silence where it was silent, and the device gone where the trace ends in a\n"
-      "failed read or write. Takes none of the options above.");
-  for (auto* rule : rules) replay->excludes(rule);
+      "failed read or write. Takes none of the options above.")
+      ->type_name("TRACE");
   app.add_flag("--log", log, "one line per event on standard error");
   app.add_option("--record", recordPath,
-                 "FILE: what the phone read and wrote and every stage it entered, as a wire\n"
+                 "what the phone read and wrote and every stage it entered, as a wire\n"
                  "trace (docs/trace.md): JSON Lines, each record with \"ns\", the monotonic\n"
-                 "clock in nanoseconds, comparable across processes");
+                 "clock in nanoseconds, comparable across processes")
+      ->type_name("FILE");
   try {
     app.parse(argc, argv);
+    if (!replayPath.empty())
+      for (const auto* rule : rules)
+        if (rule->count() > 0)
+          throw CLI::ValidationError("--replay", "takes no " + rule->get_name() +
+                                                     ": the trace says how the phone answers");
     using std::chrono::milliseconds;
     if (!model.empty()) config.model = vphone::ModelBytes(model);
     if (!modelHex.empty()) config.model = ParseFixedHex<12>("--model-hex", modelHex);
