@@ -19,13 +19,31 @@ PhoneLog Parse(const std::string& text) {
 
 constexpr Nanos kMs = 1000000;
 
+// One record of the phone's trace, for the fixtures below that are about the arithmetic:
+// "rx" is what the phone read, "tx" what it wrote.
+std::string Line(Nanos ns, const std::string& dir, const std::string& hex) {
+  const std::string event = dir == "rx" ? R"("read","dir":"in")" : R"("write","dir":"out")";
+  return R"({"t":0,"ns":)" + std::to_string(ns) + R"(,"event":)" + event + R"(,"bytes":")" + hex + "\"}\n";
+}
+
+// "10 rx 55\n20 tx A0\n": one record a line.
+PhoneLog ParseChunks(const std::string& chunks) {
+  std::istringstream in(chunks);
+  std::string text;
+  Nanos ns = 0;
+  std::string dir, hex;
+  while (in >> ns >> dir >> hex) text += Line(ns, dir, hex);
+  return Parse(text);
+}
+
 TEST(PhoneLogTest, ReadsChunksStagesAndRejectsOtherLines) {
   const PhoneLog log = Parse(
-      "100 stage off\n"
-      "200 rx 55\n"
+      R"({"t":0,"ns":100,"event":"start","format":1,"program":"virtual-phone","device":"/dev/pts/3"})" "\n"
+      R"({"t":0,"ns":100,"event":"stage","name":"off"})" "\n"
+      R"({"t":0,"ns":200,"event":"read","dir":"in","frame":"probe","bytes":"55","got":1})" "\n"
       "\n"
-      "300 tx a0\n"
-      "400 rx 6801FF\n");
+      R"({"t":0,"ns":300,"event":"write","dir":"out","bytes":"a0","written":1})" "\n"
+      R"({"t":0,"ns":400,"event":"read","dir":"in","frame":null,"bytes":"6801FF","got":3})" "\n");
   ASSERT_EQ(log.received.size(), 4u);
   EXPECT_EQ(log.received[1].byte, 0x68);
   EXPECT_EQ(log.received[3].byte, 0xFF);
@@ -34,7 +52,10 @@ TEST(PhoneLogTest, ReadsChunksStagesAndRejectsOtherLines) {
   EXPECT_EQ(StageTime(log, "off"), 100);
   EXPECT_FALSE(StageTime(log, "service-mode"));
 
-  for (const char* bad : {"1 rx 5", "1 rx 5G", "1 rx", "1 xx 55", "1 rx 55 66", "x rx 55"}) {
+  for (const char* bad : {R"({"ns":1,"event":"read","bytes":"5"})", R"({"ns":1,"event":"read","bytes":"5G"})",
+                          R"({"ns":1,"event":"read"})", R"({"ns":1,"event":"write","bytes":""})",
+                          R"({"event":"read","bytes":"55"})", R"({"ns":"1","event":"read","bytes":"55"})",
+                          R"({"ns":1,"event":"stage"})", "1 rx 55", R"({"ns":1,"event":"read","bytes":"55")"}) {
     std::istringstream in(bad);
     EXPECT_FALSE(ParsePhoneLog(in)) << bad;
   }
@@ -42,7 +63,7 @@ TEST(PhoneLogTest, ReadsChunksStagesAndRejectsOtherLines) {
 
 TEST(PhoneLogTest, FindsWholeFramesByTheirLastByte) {
   // A contrast frame split over two chunks, one whose value is 05, and one before `from`.
-  const PhoneLog log = Parse(
+  const PhoneLog log = ParseChunks(
       "10 rx 050207102A\n"
       "20 rx 0502\n"
       "30 rx 071030\n"
@@ -57,7 +78,7 @@ TEST(PhoneLogTest, FindsWholeFramesByTheirLastByte) {
   EXPECT_EQ(arrivals[2].value, 0x06);
 
   const Byte ping[] = {0x02, 0x01, 0x03, 0x14};
-  const PhoneLog pings = Parse("1 rx 0201\n2 rx 0314020103\n3 rx 14\n4 rx 02010314\n");
+  const PhoneLog pings = ParseChunks("1 rx 0201\n2 rx 0314020103\n3 rx 14\n4 rx 02010314\n");
   EXPECT_EQ(Occurrences(pings.received, ping, 0, 3), (std::vector<Nanos>{2, 3}));
   EXPECT_EQ(CountWithin(pings.received, 2, 3), 6);
 }
@@ -90,7 +111,7 @@ TEST(FiguresTest, SpreadOfSamples) {
 TEST(FiguresTest, StartFloorFromTheLine) {
   // A0; boot block (3 bytes here) and A5; a ping the booting phone missed; a ping
   // answered; the identification's ping and phone info; a block read with a short reply.
-  const PhoneLog log = Parse(
+  const PhoneLog log = ParseChunks(
       "1000 tx A0\n"
       "1100 rx 01AAAA\n"
       "1101 tx A5\n"

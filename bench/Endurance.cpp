@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   const std::string tracePath = workDir + "/endurance-trace.jsonl";
-  const std::string recordPath = workDir + "/endurance-phone.log";
+  const std::string recordPath = workDir + "/endurance-phone.jsonl";
   // Stays off for ever: every start waits for power-on until it is cancelled.
   PhoneProcess offPhone(phoneProgram, {"--on-after-probes", "1000000000"});
   PhoneProcess phone(phoneProgram, {"--on-after-probes", "2", "--boot-delay", "0", "--block",

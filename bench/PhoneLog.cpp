@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 namespace bench {
 namespace {
@@ -40,18 +41,21 @@ std::optional<PhoneLog> ParsePhoneLog(std::istream& in) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    std::istringstream fields(line);
-    Nanos time = 0;
-    std::string kind, text, rest;
-    if (!(fields >> time >> kind >> text) || (fields >> rest)) return std::nullopt;
-    if (kind == "stage") {
-      log.stages.emplace_back(time, text);
+    const auto record = nlohmann::json::parse(line, nullptr, false);
+    if (record.is_discarded() || !record.is_object()) return std::nullopt;
+    const std::string event = record.value("event", "");
+    if (event != "read" && event != "write" && event != "stage") continue;
+    if (!record.contains("ns") || !record["ns"].is_number_integer()) return std::nullopt;
+    const Nanos time = record["ns"].get<Nanos>();
+    if (event == "stage") {
+      if (!record.contains("name") || !record["name"].is_string()) return std::nullopt;
+      log.stages.emplace_back(time, record["name"].get<std::string>());
       continue;
     }
-    if (kind != "rx" && kind != "tx") return std::nullopt;
-    const auto bytes = FromHex(text);
+    if (!record.contains("bytes") || !record["bytes"].is_string()) return std::nullopt;
+    const auto bytes = FromHex(record["bytes"].get<std::string>());
     if (!bytes || bytes->empty()) return std::nullopt;
-    auto& stream = kind == "rx" ? log.received : log.sent;
+    auto& stream = event == "read" ? log.received : log.sent;
     for (Byte b : *bytes) stream.push_back({time, b});
   }
   return log;

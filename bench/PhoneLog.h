@@ -1,7 +1,8 @@
 #pragma once
-// The virtual phone's record of the line, as its --record option writes it: every chunk it
-// read ("rx") or wrote ("tx") and every stage it entered, with the monotonic clock's time in
-// nanoseconds. The benchmark measures the program against these times.
+// The virtual phone's record of the line, as its --record option writes it: a wire trace
+// (docs/trace.md) of every chunk it read ("read") or wrote ("write") and every stage it
+// entered ("stage"), each with the monotonic clock's time in nanoseconds ("ns"). The
+// benchmark measures the program against these times.
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -25,7 +26,8 @@ struct PhoneLog {
   std::vector<std::pair<Nanos, std::string>> stages;
 };
 
-// Reads a whole record; nothing when a line is not of the three forms.
+// Reads a whole record; nothing when a line is no JSON object, or a read, write or stage
+// lacks its time or bytes. Other records (the start) are passed over.
 std::optional<PhoneLog> ParsePhoneLog(std::istream& in);
 
 // When the phone first wrote the byte.

@@ -46,7 +46,7 @@ failed=0
 for run in $(seq 1 "$runs"); do
   echo
   echo "== run $run of $runs; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  record="$results/phone-$run.log"
+  record="$results/phone-$run.jsonl"
   # The phone serves until its standard input closes: the coprocess's pipe keeps it open.
   coproc PHONE { exec "$phone_program" --on-after-probes "$probes_while_off" \
                    --boot-delay "$boot_delay_ms" --record "$record" 2>"$results/phone-$run.err"; }
@@ -60,7 +60,7 @@ for run in $(seq 1 "$runs"); do
   wait "$phone_pid" || true
 
   # The command-line tool against a phone of its own, switched off as long.
-  record="$results/phone-cli-$run.log"
+  record="$results/phone-cli-$run.jsonl"
   coproc PHONE { exec "$phone_program" --on-after-probes "$probes_while_off" \
                    --boot-delay "$boot_delay_ms" --record "$record" 2>"$results/phone-cli-$run.err"; }
   phone_pid=$PHONE_PID

@@ -101,7 +101,16 @@ TForm1::TForm1(app::Host host, QWidget* parent)
     : TForm1(serial::PlatformDriver(), std::move(host), parent) {}
 
 TForm1::TForm1(serial::SerialDriver& driver, app::Host host, QWidget* parent)
-    : QWidget(parent), session_(*this, driver), core_(std::move(host), *this) {
+    : TForm1(driver, nullptr, std::move(host), parent) {}
+
+TForm1::TForm1(trace::WindowDriver& driver, app::Host host, QWidget* parent)
+    : TForm1(driver, &driver, std::move(host), parent) {}
+
+TForm1::TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, app::Host host,
+               QWidget* parent)
+    : QWidget(parent),
+      session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver),
+      core_(std::move(host), *this) {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());

@@ -14,6 +14,7 @@
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
 #include "settings/SettingsFile.h"
+#include "trace/WindowTrace.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -33,6 +34,8 @@ class TForm1 : public QWidget, public session::Seat {
   explicit TForm1(QWidget* parent = nullptr);
   explicit TForm1(app::Host host, QWidget* parent = nullptr);
   TForm1(serial::SerialDriver& driver, app::Host host, QWidget* parent = nullptr);
+  // --trace: the session runs on the window trace's driver and talks through its seat.
+  TForm1(trace::WindowDriver& driver, app::Host host, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Controls, in creation order (which is also their stacking order).
@@ -97,6 +100,8 @@ class TForm1 : public QWidget, public session::Seat {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, app::Host host,
+         QWidget* parent);
   void CreateControls();
   void WireEvents();
   void CoverStartButton(bool covered);

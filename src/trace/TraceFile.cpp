@@ -15,22 +15,24 @@
 
 namespace trace {
 
-TraceFile::TraceFile(const std::string& path, const TraceStart& start)
-    : started_(std::chrono::steady_clock::now()) {
+TraceFile::TraceFile(const std::string& path, const TraceStart& start, const std::optional<PhoneStart>& phone)
+    : started_(phone ? phone->since : TraceClock::now()) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_)
     throw std::runtime_error("cannot write the trace file " + path + " (" + std::strerror(errno) + ")");
   const auto& line = session::kServiceLine;
-  Write("start", {{"format", kTraceFormat},
-                  {"program", start.program},
-                  {"version", start.version},
-                  {"system", SystemName()},
-                  {"command", start.command.empty() ? Record(nullptr) : Record(start.command)},
-                  {"port", start.port ? Record(*start.port) : Record(nullptr)},
-                  {"line", {{"baud", line.baudRate},
-                            {"dataBits", line.byteSize},
-                            {"stopBits", line.stopBits},
-                            {"parity", "none"}}}});
+  Record fields{{"format", kTraceFormat},
+                {"program", start.program},
+                {"version", start.version},
+                {"system", SystemName()},
+                {"command", start.command.empty() ? Record(nullptr) : Record(start.command)},
+                {"port", start.port ? Record(*start.port) : Record(nullptr)}};
+  if (phone) fields["device"] = phone->device;
+  fields["line"] = {{"baud", line.baudRate},
+                    {"dataBits", line.byteSize},
+                    {"stopBits", line.stopBits},
+                    {"parity", "none"}};
+  WriteAt(started_, "start", std::move(fields));
 }
 
 TraceFile::~TraceFile() {
@@ -38,8 +40,15 @@ TraceFile::~TraceFile() {
 }
 
 void TraceFile::Write(const std::string& event, Record fields) {
-  const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_);
-  Record record{{"t", std::round(elapsed.count() * 100) / 100}, {"event", event}};
+  WriteAt(TraceClock::now(), event, std::move(fields));
+}
+
+void TraceFile::WriteAt(TraceClock::time_point at, const std::string& event, Record fields) {
+  const auto elapsed = std::chrono::duration<double, std::milli>(at - started_);
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch());
+  Record record{{"t", std::round(elapsed.count() * 100) / 100},
+                {"ns", static_cast<std::int64_t>(ns.count())},
+                {"event", event}};
   record.update(fields);
   const std::string text =
       record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

@@ -1,6 +1,7 @@
 #pragma once
 // A wire trace: one JSON object a line (JSON Lines), each with the milliseconds since the
-// trace began on a monotonic clock. Every line is handed to the OS as it is written, so a
+// trace began and the monotonic clock itself in nanoseconds, so that the traces of two
+// processes on one machine line up. Every line is handed to the OS as it is written, so a
 // crash or a pulled cable leaves everything up to that moment in the file. docs/trace.md
 // describes the records.
 #include <chrono>
@@ -17,28 +18,40 @@ namespace trace {
 // Raised whenever a record changes its fields' names or meanings.
 inline constexpr int kTraceFormat = 1;
 
+using TraceClock = std::chrono::steady_clock;
+
 struct TraceStart {
-  std::string program;  // "phone-contrast-cli", "phone-contrast"
+  std::string program;  // "phone-contrast-cli", "phone-contrast", "virtual-phone"
   std::string version;
   std::string command;               // the CLI's subcommand; empty for a window
   std::optional<std::string> port;   // the port text, when known at the start
+};
+
+// What a phone's own trace (virtual-phone --record) adds to its start.
+struct PhoneStart {
+  std::string device;  // the device it serves
+  // When the phone began, before the file was made: its records are timed from then.
+  TraceClock::time_point since;
 };
 
 class TraceFile : public TraceSink {
  public:
   // Creates (or empties) the file and writes the first record. Throws std::runtime_error
   // naming the file and the OS's reason when it cannot be written.
-  TraceFile(const std::string& path, const TraceStart& start);
+  TraceFile(const std::string& path, const TraceStart& start,
+            const std::optional<PhoneStart>& phone = std::nullopt);
   ~TraceFile() override;
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
 
   // Writes one record: "t" and "event" first, then the fields given.
   void Write(const std::string& event, Record fields = Record::object()) override;
+  // The same for something that happened at the given time, not now.
+  void WriteAt(TraceClock::time_point at, const std::string& event, Record fields = Record::object());
 
  private:
   std::FILE* file_ = nullptr;
-  std::chrono::steady_clock::time_point started_;
+  TraceClock::time_point started_;
 };
 
 // "55 A0" -> "55A0": upper-case hex, two digits a byte, no separator.

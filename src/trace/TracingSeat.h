@@ -16,10 +16,14 @@ class TracingSeat : public session::Seat {
   void PauseWithEvents(protocol::Clock::time_point deadline) override { inner_.PauseWithEvents(deadline); }
   void DispatchEvents() override { inner_.DispatchEvents(); }
 
+  // A box traced here is being shown by the host.
+  bool ShowingBox() const { return showingBox_; }
+
  private:
   session::Seat& inner_;
   TraceSink& trace_;
   std::string status_;
+  bool showingBox_ = false;
 };
 
 }  // namespace trace

@@ -14,26 +14,35 @@ std::optional<std::string> TraceOption(int argc, const char* const* argv) {
   return std::nullopt;
 }
 
+session::Seat& WindowDriver::SeatFor(session::Seat& window) {
+  if (!trace_) return window;
+  seat_.emplace(window, *trace_);
+  return *seat_;
+}
+
 WindowTrace::WindowTrace(int argc, const char* const* argv, const std::string& program) {
   const auto path = TraceOption(argc, argv);
-  if (!path) return;
+  if (!path) {
+    window_.emplace(serial::PlatformDriver(), nullptr);
+    return;
+  }
   file_.emplace(*path, TraceStart{program, PHONE_CONTRAST_VERSION, "", std::nullopt});
   driver_.emplace(serial::PlatformDriver(), *file_);
-  // A window's boxes go through the one seam; the session's status is the window's own.
+  window_.emplace(*driver_, &*file_);
+  // Boxes shown outside the session (start-up, a handler's error) come through the one
+  // seam; those the session shows are in the trace from its seat already.
   previousBoxes_ = ui::SetBoxHandler({});
   ui::SetBoxHandler([this](const ui::BoxRequest& box) {
-    file_->Write("box", {{"text", box.text},
-                         {"caption", box.caption.empty() ? Record(nullptr) : Record(box.caption)}});
+    const TracingSeat* seat = window_->Seat();
+    if (!seat || !seat->ShowingBox())
+      file_->Write("box", {{"text", box.text},
+                           {"caption", box.caption.empty() ? Record(nullptr) : Record(box.caption)}});
     if (*previousBoxes_) (*previousBoxes_)(box);
   });
 }
 
 WindowTrace::~WindowTrace() {
   if (previousBoxes_) ui::SetBoxHandler(*previousBoxes_);
-}
-
-serial::SerialDriver& WindowTrace::Driver() {
-  return driver_ ? static_cast<serial::SerialDriver&>(*driver_) : serial::PlatformDriver();
 }
 
 }  // namespace trace

@@ -1,19 +1,49 @@
 #pragma once
 // --trace FILE for a window program: the trace file, the driver the window's session runs
-// on, and the message boxes, all in one object that lives as long as the window. Without
-// the option it traces nothing and hands out the platform's own driver.
+// on, the seat around the window's own that traces its status line and boxes, and the
+// boxes shown outside the session, all in objects that live as long as the window.
+// Without the option it traces nothing and hands out the platform's driver and the
+// window's own seat.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "common/MessageBox.h"
 #include "serial/SerialDriver.h"
+#include "session/Seat.h"
 #include "trace/TraceFile.h"
 #include "trace/TracingDriver.h"
+#include "trace/TracingSeat.h"
 
 namespace trace {
 
 // The value of "--trace FILE" or "--trace=FILE" among the arguments, if given.
 std::optional<std::string> TraceOption(int argc, const char* const* argv);
+
+// The driver a window's session runs on, and the seat it talks to the window through. A
+// window made with it takes both, so the one object is all the wiring a window needs.
+class WindowDriver : public serial::SerialDriver {
+ public:
+  // trace: null when nothing is traced. Both must outlive this driver.
+  WindowDriver(serial::SerialDriver& inner, TraceSink* trace) : inner_(inner), trace_(trace) {}
+
+  std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override {
+    return inner_.Open(deviceName);
+  }
+  std::string LastError() const override { return inner_.LastError(); }
+  std::string Holders() const override { return inner_.Holders(); }
+
+  // The seat for the window's session: the window itself, or one around it that traces.
+  // Called once, while the window is being made; lives as long as this driver.
+  session::Seat& SeatFor(session::Seat& window);
+  // The tracing seat, once made.
+  const TracingSeat* Seat() const { return seat_ ? &*seat_ : nullptr; }
+
+ private:
+  serial::SerialDriver& inner_;
+  TraceSink* trace_;
+  std::optional<TracingSeat> seat_;
+};
 
 class WindowTrace {
  public:
@@ -24,11 +54,12 @@ class WindowTrace {
   WindowTrace(const WindowTrace&) = delete;
   WindowTrace& operator=(const WindowTrace&) = delete;
 
-  serial::SerialDriver& Driver();
+  WindowDriver& Driver() { return *window_; }
 
  private:
   std::optional<TraceFile> file_;
   std::optional<TracingDriver> driver_;
+  std::optional<WindowDriver> window_;
   std::optional<ui::BoxHandler> previousBoxes_;
 };
 

@@ -11,6 +11,7 @@
 #include "Version.h"
 #include "common/CurrentError.h"
 #include "serial/PortList.h"
+#include "trace/WindowTrace.h"
 #include "win32/AppFolder.h"
 #include "win32/Dpi.h"
 #include "win32/Layout.h"
@@ -76,9 +77,13 @@ std::string ComboText(HWND list, LRESULT index) {
 
 std::string WindowTitle() { return std::string("Phone Contrast ") + PHONE_CONTRAST_VERSION; }
 
-TForm1::TForm1(HINSTANCE instance)
+TForm1::TForm1(HINSTANCE instance) : TForm1(instance, serial::PlatformDriver(), nullptr) {}
+
+TForm1::TForm1(HINSTANCE instance, trace::WindowDriver& driver) : TForm1(instance, driver, &driver) {}
+
+TForm1::TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDriver* traced)
     : instance_(instance),
-      session_(*this),
+      session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver),
       core_(serial::PlatformPortEntries, ProgramSettingsPlace(), coreSeat_) {
   RegisterWindowClass(instance, &TForm1::WindowProc);
   const std::wstring title = Wide(WindowTitle());

@@ -13,12 +13,18 @@
 #include "win32/ControlIds.h"
 #include "win32/Layout.h"
 
+namespace trace {
+class WindowDriver;
+}
+
 namespace win32ui {
 
 class TForm1 : public session::Seat {
  public:
   // Creates the window, hidden, with its controls in their initial state.
   explicit TForm1(HINSTANCE instance);
+  // --trace: the session runs on the window trace's driver and talks through its seat.
+  TForm1(HINSTANCE instance, trace::WindowDriver& driver);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
@@ -61,6 +67,7 @@ class TForm1 : public session::Seat {
   void ShowCurrentError() noexcept;
 
  private:
+  TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDriver* traced);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
                                   UINT_PTR subclass, DWORD_PTR form);

@@ -26,10 +26,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   try {
-    // --trace FILE: the port's every call and every box, for whoever helps with the phone.
+    // --trace FILE: the port's every call, the status line and every box, for whoever
+    // helps with the phone.
     trace::WindowTrace trace(__argc, __argv, "phone-contrast");
-    win32ui::TForm1 form(instance);
-    form.Session().Port().UseDriver(trace.Driver());
+    win32ui::TForm1 form(instance, trace.Driver());
     try {
       form.FormCreate();
     } catch (...) {

@@ -73,8 +73,8 @@ TEST_F(CliTrace, ASaveTracedIsTheWireByteForByte) {
   EXPECT_EQ(records.front()["program"], "phone-contrast-cli");
   EXPECT_EQ(records.front()["command"], "set");
   EXPECT_EQ(records.front()["port"], phone.DevicePath());
-  EXPECT_EQ(records.back(), json::parse(R"({"t":)" + records.back()["t"].dump() +
-                                        R"(,"event":"end","exitCode":0})"));
+  EXPECT_EQ(records.back(), json::parse(R"({"t":)" + records.back()["t"].dump() + R"(,"ns":)" +
+                                        records.back()["ns"].dump() + R"(,"event":"end","exitCode":0})"));
 
   std::string written;
   std::vector<std::string> frames;

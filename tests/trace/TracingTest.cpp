@@ -96,9 +96,12 @@ TEST_F(TraceTest, EachDriverCallIsOneRecordWrittenAtOnce) {
   EXPECT_EQ(records[8]["ok"], false);
   EXPECT_TRUE(records[8].contains("error"));
   double last = -1;
+  std::int64_t lastNs = 0;
   for (const auto& r : records) {
     EXPECT_GE(r["t"].get<double>(), last) << "a monotonic clock";
+    EXPECT_GE(r["ns"].get<std::int64_t>(), lastNs);
     last = r["t"];
+    lastNs = r["ns"];
   }
 }
 
@@ -128,7 +131,8 @@ TEST_F(TraceTest, TheSeatTracesStatusChangesAndBoxesAndPassesThemOn) {
   const auto records = Records();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0]["port"], nullptr);
-  EXPECT_EQ(records[1], json::parse(R"({"t":)" + records[1]["t"].dump() +
+  EXPECT_EQ(records[1], json::parse(R"({"t":)" + records[1]["t"].dump() + R"(,"ns":)" +
+                                    records[1]["ns"].dump() +
                                     R"(,"event":"status","text":"waiting for power on..."})"));
   EXPECT_EQ(records[2]["caption"], "COM Port Error");
   EXPECT_EQ(records[3]["text"], "error starting servicemode");

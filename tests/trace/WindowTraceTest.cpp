@@ -7,12 +7,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "VirtualPhone.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
+#include "trace/WindowTrace.h"
 
 namespace {
 
@@ -48,6 +51,49 @@ TEST(WindowTrace, TheWindowsTraceHoldsItsStartAndItsBoxes) {
   EXPECT_EQ(records[0]["program"], "phone-contrast");
   EXPECT_EQ(records[1]["event"], "box");
   EXPECT_EQ(records[1]["text"], "port list unreadable");
+}
+
+std::vector<nlohmann::json> Records(const std::string& path, const std::string& event) {
+  std::vector<nlohmann::json> records;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    auto record = nlohmann::json::parse(line);
+    if (record["event"] == event) records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// The session's status line and its boxes reach the trace through the seat around the
+// window; a box is in it once, though the window shows it through the box seam too.
+TEST(WindowTrace, TheSessionsStatusAndBoxesAreTracedOnce) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("window.jsonl").toStdString();
+  std::string name = "phone-contrast", option = "--trace", file = path;
+  char* argv[] = {name.data(), option.data(), file.data(), nullptr};
+  int argc = 3;
+  QApplication app(argc, argv);
+  vphone::PhoneConfig config;
+  config.switchedOn = true;
+  config.model = vphone::ModelBytes("S45i");
+  vphone::VirtualPhone phone(config);
+  {
+    trace::WindowTrace trace(argc, argv, "phone-contrast");
+    const app::Host host{[] { return std::vector<std::string>{}; },
+                         {dir.filePath("phone-contrast.INI").toStdString()}};
+    TForm1 form(trace.Driver(), host);
+    form.Session().cmdStartBootClick(dir.filePath("no-such-port").toStdString());
+    form.Session().cmdStartBootClick(phone.DevicePath());
+    form.Session().cmdExitServicemodeClick();
+  }
+
+  const auto boxes = Records(path, "box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0]["caption"], "COM Port Error");
+  std::vector<std::string> statuses;
+  for (const auto& status : Records(path, "status")) statuses.push_back(status["text"]);
+  for (const char* shown : {"waiting for power on...", "Servicemode ready (S45i)"})
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), shown), statuses.end()) << shown;
+  EXPECT_EQ(Records(path, "write").back()["frame"], "exit service");
 }
 
 }  // namespace

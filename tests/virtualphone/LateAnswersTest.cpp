@@ -1,12 +1,11 @@
 // The virtual phone's late answers and its vanishing after a frame, seen from the
 // program's side of the pseudo-terminal; and its answers next to the scripted phone's.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "ProgramLine.h"
 #include "ScriptedPhone.h"
 #include "VirtualPhone.h"
 
@@ -18,6 +17,7 @@ using vphone::PhoneConfig;
 using vphone::PhoneRecord;
 using vphone::Stage;
 using vphone::VirtualPhone;
+using vphonetest::Line;
 
 namespace {
 
@@ -40,36 +40,6 @@ PhoneConfig Phone() {
   config.storedBlock = {0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A};
   return config;
 }
-
-// The program's end of the line.
-class Line {
- public:
-  explicit Line(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY)) {}
-  ~Line() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-  void Write(const Bytes& bytes) const {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // Reads until count bytes came or the limit passed.
-  Bytes Read(std::size_t count, std::chrono::milliseconds limit = 10000ms) const {
-    Bytes got;
-    const auto deadline = Clock::now() + limit;
-    while (got.size() < count && Clock::now() < deadline) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      vphone::Byte buffer[256];
-      const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - got.size()));
-      if (n <= 0) break;
-      got.insert(got.end(), buffer, buffer + n);
-    }
-    return got;
-  }
-
- private:
-  int fd_;
-};
 
 // Takes the phone through the boot ROM into the service mode.
 void Boot(const VirtualPhone& phone, const Line& line) {

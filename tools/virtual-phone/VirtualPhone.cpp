@@ -46,6 +46,17 @@ int DescriptorInThisProcess(std::uint64_t device) {
 
 constexpr milliseconds kVanishGrace{100};
 
+std::string HexText(const Bytes& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (Byte b : bytes) {
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 15];
+  }
+  return text;
+}
+
 int MsUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
   const auto ms = std::chrono::ceil<milliseconds>(then - now).count();
@@ -163,6 +174,8 @@ VirtualPhone::VirtualPhone(PhoneConfig config) : config_(std::move(config)) {
   if (config_.switchOnAfter) switchOnAt_ = started_ + *config_.switchOnAfter;
   if (config_.switchedOn || config_.switchOnAfterProbes == 0)
     EnterLocked(Stage::WaitingForProbe, started_);
+  if (config_.replay && config_.replay->steps.empty() && config_.replay->vanishAfterLast)
+    vanishAt_ = started_ + *config_.replay->vanishAfterLast;
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -331,8 +344,51 @@ int VirtualPhone::PollTimeoutLocked(Clock::time_point now) const {
 
 void VirtualPhone::HandleInputLocked(const Byte* bytes, std::size_t count, Clock::time_point now) {
   record_.received.push_back({now, Bytes(bytes, bytes + count)});
-  for (std::size_t i = 0; i < count && record_.stage != Stage::Vanished; ++i)
-    HandleByteLocked(bytes[i], now);
+  for (std::size_t i = 0; i < count && record_.stage != Stage::Vanished; ++i) {
+    if (config_.replay)
+      ReplayByteLocked(bytes[i], now);
+    else
+      HandleByteLocked(bytes[i], now);
+  }
+}
+
+void VirtualPhone::ReplayByteLocked(Byte byte, Clock::time_point now) {
+  if (record_.replayLeft) return;
+  const auto& steps = config_.replay->steps;
+  const std::size_t index = record_.replayStepsDone;
+  if (index == steps.size() || steps[index].expect[replayMatched_] != byte) {
+    std::string left = "the program sent ";
+    if (index == steps.size()) {
+      left += HexText({byte}) + " after the end of the trace";
+    } else {
+      const Bytes& expect = steps[index].expect;
+      Bytes sent(expect.begin(), expect.begin() + static_cast<long>(replayMatched_));
+      sent.push_back(byte);
+      left += HexText(sent) + " where the trace has " + HexText(expect) + " (" +
+              (steps[index].frame.empty() ? std::string("no frame") : steps[index].frame) +
+              ", step " + std::to_string(index + 1) + " of " + std::to_string(steps.size()) + ")";
+    }
+    record_.replayLeft = left;
+    output_.clear();
+    vanishAt_.reset();
+    LogLocked(left);
+    if (config_.replayLeft) config_.replayLeft(left);
+    return;
+  }
+  const ReplayStep& step = steps[index];
+  if (++replayMatched_ < step.expect.size()) return;
+  replayMatched_ = 0;
+  ++record_.replayStepsDone;
+  LogLocked("replay step " + std::to_string(index + 1) + " " + step.frame);
+  auto due = output_.empty() ? now : output_.back().due;
+  for (const auto& chunk : step.answer) {
+    due = std::max(due, now + chunk.after);
+    for (Byte b : chunk.bytes) output_.push_back({due, b});
+  }
+  if (record_.replayStepsDone == steps.size() && config_.replay->vanishAfterLast) {
+    vanishAt_ = std::max(now + *config_.replay->vanishAfterLast, due);
+    TimersLocked(now);
+  }
 }
 
 void VirtualPhone::HandleByteLocked(Byte byte, Clock::time_point now) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "PhoneReplies.h"
+#include "ReplayScript.h"
 #include "protocol/Frames.h"
 #include "serial/SerialDriver.h"
 
@@ -91,6 +92,12 @@ struct PhoneConfig {
   // in the program, as a real port is: a driver that refuses a port someone else holds
   // must take this one.
   bool holdDevice = false;
+  // Plays the phone of a recorded trace instead of the rules above: each step's answer to
+  // the bytes the step expects, as late as the trace had it. Bytes the script does not
+  // have at that point end the play: the phone answers nothing more.
+  std::optional<ReplayScript> replay;
+  // Called on the phone's thread when that happens, with what the program sent.
+  std::function<void(const std::string&)> replayLeft;
   // Called on the phone's thread for each event worth a log line.
   std::function<void(const std::string&)> log;
 };
@@ -117,6 +124,8 @@ struct PhoneRecord {
   std::vector<ReceivedFrame> frames; // service frames
   protocol::DisplayBlock storedBlock{};
   std::optional<int> liveContrast;
+  std::size_t replayStepsDone = 0;
+  std::optional<std::string> replayLeft;  // what the program sent that the trace has not
 
   // All received bytes in one run.
   Bytes AllReceived() const;
@@ -175,6 +184,7 @@ class VirtualPhone {
   int PollTimeoutLocked(Clock::time_point now) const;
   void HandleInputLocked(const Byte* bytes, std::size_t count, Clock::time_point now);
   void HandleByteLocked(Byte byte, Clock::time_point now);
+  void ReplayByteLocked(Byte byte, Clock::time_point now);
   void HandleBootBlockLocked(Clock::time_point now);
   void HandleFrameLocked(Bytes frame, Clock::time_point now);
   // Queues the reply; returns when its last byte is due.
@@ -210,6 +220,7 @@ class VirtualPhone {
   std::map<FrameKind, int> framesOfKind_;
   std::optional<Clock::time_point> vanishAt_;  // vanishAfterFrame: when the answer is out
   std::deque<Pending> output_;
+  std::size_t replayMatched_ = 0;  // bytes of the current replay step that came
   std::thread thread_;
 };
 

@@ -5,18 +5,23 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <map>
 
+#include "PhoneTrace.h"
+#include "ReplayScript.h"
+#include "Version.h"
 #include "VirtualPhone.h"
 
 namespace {
@@ -58,65 +63,6 @@ std::string Hex(const vphone::Bytes& bytes, bool spaced = true) {
   }
   return text;
 }
-
-// Appends what the phone read, wrote and became to a file as it happens, with the times
-// the phone took, so that another process can measure the line against its own clock.
-class RecordWriter {
- public:
-  RecordWriter(const vphone::VirtualPhone& phone, std::FILE* file)
-      : phone_(phone), file_(file), thread_([this] { Run(); }) {}
-  ~RecordWriter() {
-    stop_ = true;
-    thread_.join();
-    WriteNew(phone_.Snapshot());
-    std::fclose(file_);
-  }
-  RecordWriter(const RecordWriter&) = delete;
-  RecordWriter& operator=(const RecordWriter&) = delete;
-
- private:
-  void Run() {
-    while (!stop_) {
-      // Wakes on every step of the phone that changed the record; looks at stop_ now and then.
-      phone_.WaitUntil(
-          [this](const vphone::PhoneRecord& r) {
-            return r.received.size() != received_ || r.sent.size() != sent_ ||
-                   r.stages.size() != stages_;
-          },
-          std::chrono::milliseconds(200));
-      WriteNew(phone_.Snapshot());
-    }
-  }
-
-  void WriteNew(const vphone::PhoneRecord& record) {
-    std::vector<std::tuple<long long, std::string, std::string>> lines;
-    const auto ns = [](vphone::Clock::time_point t) {
-      return static_cast<long long>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
-    };
-    for (; received_ < record.received.size(); ++received_)
-      lines.emplace_back(ns(record.received[received_].time), "rx",
-                         Hex(record.received[received_].bytes, false));
-    for (; sent_ < record.sent.size(); ++sent_)
-      lines.emplace_back(ns(record.sent[sent_].time), "tx", Hex(record.sent[sent_].bytes, false));
-    for (; stages_ < record.stages.size(); ++stages_)
-      lines.emplace_back(ns(record.stages[stages_].first), "stage",
-                         vphone::StageName(record.stages[stages_].second));
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    for (const auto& [time, kind, text] : lines)
-      std::fprintf(file_, "%lld %s %s\n", time, kind.c_str(), text.c_str());
-    std::fflush(file_);
-  }
-
-  const vphone::VirtualPhone& phone_;
-  std::FILE* file_;
-  std::atomic<bool> stop_{false};
-  std::size_t received_ = 0;
-  std::size_t sent_ = 0;
-  std::size_t stages_ = 0;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -168,12 +114,29 @@ vphone::PhoneConfig::VanishAfter ParseVanishAfter(const std::string& text) {
   return after;
 }
 
+// Exit codes, as --help gives them.
+constexpr int kDone = 0;
+constexpr int kWrongOption = 2;
+constexpr int kBadTrace = 3;
+constexpr int kLeftTheTrace = 4;
+
+// The script of --replay TRACE; throws std::runtime_error saying why there is none.
+vphone::ReplayScript ReadReplay(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read the trace " + path + " (" + std::strerror(errno) + ")");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto parsed = vphone::ReplayScriptFrom(lines);
+  if (!parsed.script) throw std::runtime_error("cannot replay " + path + ": " + parsed.error);
+  return std::move(*parsed.script);
+}
+
 int main(int argc, char** argv) {
   vphone::PhoneConfig config;
   config.switchedOn = true;
   config.rawLine = true;  // a program under Wine may leave the line as it finds it
   bool log = false;
-  std::string recordPath;
+  std::string recordPath, replayPath;
   std::string model, modelHex, block, badBootAnswer;
   std::optional<int> onAfterProbes, onAfterMs;
   int bootDelay = 20, replyDelay = 0, byteGap = 0, leadingZeros = 0;
@@ -182,43 +145,62 @@ int main(int argc, char** argv) {
 
   CLI::App app{
       "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
-      "until killed or until standard input closes. Exit codes: 0 done, 2 a wrong option.",
+      "until killed or until standard input closes.\n"
+      "Exit codes: 0 done, 2 a wrong option or a record file that cannot be written,\n"
+      "3 a --replay trace that cannot be read or is no trace, 4 the program sent what the\n"
+      "--replay trace does not have (said on standard error when it happens).",
       "virtual-phone"};
+  app.set_version_flag("--version", PHONE_CONTRAST_VERSION);
   const auto ms = CLI::Range(0, 1000000000);
-  app.add_option("--model", model, "model text in the info reply (default S45i)");
-  app.add_option("--model-hex", modelHex, "the twelve raw model bytes instead");
-  app.add_option("--block", block,
-                 "the ten stored display block bytes in hex (default 2a112233445566778899)");
-  app.add_option("--on-after-probes", onAfterProbes,
+  std::vector<CLI::Option*> rules;  // how the phone answers: not with --replay
+  rules.push_back(app.add_option("--model", model, "model text in the info reply (default S45i)"));
+  rules.push_back(app.add_option("--model-hex", modelHex, "the twelve raw model bytes instead"));
+  rules.push_back(app.add_option("--block", block,
+                 "the ten stored display block bytes in hex (default 2a112233445566778899)"));
+  rules.push_back(app.add_option("--on-after-probes", onAfterProbes,
                  "switched off until N probes went unheard (default: on at once)")
-      ->check(ms);
-  app.add_option("--on-after-ms", onAfterMs, "switched off for MS milliseconds")->check(ms);
-  app.add_option("--boot-delay", bootDelay,
+      ->check(ms));
+  rules.push_back(app.add_option("--on-after-ms", onAfterMs, "switched off for MS milliseconds")->check(ms));
+  rules.push_back(app.add_option("--boot-delay", bootDelay,
                  "milliseconds from the boot answer to the service mode (default 20)")
-      ->check(ms);
-  app.add_option("--reply-delay", replyDelay, "milliseconds before each reply")->check(ms);
-  app.add_option("--byte-gap", byteGap, "milliseconds between two reply bytes")->check(ms);
-  app.add_option("--leading-zeros", leadingZeros, "00 bytes ahead of the block reply")->check(ms);
-  app.add_option("--bad-boot-answer", badBootAnswer,
-                 "answer (one byte in hex) to a boot block with a wrong check byte");
-  app.add_option("--late", late,
+      ->check(ms));
+  rules.push_back(app.add_option("--reply-delay", replyDelay, "milliseconds before each reply")->check(ms));
+  rules.push_back(app.add_option("--byte-gap", byteGap, "milliseconds between two reply bytes")->check(ms));
+  rules.push_back(app.add_option("--leading-zeros", leadingZeros, "00 bytes ahead of the block reply")->check(ms));
+  rules.push_back(app.add_option("--bad-boot-answer", badBootAnswer,
+                 "answer (one byte in hex) to a boot block with a wrong check byte"));
+  rules.push_back(app.add_option("--late", late,
                  "KIND=MS: the answers to this kind of frame come MS milliseconds after it, in\n"
                  "place of --reply-delay; answers keep the order of their frames. Repeatable.\n"
                  "Kinds: ping, phone-info, read-block, write-prepare, write-block,\n"
                  "set-contrast, exit. Example: --late set-contrast=280")
-      ->take_all();
-  app.add_option("--vanish-after", vanishAfter,
+      ->take_all());
+  rules.push_back(app.add_option("--vanish-after", vanishAfter,
                  "KIND[:N]: the device disappears once the phone has answered the Nth frame of\n"
                  "this kind (default the first), as a pulled cable, 100 ms after the answer went\n"
-                 "out; example: write-block:2");
-  app.add_flag("--silent", config.silent, "answer nothing");
+                 "out; example: write-block:2"));
+  rules.push_back(app.add_flag("--silent", config.silent, "answer nothing"));
+  app.add_option(
+      "--replay", replayPath,
+      "answer as the phone of this trace did, a trace of phone-contrast-cli or\n"
+      "phone-contrast --trace, or of virtual-phone --record: the probes it let go unheard,\n"
+      "then for each thing the program sends the bytes that came back, as late as they\n"
+      "came, silence where it was silent, and the device gone where the trace ends in a\n"
+      "failed read or write. Takes none of the options above.")
+      ->type_name("TRACE");
   app.add_flag("--log", log, "one line per event on standard error");
   app.add_option("--record", recordPath,
-                 "every chunk read and written and every stage, one line each:\n"
-                 "\"NS rx HEX\", \"NS tx HEX\", \"NS stage NAME\"; NS is the monotonic clock in\n"
-                 "nanoseconds, comparable across processes");
+                 "what the phone read and wrote and every stage it entered, as a wire\n"
+                 "trace (docs/trace.md): JSON Lines, each record with \"ns\", the monotonic\n"
+                 "clock in nanoseconds, comparable across processes")
+      ->type_name("FILE");
   try {
     app.parse(argc, argv);
+    if (!replayPath.empty())
+      for (const auto* rule : rules)
+        if (rule->count() > 0)
+          throw CLI::ValidationError("--replay", "takes no " + rule->get_name() +
+                                                     ": the trace says how the phone answers");
     using std::chrono::milliseconds;
     if (!model.empty()) config.model = vphone::ModelBytes(model);
     if (!modelHex.empty()) config.model = ParseFixedHex<12>("--model-hex", modelHex);
@@ -245,24 +227,35 @@ int main(int argc, char** argv) {
     if (!vanishAfter.empty()) config.vanishAfterFrame = ParseVanishAfter(vanishAfter);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
-    return 2;
+    return kWrongOption;
   }
   if (log) config.log = [](const std::string& line) { std::cerr << line << std::endl; };
-
-  std::FILE* recordFile = nullptr;
-  if (!recordPath.empty()) {
-    recordFile = std::fopen(recordPath.c_str(), "w");
-    if (!recordFile) {
-      std::cerr << "virtual-phone: cannot write " << recordPath << "\n";
-      return 2;
+  if (!replayPath.empty()) {
+    try {
+      config.replay = ReadReplay(replayPath);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "virtual-phone: " << e.what() << "\n";
+      return kBadTrace;
     }
+    config.replayLeft = [](const std::string& what) {
+      std::cerr << "virtual-phone: " << what << "; answering nothing more" << std::endl;
+    };
   }
 
   vphone::VirtualPhone phone(config);
-  std::optional<RecordWriter> recorder;
-  if (recordFile) recorder.emplace(phone, recordFile);
+  std::optional<vphone::PhoneTrace> recorder;
+  if (!recordPath.empty()) {
+    try {
+      recorder.emplace(phone, recordPath, PHONE_CONTRAST_VERSION);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "virtual-phone: " << e.what() << "\n";
+      return kWrongOption;
+    }
+  }
   std::cout << phone.DevicePath() << std::endl;
 
   char buffer[256];
@@ -270,12 +263,12 @@ int main(int argc, char** argv) {
   }
   recorder.reset();
 
+  const auto record = phone.Snapshot();
   if (log) {
-    const auto record = phone.Snapshot();
     const vphone::Bytes block(record.storedBlock.begin(), record.storedBlock.end());
     std::cerr << "stored block: " << Hex(block) << "\n";
     std::cerr << "live contrast: "
               << (record.liveContrast ? std::to_string(*record.liveContrast) : "none") << "\n";
   }
-  return 0;
+  return record.replayLeft ? kLeftTheTrace : kDone;
 }
