@@ -1,6 +1,7 @@
 #include "qt/Startup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/TForm1.h"
+#include "qt/WindowOptions.h"
 #include "common/MessageBox.h"
 #include "serial/PortList.h"
 #include "settings/SettingsFile.h"
@@ -109,29 +111,13 @@ void TForm1::SaveSettings() {
                     cmbCOMPort->currentText().toLocal8Bit().toStdString());
 }
 
-// A scan like the one for --trace, not a full parser: the window has no other options, and
-// a parser's --help, --version and its refusal of arguments it does not know would change
-// how the program answers to them.
-std::optional<std::string> PortOption(int argc, const char* const* argv) {
-  const std::string prefix = "--port=";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    std::string device;
-    if (arg == "--port" && i + 1 < argc) {
-      device = argv[i + 1];
-    } else if (arg.rfind(prefix, 0) == 0) {
-      device = arg.substr(prefix.size());
-    } else {
-      continue;
-    }
-    return device.empty() ? std::nullopt : std::optional<std::string>(device);
-  }
-  return std::nullopt;
-}
-
 int RunApplication(int argc, char** argv) { return RunApplication(argc, argv, PlatformHost); }
 
 int RunApplication(int argc, char** argv, const std::function<app::Host()>& host) {
+  if (const auto text = HelpOrVersionText(argc, argv)) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
   Application app(argc, argv);
   try {
     QApplication::setApplicationName("phone-contrast");

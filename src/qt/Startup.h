@@ -18,8 +18,3 @@ int RunApplication(int argc, char** argv, const std::function<app::Host()>& host
 // This machine's parts: its serial ports, and the settings file beside the program or
 // in the user's configuration folder. Needs the application object (its name).
 app::Host PlatformHost();
-
-// The device of "--port DEVICE" or "--port=DEVICE" among the arguments, if given: a port
-// the list may not show (a virtual phone's pseudo-terminal, /dev/rfcomm0), offered and
-// selected for this run.
-std::optional<std::string> PortOption(int argc, const char* const* argv);
