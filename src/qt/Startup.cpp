@@ -13,11 +13,9 @@
 
 #include "Version.h"
 #include "qt/Application.h"
-#include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/TForm1.h"
 #include "qt/WindowPlacement.h"
-#include "common/MessageBox.h"
 #include "settings/PortChoice.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
@@ -92,7 +90,7 @@ void TForm1::FillPortList() {
     list->addItems(ToQt(detected));
     if (list->count() == 0) {
       // The box stays ticked: the next fill and the next start try detection again.
-      ui::ShowMessage("Autodetection of the COM ports was NOT sucessfull and turned off");
+      ShowMessage("Autodetection of the COM ports was NOT sucessfull and turned off");
       list->addItems(ToQt(settings::PlainPortList()));
     }
   } else {
@@ -148,7 +146,7 @@ void TForm1::SaveSettings() {
   // Closed while start-up still fills the window: what it read is what it keeps.
   if (loading_) values = *loading_;
   const settings::SettingsPlace place = CurrentSettingsPlace();
-  if (!settings::WriteSettings(place, values)) ui::ShowMessage(settings::CannotWriteMessage(place));
+  if (!settings::WriteSettings(place, values)) ShowMessage(settings::CannotWriteMessage(place));
 }
 
 int RunApplication(int argc, char** argv) {
@@ -157,7 +155,6 @@ int RunApplication(int argc, char** argv) {
     QApplication::setApplicationName("phone-contrast");
     QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
-    InstallQtMessageBoxes();
     // --trace FILE: the port's every call and every box, for whoever helps with the phone.
     trace::WindowTrace trace(argc, argv, "phone-contrast");
     TForm1 form(trace.Driver());

@@ -20,9 +20,9 @@
 #include "Version.h"
 #include "qt/Application.h"
 #include "qt/Startup.h"
-#include "common/MessageBox.h"
 #include "qt/EventLoopPause.h"
 #include "qt/PortComboBox.h"
+#include "qt/QtMessageBox.h"
 
 // The resources live in the static pc_app library, so they must be pulled in by name.
 static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
@@ -34,12 +34,12 @@ namespace {
 // as an exchange lets go of the port would end the program. A handler's error is shown
 // here, as the application shows any other, and the program goes on.
 template <typename Handler>
-auto Guarded(Handler handler) {
-  return [handler] {
+auto Guarded(session::Seat& seat, Handler handler) {
+  return [&seat, handler] {
     try {
       handler();
     } catch (...) {
-      ShowCurrentError();
+      session::ShowCurrentError(seat);
     }
   };
 }
@@ -200,17 +200,17 @@ void TForm1::CreateControls() {
 // The session decides what each event does: clicks that send wait for the exchange under
 // way, ticks during one are dropped, a second start cannot happen.
 void TForm1::WireEvents() {
-  connect(selContrast, &QSlider::valueChanged, this, Guarded([this] { selContrastChange(); }));
-  connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded([this] { chkAutoDetectClick(); }));
+  connect(selContrast, &QSlider::valueChanged, this, Guarded(*this, [this] { selContrastChange(); }));
+  connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded(*this, [this] { chkAutoDetectClick(); }));
   connect(static_cast<PortComboBox*>(cmbCOMPort), &PortComboBox::aboutToDropDown, this,
-          Guarded([this] { cmbCOMPortDropDown(); }));
-  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded([this] { cmdStartBootClick(); }));
-  connect(cmdStop, &QPushButton::clicked, this, Guarded([this] { cmdStopClick(); }));
+          Guarded(*this, [this] { cmbCOMPortDropDown(); }));
+  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded(*this, [this] { cmdStartBootClick(); }));
+  connect(cmdStop, &QPushButton::clicked, this, Guarded(*this, [this] { cmdStopClick(); }));
   connect(cmdExitServicemode, &QPushButton::clicked, this,
-          Guarded([this] { cmdExitServicemodeClick(); }));
-  connect(cmdReset, &QPushButton::clicked, this, Guarded([this] { cmdResetClick(); }));
-  connect(cmdSave, &QPushButton::clicked, this, Guarded([this] { cmdSaveClick(); }));
-  connect(SetContrastTimer, &QTimer::timeout, this, Guarded([this] { SetContrastTimerTimer(); }));
+          Guarded(*this, [this] { cmdExitServicemodeClick(); }));
+  connect(cmdReset, &QPushButton::clicked, this, Guarded(*this, [this] { cmdResetClick(); }));
+  connect(cmdSave, &QPushButton::clicked, this, Guarded(*this, [this] { cmdSaveClick(); }));
+  connect(SetContrastTimer, &QTimer::timeout, this, Guarded(*this, [this] { SetContrastTimerTimer(); }));
 }
 
 void TForm1::cmdStartBootClick() {
@@ -267,10 +267,11 @@ void TForm1::Render(const session::WindowState& state) {
   if (!state.timerOn && SetContrastTimer->isActive()) SetContrastTimer->stop();
 }
 
-void TForm1::ShowMessage(const std::string& text) { ui::ShowMessage(text); }
-
-void TForm1::ShowPortError(const std::string& text, const std::string& caption) {
-  ui::ShowErrorBox(text, caption);
+void TForm1::Show(const session::Notice& notice) {
+  if (noticesTo_)
+    noticesTo_->Show(notice);
+  else
+    ShowQtBox(notice);
 }
 
 void TForm1::DispatchEvents() {
@@ -316,7 +317,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
       try {
         FormClose();
       } catch (...) {
-        ShowCurrentError();
+        session::ShowCurrentError(*this);
       }
     }
     insideClose_ = false;

@@ -82,14 +82,16 @@ class TForm1 : public QWidget, public session::Seat {
 
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
 
   // Replaces the event-loop wait (tests act "during" a pause without real time); an
   // empty wait restores it.
   void SetWait(protocol::Wait wait) { wait_ = std::move(wait); }
+  // Hands the window's boxes to another seat instead of showing Qt dialogs (tests and
+  // benchmarks record them); null restores the dialogs. The seat must outlive the window.
+  void ShowNoticesIn(session::Seat* seat) { noticesTo_ = seat; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -101,6 +103,7 @@ class TForm1 : public QWidget, public session::Seat {
 
   session::PhoneSession session_;
   protocol::Wait wait_;
+  session::Seat* noticesTo_ = nullptr;
   bool closing_ = false;      // the session is letting the phone go
   bool closeDone_ = false;    // it has, and the settings are stored: the window may close
   bool insideClose_ = false;

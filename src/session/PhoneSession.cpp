@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "common/CurrentError.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
 #include "protocol/Replies.h"
@@ -384,7 +383,7 @@ void PhoneSession::Deferred(bool WindowState::*button, void (PhoneSession::*hand
     try {
       (this->*handler)();
     } catch (...) {
-      ShowError(CurrentErrorText());
+      ShowCurrentError(seat_);
     }
   });
 }
@@ -477,14 +476,6 @@ void PhoneSession::Pause(std::chrono::milliseconds duration) {
   seat_.PauseWithEvents(Clock::now() + duration);
 }
 
-void PhoneSession::ShowError(const std::string& text) noexcept {
-  try {
-    seat_.ShowMessage(text);
-  } catch (...) {
-    // The box itself failed: nothing is left to tell the user with.
-  }
-}
-
 void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
   if (detached_) return;
   // A closing program shows no new box: nobody may be there to answer it (a logout, a
@@ -498,10 +489,7 @@ void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
                  failure.osReason.empty() ? "" : ": ", failure.osReason.c_str());
     return;
   }
-  if (failure.call == serial::FailedCall::Open)
-    seat_.ShowPortError(failure.message, failure.caption);
-  else
-    seat_.ShowMessage(failure.message);
+  seat_.Show(PortFailureNotice(failure));
 }
 
 void PhoneSession::SetStatus(const std::string& text) {

@@ -141,7 +141,6 @@ class PhoneSession {
   void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
   void FinishCloseIfUnwound();
   void ReportPortFailure(const serial::PortFailure& failure);
-  void ShowError(const std::string& text) noexcept;
 
   // State changes, rendered at once.
   void SetStatus(const std::string& text);

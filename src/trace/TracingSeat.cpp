@@ -11,14 +11,10 @@ void TracingSeat::Render(const session::WindowState& state) {
 }
 
 // Written before the box is shown: a box nobody answers is in the trace all the same.
-void TracingSeat::ShowMessage(const std::string& text) {
-  trace_.Write("box", {{"text", text}, {"caption", nullptr}});
-  inner_.ShowMessage(text);
-}
-
-void TracingSeat::ShowPortError(const std::string& text, const std::string& caption) {
-  trace_.Write("box", {{"text", text}, {"caption", caption}});
-  inner_.ShowPortError(text, caption);
+void TracingSeat::Show(const session::Notice& notice) {
+  trace_.Write("box", {{"text", notice.text},
+                       {"caption", notice.caption.empty() ? Record(nullptr) : Record(notice.caption)}});
+  inner_.Show(notice);
 }
 
 }  // namespace trace

@@ -11,8 +11,7 @@ class TracingSeat : public session::Seat {
   TracingSeat(session::Seat& inner, TraceSink& trace) : inner_(inner), trace_(trace) {}
 
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override { inner_.PauseWithEvents(deadline); }
   void DispatchEvents() override { inner_.DispatchEvents(); }
 

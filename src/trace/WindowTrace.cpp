@@ -19,17 +19,6 @@ WindowTrace::WindowTrace(int argc, const char* const* argv, const std::string& p
   if (!path) return;
   file_.emplace(*path, TraceStart{program, PHONE_CONTRAST_VERSION, "", std::nullopt});
   driver_.emplace(serial::PlatformDriver(), *file_);
-  // A window's boxes go through the one seam; the session's status is the window's own.
-  previousBoxes_ = ui::SetBoxHandler({});
-  ui::SetBoxHandler([this](const ui::BoxRequest& box) {
-    file_->Write("box", {{"text", box.text},
-                         {"caption", box.caption.empty() ? Record(nullptr) : Record(box.caption)}});
-    if (*previousBoxes_) (*previousBoxes_)(box);
-  });
-}
-
-WindowTrace::~WindowTrace() {
-  if (previousBoxes_) ui::SetBoxHandler(*previousBoxes_);
 }
 
 serial::SerialDriver& WindowTrace::Driver() {

@@ -1,11 +1,10 @@
 #pragma once
-// --trace FILE for a window program: the trace file, the driver the window's session runs
-// on, and the message boxes, all in one object that lives as long as the window. Without
-// the option it traces nothing and hands out the platform's own driver.
+// --trace FILE for a window program: the trace file and the driver the window's session
+// runs on, in one object that lives as long as the window. Without the option it traces
+// nothing and hands out the platform's own driver.
 #include <optional>
 #include <string>
 
-#include "common/MessageBox.h"
 #include "serial/SerialDriver.h"
 #include "trace/TraceFile.h"
 #include "trace/TracingDriver.h"
@@ -20,7 +19,6 @@ class WindowTrace {
   // Throws std::runtime_error when the file given cannot be written.
   // program: "phone-contrast"; the version is this build's.
   WindowTrace(int argc, const char* const* argv, const std::string& program);
-  ~WindowTrace();
   WindowTrace(const WindowTrace&) = delete;
   WindowTrace& operator=(const WindowTrace&) = delete;
 
@@ -29,7 +27,6 @@ class WindowTrace {
  private:
   std::optional<TraceFile> file_;
   std::optional<TracingDriver> driver_;
-  std::optional<ui::BoxHandler> previousBoxes_;
 };
 
 }  // namespace trace

@@ -52,13 +52,9 @@ class TForm1 : public session::Seat {
 
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
-
-  // Shows the error being handled in a box; the program goes on. Only in a catch block.
-  void ShowCurrentError() noexcept;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

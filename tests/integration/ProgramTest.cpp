@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "PhoneLink.h"
 #include "protocol/Exchange.h"
 
@@ -75,8 +75,9 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   const std::string path = program.FirstLine();
   ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
 
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   ASSERT_TRUE(port.Open(path));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   ASSERT_TRUE(port.SetTimeouts(0, 0, 300, 0, 0));

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "FrameLines.h"
 #include "VirtualPhone.h"
@@ -60,6 +60,7 @@ class EndToEndTest : public ::testing::Test {
     const std::string entry = phone->DevicePath() + ": virtual phone";
     serial::SetPortSource([entry] { return std::vector<std::string>{entry}; });
     form = std::make_unique<TForm1>();
+    form->ShowNoticesIn(&boxes);
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);
     form->show();
@@ -108,8 +109,8 @@ class EndToEndTest : public ::testing::Test {
   }
 
   std::unique_ptr<VirtualPhone> phone;
+  RecordingSeat boxes;  // outlives the window that shows its boxes here
   std::unique_ptr<TForm1> form;
-  BoxRecorder boxes;
 
  private:
   QTemporaryDir dir_;

@@ -14,7 +14,7 @@
 #include <map>
 #include <memory>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "FrameLines.h"
 #include "ScriptedPhone.h"
@@ -45,7 +45,7 @@ class ServiceModeTest : public ::testing::Test {
 
   FakeSerialDriver driver;
   ScriptedPhone phone;
-  BoxRecorder boxes;
+  RecordingSeat boxes;  // outlives the window that shows its boxes here
   std::unique_ptr<TForm1> form;
   // The status line at each wait, without repeats.
   std::vector<std::string> statuses;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
@@ -60,7 +60,7 @@ class Startup : public ::testing::Test {
   std::optional<std::string> detectionError;
   int detections = 0;
   FakeSerialDriver fake;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   QTemporaryDir dir_;
   std::string path_;
 
@@ -127,6 +127,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     boxes.Clear();
 
     TForm1 form(fake);
+    form.ShowNoticesIn(&boxes);
     form.FormCreate();
 
     EXPECT_FALSE(form.Session().ServiceModeActive());
@@ -141,6 +142,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
 
 TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   EXPECT_EQ(form.Session().Port().PortText(), "3");
   EXPECT_EQ(form.Session().Port().BaudRate(), 19200);
@@ -156,6 +158,7 @@ TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
   detected = {"COM3: Serial1", "COM4: Serial2"};
   WriteSettingsFile("[COM Port]\r\nCOMPortNumber=COM4\r\n");
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   ASSERT_EQ(form.cmbCOMPort->currentText(), "COM4: Serial2");
 
@@ -178,6 +181,7 @@ TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
 TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.chkAutoDetect->click();
   EXPECT_TRUE(form.chkAutoDetect->isChecked());
@@ -191,6 +195,7 @@ TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
 TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   detectionError = "registry value is no text";
   form.show();
@@ -206,6 +211,7 @@ TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
 
 TEST_F(Startup, CloseStoresTheFourKeysInOrder) {
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();  // nothing detected: plain list, COM1, box stays ticked
   form.show();
   ASSERT_TRUE(form.close());
@@ -236,6 +242,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
   };
   for (const Case& c : cases) {
     TForm1 form(fake);
+    form.ShowNoticesIn(&boxes);
     form.cmbCOMPort->addItems(c.entries);
     form.cmbCOMPort->setCurrentIndex(c.selected);
     form.close();
@@ -246,6 +253,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
 TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   {
     TForm1 first(fake);
+    first.ShowNoticesIn(&boxes);
     first.FormCreate();
     first.chkAutoDetect->click();  // off: the plain list
     first.cmbCOMPort->setCurrentIndex(11);
@@ -256,6 +264,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   boxes.Clear();
   detections = 0;
   TForm1 second(fake);
+  second.ShowNoticesIn(&boxes);
   second.FormCreate();
   EXPECT_EQ(second.pos(), QPoint(150, 120));
   EXPECT_FALSE(second.chkAutoDetect->isChecked());
@@ -266,6 +275,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
 
 TEST_F(Startup, CloseDuringAnExchangeWaitsForItOnce) {
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
   {
@@ -288,6 +298,7 @@ TEST_F(Startup, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
   const std::string unwritable = dir_.filePath("not-a-folder/phone-contrast.INI").toStdString();
   OverrideSettingsPath(unwritable);
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
   boxes.Clear();
@@ -308,6 +319,7 @@ TEST_F(Startup, OpeningTheListReadsTheDetectedPortsAgain) {
   detected = {builtIn.toStdString()};
   WriteSettingsFile("[COMPort]\r\nAutodetect=1\r\n[COM Port]\r\nCOMPortNumber=/dev/ttyS0\r\n");
   TForm1 form(fake);
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
   ASSERT_EQ(form.cmbCOMPort->currentText(), builtIn);

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "DirtyPort.h"
 #include "PhoneControl.h"
 #include "WineHost.h"
@@ -77,8 +77,9 @@ class PhoneOnCom : public ::testing::Test {
 
   windows_test::PhoneControl control;
   std::string com;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
 };
 
 template <class F>
