@@ -34,6 +34,7 @@ Bytes ToBytes(const std::array<protocol::Byte, N>& bytes) {
 class PhoneOnCom : public ::testing::Test {
  protected:
   void SetUp() override {
+    port.SetFailureSink(boxes.PortSink());
     if (!control.Connected())
       GTEST_SKIP() << "needs the virtual phone: run through tests/windows/with-phone-host.sh";
     com = windows_test::PhoneControl::ComName();
@@ -79,7 +80,6 @@ class PhoneOnCom : public ::testing::Test {
   std::string com;
   RecordingSeat boxes;
   TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
 };
 
 template <class F>
