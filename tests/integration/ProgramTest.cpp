@@ -89,10 +89,13 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   ASSERT_EQ(phonelink::WriteBytes(port, boot), static_cast<std::int32_t>(boot.size()));
   EXPECT_EQ(phonelink::ReadBytes(port, 1), Bytes{protocol::kBootAccepted});
   // The service mode comes up after the boot delay; ask until it answers.
-  bool ready = false;
-  for (int attempt = 0; attempt < 20 && !ready; ++attempt) ready = protocol::PollBootReady(port);
-  ASSERT_TRUE(ready);
   protocol::ReplyBuffer reply{};
+  bool ready = false;
+  for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
+    protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
+    ready = protocol::IsGoodPingAnswer(reply);
+  }
+  ASSERT_TRUE(ready);
   protocol::ExchangeFrame(port, protocol::PhoneInfoFrame, reply, protocol::kPhoneInfoReplyLength);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data()) + 4), "C55");
   protocol::ExchangeFrame(port, protocol::ReadBlockFrame, reply, protocol::kReadBlockReplyLength);

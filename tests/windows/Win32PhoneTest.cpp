@@ -225,15 +225,16 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
   ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootAccepted});
   ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  protocol::ReplyBuffer reply{};
   bool ready = false;
   for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
     sending(ToBytes(protocol::PingFrame), false);  // a frame only once the phone is up
-    ready = protocol::PollBootReady(port);
+    protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
+    ready = protocol::IsGoodPingAnswer(reply);
   }
   ASSERT_TRUE(ready);
   frames.push_back(Hex(ToBytes(protocol::PingFrame)));
 
-  protocol::ReplyBuffer reply{};
   protocol::ExchangeFrame(port, sending(ToBytes(protocol::PhoneInfoFrame)), reply,
                           protocol::kPhoneInfoReplyLength);
   EXPECT_EQ(protocol::ModelTextFromReply(reply), "S45i");
