@@ -48,10 +48,16 @@ class EndToEndTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    CloseWindow();
+    OverrideSettingsPath({});
+  }
+
+  // Closes the window (storing its settings in this test's folder) and forgets the phone's
+  // port; a table of cases closes one window per case with it and keeps the folder.
+  void CloseWindow() {
     if (form) form->close();
     form.reset();
     serial::SetPortSource(nullptr);
-    OverrideSettingsPath({});
   }
 
   // The window as the program creates it, with the phone as the one detected port.
@@ -195,7 +201,7 @@ TEST_F(EndToEndTest, WholeSessions) {
     EXPECT_TRUE(DeviceReleased());
     EXPECT_EQ(form->lblStatus->text(), "");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
-    TearDown();
+    CloseWindow();
   }
 }
 
