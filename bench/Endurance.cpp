@@ -33,7 +33,6 @@
 
 #include "PhoneLog.h"
 #include "ProcessUsage.h"
-#include "common/MessageBox.h"
 #include "qt/Application.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
@@ -42,6 +41,16 @@
 #include "trace/WindowTrace.h"
 
 namespace {
+
+// Takes the window's boxes down instead of showing them: nobody answers the run.
+class BoxTexts : public session::Seat {
+ public:
+  explicit BoxTexts(std::vector<std::string>& texts) : texts_(texts) {}
+  void Show(const session::Notice& notice) override { texts_.push_back(notice.text); }
+
+ private:
+  std::vector<std::string>& texts_;
+};
 
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<std::uint8_t>;
@@ -203,7 +212,7 @@ int main(int argc, char** argv) {
   int appArgc = 1;
   Application app(appArgc, argv);
   std::vector<std::string> boxes;
-  ui::SetBoxHandler([&boxes](const ui::BoxRequest& box) { boxes.push_back(box.text); });
+  BoxTexts boxTexts(boxes);
   QTemporaryDir settingsDir;
   const std::string offEntry = offPhone.Device() + ": switched-off phone";
   const std::string onEntry = phone.Device() + ": phone";
@@ -218,6 +227,7 @@ int main(int argc, char** argv) {
   int saves = 0, moves = 0;
   {
     TForm1 form(trace.Driver(), host);
+    form.ShowNoticesIn(&boxTexts);
     form.FormCreate();
     if (form.cmbCOMPort->findText(QString::fromStdString(onEntry)) < 0) form.chkAutoDetect->click();
     form.show();

@@ -19,7 +19,6 @@
 #include "qt/EventLoopPause.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
-#include "common/MessageBox.h"
 #include "serial/PortList.h"
 
 namespace bench {
@@ -29,6 +28,16 @@ const QString kWaitingStatus = "waiting for power on...";
 const QString kPoweredOnStatus = "phone powered on, loading boot...";
 const QString kReadyPrefix = "Servicemode ready (";
 const QString kGettingModelStatus = "Servicemode ready (geting mobile)";
+
+// Takes the window's boxes down instead of showing them: nobody answers a benchmark.
+class BoxTexts : public session::Seat {
+ public:
+  explicit BoxTexts(std::vector<std::string>& texts) : texts_(texts) {}
+  void Show(const session::Notice& notice) override { texts_.push_back(notice.text); }
+
+ private:
+  std::vector<std::string>& texts_;
+};
 
 // Catches the moment the status line first shows the model. A visible label gets its
 // resize event at once, inside the program's own SetStatus, and a new caption resizes it.
@@ -97,8 +106,7 @@ Nanos Now() {
 
 SessionRecord RunSession(const SessionPlan& plan) {
   SessionRecord record;
-  const auto previousBoxes = ui::SetBoxHandler(
-      [&record](const ui::BoxRequest& box) { record.boxes.push_back(box.text); });
+  BoxTexts boxes(record.boxes);
   QTemporaryDir settingsDir;
   const std::string entry = plan.device + ": virtual phone";
   const app::Host host{[entry] { return std::vector<std::string>{entry}; },
@@ -106,6 +114,7 @@ SessionRecord RunSession(const SessionPlan& plan) {
 
   {
     TForm1 form(host);
+    form.ShowNoticesIn(&boxes);
     form.FormCreate();
     // The phone is the one detected port; with detection off, tick the box as a user would.
     const QString entryText = QString::fromStdString(entry);
@@ -191,7 +200,6 @@ SessionRecord RunSession(const SessionPlan& plan) {
     }
     form.close();
   }
-  ui::SetBoxHandler(previousBoxes);
   return record;
 }
 

@@ -137,8 +137,7 @@ class FuzzSeat : public session::Seat {
   }
 
   void Render(const session::WindowState& state) override { state_ = state; }
-  void ShowMessage(const std::string& text) override { Box(text); }
-  void ShowPortError(const std::string& text, const std::string&) override { Box(text); }
+  void Show(const session::Notice& notice) override { Box(notice.text); }
   void PauseWithEvents(protocol::Clock::time_point deadline) override {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - protocol::Clock::now()).count();

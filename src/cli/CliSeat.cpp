@@ -63,9 +63,15 @@ void CliSeat::Render(const session::WindowState& state) {
   if (watcher_) watcher_(state);
 }
 
-void CliSeat::ShowMessage(const std::string& text) { Note(text, false); }
-
-void CliSeat::ShowPortError(const std::string& text, const std::string&) { Note(text, true); }
+// Taken down for the closing line; the port's failures are told from the session's own
+// messages by the failure the notice carries.
+void CliSeat::Show(const session::Notice& notice) {
+  const auto& failure = notice.portFailure;
+  messages_.push_back({notice.text, failure.has_value(),
+                       failure && failure->call == serial::FailedCall::Open,
+                       failure ? failure->osReason : std::string()});
+  if (messagesAtOnce_ && !failure) status_.Error(ErrorLine(notice.text));
+}
 
 void CliSeat::DispatchEvents() { Dispatch(); }
 
@@ -115,17 +121,6 @@ CliSeat::Clock::time_point CliSeat::NextEvent(Clock::time_point deadline) const 
   if (waitingSince_ && status_.Terminal()) next = std::min(next, nextElapsed_);
   if (ticks_ && timerOn_) next = std::min(next, nextTick_);
   return next;
-}
-
-// A failed port has counted the failure before it reports it: that tells its messages
-// from the session's own.
-void CliSeat::Note(const std::string& text, bool open) {
-  const auto failures = session_->Port().FailureCount();
-  const bool portFailure = open || failures != failuresSeen_;
-  failuresSeen_ = failures;
-  messages_.push_back({text, portFailure, open,
-                       portFailure ? session_->Port().LastOsError() : std::string()});
-  if (messagesAtOnce_ && !portFailure) status_.Error(ErrorLine(text));
 }
 
 void CliSeat::ShowWaiting(Clock::time_point now) {

@@ -52,8 +52,7 @@ class CliSeat : public session::Seat {
 
   // The session's side.
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(Clock::time_point deadline) override;
   void DispatchEvents() override;
 
@@ -61,7 +60,6 @@ class CliSeat : public session::Seat {
   void Dispatch();
   bool Probing() const;
   Clock::time_point NextEvent(Clock::time_point deadline) const;
-  void Note(const std::string& text, bool open);
   void ShowWaiting(Clock::time_point now);
 
   Console& console_;
@@ -87,7 +85,6 @@ class CliSeat : public session::Seat {
 
   bool messagesAtOnce_ = false;
   std::vector<SessionMessage> messages_;
-  std::uint32_t failuresSeen_ = 0;
 };
 
 }  // namespace cli

@@ -20,10 +20,4 @@ bool IsGoodPingAnswer(const ReplyBuffer& reply) {
   return std::equal(kGoodPingAnswer.begin(), kGoodPingAnswer.end(), reply.begin());
 }
 
-bool PollBootReady(TCommPort& port, const Wait& wait) {
-  ReplyBuffer reply{};
-  ExchangeFrame(port, PingFrame, reply, kPingReplyLength, wait);
-  return IsGoodPingAnswer(reply);
-}
-
 }  // namespace protocol

@@ -1,5 +1,5 @@
 #pragma once
-// The send-wait-read pattern of the service mode, and the readiness check.
+// The send-wait-read pattern of the service mode, and the test of the ping's answer.
 #include <cstdint>
 #include <span>
 
@@ -18,9 +18,6 @@ int ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& rep
 
 // True only if the five bytes of the phone's answer to the ping are the good answer.
 bool IsGoodPingAnswer(const ReplyBuffer& reply);
-
-// Pings the service mode; true when it answered 02 02 00 14 AA.
-bool PollBootReady(TCommPort& port, const Wait& wait = SleepUntil);
 
 inline constexpr std::chrono::milliseconds kExchangePause{100};
 

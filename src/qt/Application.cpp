@@ -1,9 +1,9 @@
 #include "qt/Application.h"
 
-#include <string>
+#include <QWidget>
 
-#include "common/CurrentError.h"
-#include "common/MessageBox.h"
+#include "qt/QtMessageBox.h"
+#include "qt/TForm1.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -17,9 +17,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowCurrentError() noexcept {
-  const std::string text = CurrentErrorText();
   try {
-    ui::ShowMessage(text);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* form = qobject_cast<TForm1*>(widget)) return session::ShowCurrentError(form->NoticeSeat());
+    ShowQtBox(session::CurrentErrorNotice());
   } catch (...) {
     // The box itself failed: nothing is left to tell the user with.
   }

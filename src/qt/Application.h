@@ -12,5 +12,7 @@ class Application : public QApplication {
 };
 
 // Shows the exception being handled in a message box: its message, or an empty text when
-// it carries none. Call only inside a catch block; never throws.
+// it carries none. The box goes through the window's seat; before the window exists, or
+// after it has gone, it is a dialog of its own. Call only inside a catch block; never
+// throws.
 void ShowCurrentError() noexcept;

@@ -4,8 +4,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "common/MessageBox.h"
-
 namespace {
 
 // The program's name as the user knows it. It is not made Qt's application display name:
@@ -13,18 +11,15 @@ namespace {
 // Contrast").
 const char kProgramName[] = "Phone Contrast";
 
-void ShowBox(const ui::BoxRequest& request) {
-  const bool error = request.kind == ui::BoxKind::Error;
+}  // namespace
+
+void ShowQtBox(const session::Notice& notice) {
+  const bool error = notice.kind == session::NoticeKind::PortError;
   // The core's texts are 8-bit texts in the user's code page.
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                  error ? QString::fromLocal8Bit(request.caption)
-                        : QString(kProgramName),
-                  QString::fromLocal8Bit(request.text), QMessageBox::Ok,
+                  error ? QString::fromLocal8Bit(notice.caption) : QString(kProgramName),
+                  QString::fromLocal8Bit(notice.text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);  // a port name or a phone's text is no markup
   box.exec();
 }
-
-}  // namespace
-
-void InstallQtMessageBoxes() { ui::SetBoxHandler(ShowBox); }

@@ -1,3 +1,7 @@
 #pragma once
-// Shows the program's message boxes as Qt dialogs.
-void InstallQtMessageBoxes();
+// A notice as a modal Qt dialog: the one way the Linux program shows a box, from the
+// window's seat and, before a window exists, from the application itself.
+#include "session/Notice.h"
+
+// Over the active window; returns once the user has answered the box.
+void ShowQtBox(const session::Notice& notice);

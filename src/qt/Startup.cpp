@@ -15,11 +15,9 @@
 #include "Version.h"
 #include "app/Placement.h"
 #include "qt/Application.h"
-#include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/TForm1.h"
 #include "qt/WindowOptions.h"
-#include "common/MessageBox.h"
 #include "serial/PortList.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
@@ -123,7 +121,6 @@ int RunApplication(int argc, char** argv, const std::function<app::Host()>& host
     QApplication::setApplicationName("phone-contrast");
     QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
-    InstallQtMessageBoxes();
     // --trace FILE: the port's every call and every box, for whoever helps with the phone.
     trace::WindowTrace trace(argc, argv, "phone-contrast");
     TForm1 form(trace.Driver(), host());

@@ -20,9 +20,9 @@
 #include "Version.h"
 #include "qt/Application.h"
 #include "qt/Startup.h"
-#include "common/MessageBox.h"
 #include "qt/EventLoopPause.h"
 #include "qt/PortComboBox.h"
+#include "qt/QtMessageBox.h"
 
 // The resources live in the static pc_qt library, so they must be pulled in by name.
 static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
@@ -34,12 +34,12 @@ namespace {
 // as an exchange lets go of the port would end the program. A handler's error is shown
 // here, as the application shows any other, and the program goes on.
 template <typename Handler>
-auto Guarded(Handler handler) {
-  return [handler] {
+auto Guarded(session::Seat& seat, Handler handler) {
+  return [&seat, handler] {
     try {
       handler();
     } catch (...) {
-      ShowCurrentError();
+      session::ShowCurrentError(seat);
     }
   };
 }
@@ -109,8 +109,9 @@ TForm1::TForm1(trace::WindowDriver& driver, app::Host host, QWidget* parent)
 TForm1::TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, app::Host host,
                QWidget* parent)
     : QWidget(parent),
-      session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver),
-      core_(std::move(host), *this) {
+      seat_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this)),
+      session_(seat_, driver),
+      core_(std::move(host), seat_) {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());
@@ -212,17 +213,17 @@ void TForm1::CreateControls() {
 // The session decides what each event does: clicks that send wait for the exchange under
 // way, ticks during one are dropped, a second start cannot happen.
 void TForm1::WireEvents() {
-  connect(selContrast, &QSlider::valueChanged, this, Guarded([this] { selContrastChange(); }));
-  connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded([this] { chkAutoDetectClick(); }));
+  connect(selContrast, &QSlider::valueChanged, this, Guarded(seat_, [this] { selContrastChange(); }));
+  connect(chkAutoDetect, &QCheckBox::clicked, this, Guarded(seat_, [this] { chkAutoDetectClick(); }));
   connect(static_cast<PortComboBox*>(cmbCOMPort), &PortComboBox::aboutToDropDown, this,
-          Guarded([this] { cmbCOMPortDropDown(); }));
-  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded([this] { cmdStartBootClick(); }));
-  connect(cmdStop, &QPushButton::clicked, this, Guarded([this] { cmdStopClick(); }));
+          Guarded(seat_, [this] { cmbCOMPortDropDown(); }));
+  connect(cmdStartBoot, &QPushButton::clicked, this, Guarded(seat_, [this] { cmdStartBootClick(); }));
+  connect(cmdStop, &QPushButton::clicked, this, Guarded(seat_, [this] { cmdStopClick(); }));
   connect(cmdExitServicemode, &QPushButton::clicked, this,
-          Guarded([this] { cmdExitServicemodeClick(); }));
-  connect(cmdReset, &QPushButton::clicked, this, Guarded([this] { cmdResetClick(); }));
-  connect(cmdSave, &QPushButton::clicked, this, Guarded([this] { cmdSaveClick(); }));
-  connect(SetContrastTimer, &QTimer::timeout, this, Guarded([this] { SetContrastTimerTimer(); }));
+          Guarded(seat_, [this] { cmdExitServicemodeClick(); }));
+  connect(cmdReset, &QPushButton::clicked, this, Guarded(seat_, [this] { cmdResetClick(); }));
+  connect(cmdSave, &QPushButton::clicked, this, Guarded(seat_, [this] { cmdSaveClick(); }));
+  connect(SetContrastTimer, &QTimer::timeout, this, Guarded(seat_, [this] { SetContrastTimerTimer(); }));
 }
 
 void TForm1::cmdStartBootClick() {
@@ -279,10 +280,11 @@ void TForm1::Render(const session::WindowState& state) {
   if (!state.timerOn && SetContrastTimer->isActive()) SetContrastTimer->stop();
 }
 
-void TForm1::ShowMessage(const std::string& text) { ui::ShowMessage(text); }
-
-void TForm1::ShowPortError(const std::string& text, const std::string& caption) {
-  ui::ShowErrorBox(text, caption);
+void TForm1::Show(const session::Notice& notice) {
+  if (noticesTo_)
+    noticesTo_->Show(notice);
+  else
+    ShowQtBox(notice);
 }
 
 void TForm1::DispatchEvents() {
@@ -328,7 +330,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
       try {
         FormClose();
       } catch (...) {
-        ShowCurrentError();
+        session::ShowCurrentError(seat_);
       }
     }
     insideClose_ = false;

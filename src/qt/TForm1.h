@@ -87,14 +87,18 @@ class TForm1 : public QWidget, public session::Seat {
 
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
 
   // Replaces the event-loop wait (tests act "during" a pause without real time); an
   // empty wait restores it.
   void SetWait(protocol::Wait wait) { wait_ = std::move(wait); }
+  // Hands the window's boxes to another seat instead of showing Qt dialogs (tests and
+  // benchmarks record them); null restores the dialogs. The seat must outlive the window.
+  void ShowNoticesIn(session::Seat* seat) { noticesTo_ = seat; }
+  // The seat everything the window shows goes through (see seat_).
+  session::Seat& NoticeSeat() { return seat_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -107,8 +111,12 @@ class TForm1 : public QWidget, public session::Seat {
   void CoverStartButton(bool covered);
   void ShowPortList(const app::PortListView& view);
 
+  // Where the session, the application core and the handlers' errors show what they show:
+  // the window itself, or a seat around it that traces first (--trace).
+  session::Seat& seat_;
   session::PhoneSession session_;
   protocol::Wait wait_;
+  session::Seat* noticesTo_ = nullptr;
   bool closing_ = false;      // the session is letting the phone go
   bool closeDone_ = false;    // it has, and the settings are stored: the window may close
   bool insideClose_ = false;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "common/MessageBox.h"
 #include "serial/LineSettings.h"
 #include "serial/PortText.h"
 
@@ -155,11 +154,5 @@ serial::Timeouts TCommPort::StoredTimeouts() const {
 void TCommPort::Report(serial::FailedCall call, std::string text, std::string caption) {
   ++FFailures;
   serial::PortFailure failure{call, std::move(text), std::move(caption), FLastOsError};
-  if (FSink) {
-    FSink(failure);
-  } else if (failure.call == serial::FailedCall::Open) {
-    ui::ShowErrorBox(failure.message, failure.caption);
-  } else {
-    ui::ShowMessage(failure.message);
-  }
+  if (FSink) FSink(failure);
 }

@@ -23,8 +23,8 @@ class TCommPort {
 
   // Swaps the driver (tests); closes the device first.
   void UseDriver(serial::SerialDriver& driver);
-  // Where failures go. Without a sink they are shown through the program's message
-  // boxes (common/MessageBox.h).
+  // Where failures go. The port shows nothing itself: without a sink a failure is only
+  // counted and its OS reason kept, and the caller sees the false or zero result.
   void SetFailureSink(serial::FailureSink sink) { FSink = std::move(sink); }
 
   // Stores settings for a later re-open; touches no device.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "common/CurrentError.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
 #include "protocol/Replies.h"
@@ -53,7 +52,6 @@ void PhoneSession::cmdStartBootClick(const std::string& portText) {
   if (!StartBootReachable()) return;
   startRunning_ = true;
   outcome_ = StartOutcome::Running;
-  state_.startReachable = false;
   Render();
   NewExchange();
   if (!port_.Open(portText)) {
@@ -66,25 +64,24 @@ void PhoneSession::cmdStartBootClick(const std::string& portText) {
   exitOwed_ = false;
   exitSent_ = false;
   lineDirty_ = false;
-  StartServiceMode();
-  FinishStart(outcome_ == StartOutcome::Running ? StartOutcome::Ready : outcome_);
+  FinishStart(StartServiceMode());
 }
 
+// Every way a start ends comes here, with its outcome.
 void PhoneSession::FinishStart(StartOutcome outcome) {
   outcome_ = outcome;
   startRunning_ = false;
-  state_.startReachable = StartBootReachable();
   Render();
   FinishCloseIfUnwound();
 }
 
-void PhoneSession::StartServiceMode() {
+StartOutcome PhoneSession::StartServiceMode() {
   Show(&WindowState::stopShown, true);
   SetStatus("waiting for power on...");
   Apply(port_, kProbeTimeouts);
   cancelRequested_ = closeRequested_;  // a close is never undone by a new start
   stage_ = StartStage::Probing;
-  if (!WaitForPowerOn()) return;
+  if (const auto ended = WaitForPowerOn()) return *ended;
   if (closeRequested_) return EndBoot();
   stage_ = StartStage::LoadingBoot;
 
@@ -100,19 +97,18 @@ void PhoneSession::StartServiceMode() {
   }
   if (PortFailedSince(failures)) return AbandonStart();
   if (answer != kBootAccepted) {
-    outcome_ = StartOutcome::BootRefused;
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
     port_.Close();
     stage_ = StartStage::Idle;
-    return;
+    return StartOutcome::BootRefused;
   }
 
   stage_ = StartStage::WaitingForReady;
   SetStatus("boot loaded, reseting phone and wait for boot...");
   Apply(port_, kServiceTimeouts);
   Apply(port_, kServiceLine);
-  if (!WaitForServiceMode()) return;
+  if (const auto ended = WaitForServiceMode()) return *ended;
 
   // From the good ping answer on, the phone is in service mode: every way out sends the
   // exit frame. Clicks on "exit servicemode" and "reset" wait until the start is done.
@@ -138,72 +134,63 @@ void PhoneSession::StartServiceMode() {
   state_.sliderEnabled = true;
   state_.timerOn = true;  // from now on the slider's value goes to the phone
   Render();
+  return StartOutcome::Ready;
 }
 
 // Answers the boot ROM's power-on probe: 55 out, up to two bytes back, 10 ms, again,
-// until A0 comes in either byte. False when the start has ended instead.
-bool PhoneSession::WaitForPowerOn() {
+// until A0 comes in either byte. Nothing when it came, else how the start ended instead.
+std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
   const auto failures = port_.FailureCount();
   std::array<Byte, 2> reply{0x00, 0x00};
   while (reply[0] != kBootRomAnswer && reply[1] != kBootRomAnswer) {
-    if (!MayWrite()) {
-      EndBoot();
-      return false;
-    }
+    if (!MayWrite()) return EndBoot();
     reply[0] = kProbeByte;
     NewExchange();
     port_.Write(reply.data(), 1);
     if (!PortFailedSince(failures)) port_.Read(reply.data(), 2);
     const auto tick = Clock::now();
-    if (BootFailedOrEnded(failures)) return false;
+    if (const auto ended = BootFailedOrEnded(failures)) return ended;
     seat_.PauseWithEvents(tick + kProbePause);
   }
-  return true;
+  return std::nullopt;
 }
 
-// Pings until the service mode that the boot block set up answers; false when the start
-// has ended instead.
-bool PhoneSession::WaitForServiceMode() {
+// Pings until the service mode that the boot block set up answers; nothing when it did,
+// else how the start ended instead.
+std::optional<StartOutcome> PhoneSession::WaitForServiceMode() {
   const auto failures = port_.FailureCount();
   while (!PollBootReady()) {
-    if (BootFailedOrEnded(failures)) return false;
+    if (const auto ended = BootFailedOrEnded(failures)) return ended;
   }
   exitOwed_ = true;
-  return true;
+  return std::nullopt;
 }
 
 // The look the boot's loops take after each turn: a port that failed since the loop
 // began (cable pulled, adapter gone) ends the start after its first message instead of
 // a box on every cycle; a cancel or a close ends it too.
-bool PhoneSession::BootFailedOrEnded(std::uint32_t failuresBefore) {
+std::optional<StartOutcome> PhoneSession::BootFailedOrEnded(std::uint32_t failuresBefore) {
   // A cancel or a close that came while the port was read ends the loop now, not after
   // one more turn.
   seat_.DispatchEvents();
-  if (PortFailedSince(failuresBefore)) {
-    AbandonStart();
-    return true;
-  }
-  if (cancelRequested_ || closeRequested_) {
-    EndBoot();
-    return true;
-  }
-  return false;
+  if (PortFailedSince(failuresBefore)) return AbandonStart();
+  if (cancelRequested_ || closeRequested_) return EndBoot();
+  return std::nullopt;
 }
 
 // A boot that ends before service mode: nothing to tell the phone.
-void PhoneSession::EndBoot() {
-  if (outcome_ == StartOutcome::Running)
-    outcome_ = closeRequested_ ? StartOutcome::Closed : StartOutcome::Cancelled;
+StartOutcome PhoneSession::EndBoot() {
+  const auto outcome = closeRequested_ ? StartOutcome::Closed : StartOutcome::Cancelled;
   stage_ = StartStage::Idle;
   state_.sliderEnabled = false;
   Show(&WindowState::saveShown, false);
   port_.Close();
+  return outcome;
 }
 
 // The port failed during the start: one message has been shown; the port is closed and
 // the window idle, as after "cancel".
-void PhoneSession::AbandonStart() {
-  outcome_ = StartOutcome::PortFailed;
+StartOutcome PhoneSession::AbandonStart() {
   exitOwed_ = false;  // the port is gone: an exit frame would only bring another message
   EndBoot();
   cancelRequested_ = true;
@@ -211,17 +198,18 @@ void PhoneSession::AbandonStart() {
   state_.exitShown = false;
   state_.resetShown = false;
   SetStatus("");
+  return StartOutcome::PortFailed;
 }
 
 // A close during identification: the phone is in service mode, so it is let go.
-void PhoneSession::EndStartInServiceMode() {
-  outcome_ = StartOutcome::Closed;
+StartOutcome PhoneSession::EndStartInServiceMode() {
   SendExitFrame();
   EndBoot();
   state_.stopShown = false;
   state_.exitShown = false;
   state_.resetShown = false;
   SetStatus("");
+  return StartOutcome::Closed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -384,7 +372,7 @@ void PhoneSession::Deferred(bool WindowState::*button, void (PhoneSession::*hand
     try {
       (this->*handler)();
     } catch (...) {
-      ShowError(CurrentErrorText());
+      ShowCurrentError(seat_);
     }
   });
 }
@@ -394,7 +382,6 @@ void PhoneSession::FormClose(std::function<void()> done) {
   if (closed_) return FinishCloseIfUnwound();
   closeRequested_ = true;
   cancelRequested_ = true;  // a boot waiting for the phone stops at its next look
-  state_.startReachable = false;
   Render();
   if (gate_.Busy()) gate_.RunWhenIdle([this] { FinishCloseIfUnwound(); });
   FinishCloseIfUnwound();
@@ -477,14 +464,6 @@ void PhoneSession::Pause(std::chrono::milliseconds duration) {
   seat_.PauseWithEvents(Clock::now() + duration);
 }
 
-void PhoneSession::ShowError(const std::string& text) noexcept {
-  try {
-    seat_.ShowMessage(text);
-  } catch (...) {
-    // The box itself failed: nothing is left to tell the user with.
-  }
-}
-
 void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
   if (detached_) return;
   // A closing program shows no new box: nobody may be there to answer it (a logout, a
@@ -498,10 +477,7 @@ void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
                  failure.osReason.empty() ? "" : ": ", failure.osReason.c_str());
     return;
   }
-  if (failure.call == serial::FailedCall::Open)
-    seat_.ShowPortError(failure.message, failure.caption);
-  else
-    seat_.ShowMessage(failure.message);
+  seat_.Show(PortFailureNotice(failure));
 }
 
 void PhoneSession::SetStatus(const std::string& text) {

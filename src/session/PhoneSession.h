@@ -85,7 +85,6 @@ class PhoneSession {
   bool Closed() const { return closed_; }
 
   // --- The operations ---
-  void StartServiceMode();
   void LeaveServiceMode();
   std::string ReadPhoneModel();
   void ReadDisplaySettings();
@@ -116,13 +115,15 @@ class PhoneSession {
   protocol::ExchangeGate& Gate() { return gate_; }
 
  private:
-  // Steps of a start.
-  bool WaitForPowerOn();
-  bool WaitForServiceMode();
-  bool BootFailedOrEnded(std::uint32_t failuresBefore);
-  void EndBoot();
-  void AbandonStart();
-  void EndStartInServiceMode();
+  // Steps of a start. Each that can end it returns how it ended; the waits return nothing
+  // while the start goes on.
+  StartOutcome StartServiceMode();
+  std::optional<StartOutcome> WaitForPowerOn();
+  std::optional<StartOutcome> WaitForServiceMode();
+  std::optional<StartOutcome> BootFailedOrEnded(std::uint32_t failuresBefore);
+  StartOutcome EndBoot();
+  StartOutcome AbandonStart();
+  StartOutcome EndStartInServiceMode();
   void FinishStart(StartOutcome outcome);
   void ExitServicemode();
   void Reset();
@@ -141,7 +142,6 @@ class PhoneSession {
   void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
   void FinishCloseIfUnwound();
   void ReportPortFailure(const serial::PortFailure& failure);
-  void ShowError(const std::string& text) noexcept;
 
   // State changes, rendered at once.
   void SetStatus(const std::string& text);

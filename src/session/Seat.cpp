@@ -6,14 +6,22 @@ namespace session {
 
 void Seat::Render(const WindowState&) {}
 
-void Seat::ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-
-void Seat::ShowPortError(const std::string& text, const std::string& caption) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+void Seat::Show(const Notice& notice) {
+  if (notice.caption.empty())
+    std::fprintf(stderr, "%s\n", notice.text.c_str());
+  else
+    std::fprintf(stderr, "%s: %s\n", notice.caption.c_str(), notice.text.c_str());
 }
 
 void Seat::PauseWithEvents(protocol::Clock::time_point deadline) { protocol::SleepUntil(deadline); }
 
 void Seat::DispatchEvents() {}
+
+void ShowCurrentError(Seat& seat) noexcept {
+  try {
+    seat.Show(CurrentErrorNotice());
+  } catch (...) {
+  }
+}
 
 }  // namespace session

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "protocol/Pause.h"
+#include "session/Notice.h"
 #include "session/WindowState.h"
 
 namespace session {
@@ -15,10 +16,9 @@ class Seat {
 
   // The session's state changed; show it.
   virtual void Render(const WindowState& state);
-  // A modal message with one OK button; returns once the user has dismissed it.
-  virtual void ShowMessage(const std::string& text);
-  // The port's open error: a modal error box with a caption ("COM Port Error").
-  virtual void ShowPortError(const std::string& text, const std::string& caption);
+  // A modal message box; returns once the user has dismissed it. Every message of the
+  // program comes through here.
+  virtual void Show(const Notice& notice);
   // Keeps the host alive until the deadline: a window dispatches its events, a console
   // sleeps. It never returns before the deadline unless the host is quitting. The
   // session may be re-entered from here (a click, a close, a signal).
@@ -26,6 +26,13 @@ class Seat {
   // Dispatches what is pending now (a click, a close, a signal) and returns without
   // waiting: the session looks before a step it could still skip.
   virtual void DispatchEvents();
+
+  // A plain message with one OK button.
+  void ShowMessage(const std::string& text) { Show(PlainNotice(text)); }
 };
+
+// Shows the exception being handled in the seat and goes on; a box that fails itself is
+// dropped, as nothing is left to tell the user with. Call only inside a catch block.
+void ShowCurrentError(Seat& seat) noexcept;
 
 }  // namespace session

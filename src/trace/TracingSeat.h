@@ -11,19 +11,14 @@ class TracingSeat : public session::Seat {
   TracingSeat(session::Seat& inner, TraceSink& trace) : inner_(inner), trace_(trace) {}
 
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override { inner_.PauseWithEvents(deadline); }
   void DispatchEvents() override { inner_.DispatchEvents(); }
-
-  // A box traced here is being shown by the host.
-  bool ShowingBox() const { return showingBox_; }
 
  private:
   session::Seat& inner_;
   TraceSink& trace_;
   std::string status_;
-  bool showingBox_ = false;
 };
 
 }  // namespace trace

@@ -29,20 +29,6 @@ WindowTrace::WindowTrace(int argc, const char* const* argv, const std::string& p
   file_.emplace(*path, TraceStart{program, PHONE_CONTRAST_VERSION, "", std::nullopt});
   driver_.emplace(serial::PlatformDriver(), *file_);
   window_.emplace(*driver_, &*file_);
-  // Boxes shown outside the session (start-up, a handler's error) come through the one
-  // seam; those the session shows are in the trace from its seat already.
-  previousBoxes_ = ui::SetBoxHandler({});
-  ui::SetBoxHandler([this](const ui::BoxRequest& box) {
-    const TracingSeat* seat = window_->Seat();
-    if (!seat || !seat->ShowingBox())
-      file_->Write("box", {{"text", box.text},
-                           {"caption", box.caption.empty() ? Record(nullptr) : Record(box.caption)}});
-    if (*previousBoxes_) (*previousBoxes_)(box);
-  });
-}
-
-WindowTrace::~WindowTrace() {
-  if (previousBoxes_) ui::SetBoxHandler(*previousBoxes_);
 }
 
 }  // namespace trace

@@ -1,14 +1,12 @@
 #pragma once
 // --trace FILE for a window program: the trace file, the driver the window's session runs
-// on, the seat around the window's own that traces its status line and boxes, and the
-// boxes shown outside the session, all in objects that live as long as the window.
-// Without the option it traces nothing and hands out the platform's driver and the
-// window's own seat.
+// on, and the seat around the window's own that traces its status line and every box the
+// window shows, all in objects that live as long as the window. Without the option it
+// traces nothing and hands out the platform's driver and the window's own seat.
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "common/MessageBox.h"
 #include "serial/SerialDriver.h"
 #include "session/Seat.h"
 #include "trace/TraceFile.h"
@@ -50,7 +48,6 @@ class WindowTrace {
   // Throws std::runtime_error when the file given cannot be written.
   // program: "phone-contrast"; the version is this build's.
   WindowTrace(int argc, const char* const* argv, const std::string& program);
-  ~WindowTrace();
   WindowTrace(const WindowTrace&) = delete;
   WindowTrace& operator=(const WindowTrace&) = delete;
 
@@ -60,7 +57,6 @@ class WindowTrace {
   std::optional<TraceFile> file_;
   std::optional<TracingDriver> driver_;
   std::optional<WindowDriver> window_;
-  std::optional<ui::BoxHandler> previousBoxes_;
 };
 
 }  // namespace trace

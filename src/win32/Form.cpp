@@ -408,7 +408,18 @@ void TForm1::SetFineTimer(bool on) {
   fineTimer_ = on;
 }
 
-void TForm1::ShowMessage(const std::string& text) { Box(text, kMessageCaption, MB_OK); }
+// A handler's error is the program's own message, with the error icon; the port's open
+// error carries its caption.
+void TForm1::Show(const session::Notice& notice) {
+  switch (notice.kind) {
+    case session::NoticeKind::Message:
+      return Box(notice.text, kMessageCaption, MB_OK);
+    case session::NoticeKind::PortError:
+      return Box(notice.text, notice.caption, MB_OK | MB_ICONERROR);
+    case session::NoticeKind::HandlerFailed:
+      return Box(notice.text, kMessageCaption, MB_OK | MB_ICONERROR);
+  }
+}
 
 namespace {
 
@@ -465,10 +476,6 @@ void TForm1::EndBoxBeside() {
   besideBox_ = nullptr;
 }
 
-void TForm1::ShowPortError(const std::string& text, const std::string& caption) {
-  Box(text, caption, MB_OK | MB_ICONERROR);
-}
-
 // While Windows ends the user's session no box may come up: it would hold the shutdown
 // screen, and nobody is left to answer it.
 void TForm1::Box(const std::string& text, const std::string& caption, UINT type) {
@@ -488,14 +495,6 @@ void TForm1::PauseWithEvents(protocol::Clock::time_point deadline) {
 
 void TForm1::DispatchEvents() {
   if (PumpUntil(window_, protocol::Clock::now()) == PumpEnd::Quit) FormClose();
-}
-
-void TForm1::ShowCurrentError() noexcept {
-  try {
-    Box(CurrentErrorText(), kMessageCaption, MB_OK | MB_ICONERROR);
-  } catch (...) {
-    // The box itself failed: nothing is left to tell the user with.
-  }
 }
 
 // --- Closing --------------------------------------------------------------------------
@@ -522,7 +521,7 @@ void TForm1::CloseDone() {
     try {
       SaveSettings();
     } catch (...) {
-      ShowCurrentError();
+      session::ShowCurrentError(*this);
     }
   }
   closeDone_ = true;
@@ -559,7 +558,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   try {
     return form->OnMessage(message, wParam, lParam);
   } catch (...) {
-    form->ShowCurrentError();
+    session::ShowCurrentError(*form);
     return 0;
   }
 }

@@ -58,13 +58,9 @@ class TForm1 : public session::Seat {
 
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override;
-  void ShowPortError(const std::string& text, const std::string& caption) override;
+  void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
-
-  // Shows the error being handled in a box; the program goes on. Only in a catch block.
-  void ShowCurrentError() noexcept;
 
  private:
   TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDriver* traced);
@@ -94,7 +90,7 @@ class TForm1 : public session::Seat {
   // beneath the event that brought them (FormSettings.cpp).
   struct CoreSeat : session::Seat {
     explicit CoreSeat(TForm1& owner) : form(owner) {}
-    void ShowMessage(const std::string& text) override;
+    void Show(const session::Notice& notice) override;
     TForm1& form;
   };
 

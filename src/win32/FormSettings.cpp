@@ -62,11 +62,11 @@ POINT FramePosition(HWND window) {
 
 // A start waiting for the phone lies beneath a click on the detection box: its probes go
 // on while the box is up. At close the session has let go, and the box is an ordinary one.
-void TForm1::CoreSeat::ShowMessage(const std::string& text) {
+void TForm1::CoreSeat::Show(const session::Notice& notice) {
   if (form.session_.Busy() && !form.closing_)
-    form.ShowMessageBeside(text);
+    form.ShowMessageBeside(notice.text);
   else
-    form.ShowMessage(text);
+    form.Show(notice);
 }
 
 void TForm1::FormCreate() {

@@ -33,7 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     try {
       form.FormCreate();
     } catch (...) {
-      form.ShowCurrentError();  // as from any other handler: the program goes on
+      session::ShowCurrentError(form);  // as from any other handler: the program goes on
     }
     form.Show(showCommand);
     win32ui::RunMessageLoop(form.Handle());

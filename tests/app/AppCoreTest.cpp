@@ -22,10 +22,11 @@ using Entries = std::vector<std::string>;
 
 const std::string kNotDetected = "Autodetection of the COM ports was NOT sucessfull and turned off";
 
-class RecordingSeat : public session::Seat {
+// Takes down the texts, and lets a test act while a box is up.
+class MessageSeat : public session::Seat {
  public:
-  void ShowMessage(const std::string& text) override {
-    messages.push_back(text);
+  void Show(const session::Notice& notice) override {
+    messages.push_back(notice.text);
     if (duringMessage) duringMessage();
   }
   std::vector<std::string> messages;
@@ -67,7 +68,7 @@ class Core : public ::testing::Test {
   Entries detected;
   std::optional<std::string> detectionError;
   int detections = 0;
-  RecordingSeat seat;
+  MessageSeat seat;
 };
 
 TEST_F(Core, StartFillsTheListAndSelectsTheRememberedPort) {

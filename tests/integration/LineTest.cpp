@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "PhoneLink.h"
 #include "serial/SerialDriver.h"
 
@@ -39,8 +39,9 @@ TEST(LineSettings, ReachTheDevice) {
       {230400, 7, "2", "g", 230400, StopBits::Two},
   };
   vphone::VirtualPhone phone;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.baud) + " " + c.stopBits);
@@ -73,8 +74,9 @@ TEST(LineSettings, RefusedSettingsChangeNothingAndShowNoMessage) {
       {"1,5 stop bits", 9600, 7, "1,5", "e"},
   };
   vphone::VirtualPhone phone;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   const LineState service{57600, 8, Parity::None, StopBits::Two};
@@ -107,8 +109,9 @@ TEST(LineSettings, OpenKeepsTheLineTheDeviceHad) {
 // No echo, no CR/LF translation, no XON/XOFF, no signal characters, all eight bits.
 TEST(RawLine, EveryByteValueCrossesUnchangedBothWays) {
   vphone::VirtualPhone phone;  // switched off: takes in everything, answers nothing
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   phonelink::OpenServiceLine(port, phone, 2000);
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -127,8 +130,9 @@ TEST(RawLine, EveryByteValueCrossesUnchangedBothWays) {
 
 TEST(Reopen, WriteOnAClosedConfiguredPortReopensWithTheStoredSettings) {
   vphone::VirtualPhone phone;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   ASSERT_TRUE(port.SetTimeouts(0, 0, 150, 0, 0));

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "PhoneLink.h"
 #include "protocol/Exchange.h"
 
@@ -75,8 +75,9 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   const std::string path = program.FirstLine();
   ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
 
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   ASSERT_TRUE(port.Open(path));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   ASSERT_TRUE(port.SetTimeouts(0, 0, 300, 0, 0));
@@ -88,10 +89,13 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   ASSERT_EQ(phonelink::WriteBytes(port, boot), static_cast<std::int32_t>(boot.size()));
   EXPECT_EQ(phonelink::ReadBytes(port, 1), Bytes{protocol::kBootAccepted});
   // The service mode comes up after the boot delay; ask until it answers.
-  bool ready = false;
-  for (int attempt = 0; attempt < 20 && !ready; ++attempt) ready = protocol::PollBootReady(port);
-  ASSERT_TRUE(ready);
   protocol::ReplyBuffer reply{};
+  bool ready = false;
+  for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
+    protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
+    ready = protocol::IsGoodPingAnswer(reply);
+  }
+  ASSERT_TRUE(ready);
   protocol::ExchangeFrame(port, protocol::PhoneInfoFrame, reply, protocol::kPhoneInfoReplyLength);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data()) + 4), "C55");
   protocol::ExchangeFrame(port, protocol::ReadBlockFrame, reply, protocol::kReadBlockReplyLength);

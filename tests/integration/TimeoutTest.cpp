@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "PhoneLink.h"
 #include "protocol/Exchange.h"
 
@@ -18,10 +18,13 @@ constexpr std::int32_t kMaxDword = -1;  // 0xFFFFFFFF as TCommPort takes it
 
 class Timeouts : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(port.Open(phone.DevicePath())); }
+  void SetUp() override {
+    port.SetFailureSink(boxes.PortSink());
+    ASSERT_TRUE(port.Open(phone.DevicePath()));
+  }
 
   vphone::VirtualPhone phone;  // switched off: answers nothing unless told to send
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
 };
 
@@ -138,8 +141,9 @@ TEST_F(Timeouts, WriteLimitEndsAWriteTheDeviceCannotTake) {
 
 TEST(Purge, AStaleReplyNeverReachesTheNextExchange) {
   vphone::VirtualPhone phone(phonelink::SwitchedOn());
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   phonelink::OpenServiceLine(port, phone);
   phonelink::BootIntoServiceMode(port, phone);
 

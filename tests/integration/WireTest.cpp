@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "PhoneLink.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
@@ -35,8 +35,9 @@ TEST(Wire, EveryFrameOfTheCatalogueCrossesByteForByte) {
   vphone::PhoneConfig config = phonelink::SwitchedOn();
   config.leadingZeros = 2;
   vphone::VirtualPhone phone(config);
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   phonelink::OpenServiceLine(port, phone, 300);
   phonelink::BootIntoServiceMode(port, phone);
 
@@ -122,8 +123,9 @@ TEST(Wire, ThePhoneCanBeMadeToAnswerWrongLateOrNotAtAll) {
       {"later than the read", [](auto& c) { c.replyDelay = std::chrono::milliseconds(600); }, {}},
   };
   vphone::VirtualPhone phone(phonelink::SwitchedOn());
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   phonelink::OpenServiceLine(port, phone, 200);
   phonelink::BootIntoServiceMode(port, phone);
   for (const auto& c : cases) {
@@ -175,8 +177,9 @@ TEST(Vanish, ReadOnAVanishedDeviceFailsPromptly) {
   vphone::PhoneConfig config = phonelink::SwitchedOn();
   config.vanishOnFrame = FrameKind::PhoneInfo;
   vphone::VirtualPhone phone(config);
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   phonelink::OpenServiceLine(port, phone, 5000);
   phonelink::BootIntoServiceMode(port, phone);
 
@@ -195,8 +198,9 @@ TEST(Vanish, ReadOnAVanishedDeviceFailsPromptly) {
 TEST(Vanish, EveryLaterCallOnTheGoneDeviceFails) {
   vphone::PhoneConfig config = phonelink::SwitchedOn();
   vphone::VirtualPhone phone(config);
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
+  port.SetFailureSink(boxes.PortSink());
   phonelink::OpenServiceLine(port, phone, 100);
   phone.Vanish();
 

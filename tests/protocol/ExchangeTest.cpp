@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "protocol/Exchange.h"
 #include "protocol/Pause.h"
@@ -15,13 +15,14 @@ using Calls = std::vector<std::string>;
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    port.SetFailureSink(boxes.PortSink());
     ASSERT_TRUE(port.Open("COM1"));
     ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
     mark = driver.calls.size();
   }
   FakeSerialDriver driver;
   TCommPort port{driver};
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   std::vector<long long> pauses;
   std::function<void()> duringPause;
   std::size_t mark = 0;

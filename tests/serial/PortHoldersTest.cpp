@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "serial/PortHolders.h"
 #include "serial/TCommPort.h"
@@ -51,11 +51,12 @@ TEST(HoldersInOpenMessageTest, SecondLineOnlyWhenTheDriverKnowsTheHolders) {
     FakeSerialDriver driver;
     driver.busy = {"COM5"};
     driver.holders = c.holders;
-    BoxRecorder boxes;
+    RecordingSeat boxes;
     TCommPort port(driver);
+    port.SetFailureSink(boxes.PortSink());
     EXPECT_FALSE(port.Open("COM5"));
     ASSERT_EQ(boxes.boxes.size(), 1u) << c.holders;
-    EXPECT_EQ(boxes.boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].kind, session::NoticeKind::PortError);
     EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
     EXPECT_EQ(boxes.boxes[0].text, c.text);
   }

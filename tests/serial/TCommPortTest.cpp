@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "serial/TCommPort.h"
 
@@ -12,7 +12,8 @@ class CommPortTest : public ::testing::Test {
  protected:
   FakeSerialDriver driver;
   TATCommand port{driver};
-  BoxRecorder boxes;
+  RecordingSeat boxes;
+  void SetUp() override { port.SetFailureSink(boxes.PortSink()); }
 
   // The service line and time-outs as the boot sets them.
   void OpenServiceLine(const std::string& text = "COM1") {
@@ -45,7 +46,7 @@ TEST_F(CommPortTest, OpenFailuresQuoteTheWholePortText) {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.DeviceName(), c.deviceName);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].kind, ui::BoxKind::Error);
+    EXPECT_EQ(boxes.boxes[0].kind, session::NoticeKind::PortError);
     EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
     EXPECT_EQ(boxes.boxes[0].text,
               std::string("Error opening the port: ") + c.portText + ". Port already in use?");
@@ -144,6 +145,7 @@ TEST_F(CommPortTest, FailureTable) {
   for (const auto& c : cases) {
     FakeSerialDriver fake;
     TCommPort subject(fake);
+    subject.SetFailureSink(boxes.PortSink());
     c.arrange(fake, subject);
     boxes.Clear();
     EXPECT_EQ(c.act(subject), c.result) << c.what;

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "FrameLines.h"
 #include "VirtualPhone.h"
@@ -47,6 +47,12 @@ class EndToEndTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    CloseWindow();
+  }
+
+  // Closes the window (storing its settings in this test's folder) and forgets the phone's
+  // port; a table of cases closes one window per case with it and keeps the folder.
+  void CloseWindow() {
     if (form) form->close();
     form.reset();
   }
@@ -57,6 +63,7 @@ class EndToEndTest : public ::testing::Test {
     const std::string entry = phone->DevicePath() + ": virtual phone";
     form = std::make_unique<TForm1>(
         app::Host{[entry] { return std::vector<std::string>{entry}; }, {settingsPath_}});
+    form->ShowNoticesIn(&boxes);
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);
     form->show();
@@ -105,8 +112,8 @@ class EndToEndTest : public ::testing::Test {
   }
 
   std::unique_ptr<VirtualPhone> phone;
+  RecordingSeat boxes;  // outlives the window that shows its boxes here
   std::unique_ptr<TForm1> form;
-  BoxRecorder boxes;
 
  private:
   QTemporaryDir dir_;
@@ -191,7 +198,7 @@ TEST_F(EndToEndTest, WholeSessions) {
     EXPECT_TRUE(DeviceReleased());
     EXPECT_EQ(form->lblStatus->text(), "");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
-    TearDown();
+    CloseWindow();
   }
 }
 

@@ -347,7 +347,7 @@ TEST_F(FaultInjectionTest, EveryCallFailingAtEachMomentOfASession) {
     }
     for (const auto& box : boxes.boxes) {
       if (box.text != kOpenError) continue;
-      EXPECT_EQ(box.kind, ui::BoxKind::Error);
+      EXPECT_EQ(box.kind, session::NoticeKind::PortError);
       EXPECT_EQ(box.caption, "COM Port Error");
     }
     // A failing port is reported, not repeated: at most one of its boxes per exchange in

@@ -12,6 +12,7 @@ constexpr int kMaxWaits = 5000;
 void ServiceModeTest::SetUp() {
   Connect(driver, phone);
   form = std::make_unique<TForm1>(driver, app::Host{serial::PlatformPortEntries, {SettingsPath()}});
+  form->ShowNoticesIn(&boxes);
   form->SetWait([this](protocol::Clock::time_point d) { OnWait(d); });
   form->cmbCOMPort->addItem("COM1");
   form->cmbCOMPort->setCurrentIndex(0);

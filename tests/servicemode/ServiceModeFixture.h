@@ -15,7 +15,7 @@
 #include <map>
 #include <memory>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "FrameLines.h"
 #include "ScriptedPhone.h"
@@ -48,7 +48,7 @@ class ServiceModeTest : public ::testing::Test {
 
   FakeSerialDriver driver;
   ScriptedPhone phone;
-  BoxRecorder boxes;
+  RecordingSeat boxes;  // outlives the window that shows its boxes here
   std::unique_ptr<TForm1> form;
   // The status line at each wait, without repeats.
   std::vector<std::string> statuses;

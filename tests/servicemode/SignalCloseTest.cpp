@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "ServiceModeFixture.h"
-#include "qt/QtMessageBox.h"
 #include "qt/SignalClose.h"
 #include "qt/Startup.h"
 
@@ -73,7 +72,7 @@ TEST_F(SignalCloseTest, WhileProbingTheStartStopsWithoutAnExitFrame) {
 // box goes, the failed exit frame brings no second box, the settings are stored and the
 // window closes.
 TEST_F(SignalCloseTest, ABoxUpWhenTheSignalComesGoesAndNoNewOneHoldsTheEnd) {
-  InstallQtMessageBoxes();
+  form->ShowNoticesIn(nullptr);  // the window's own Qt dialogs
   const SignalClose closeOnSignals(*form);
   Start();
   ASSERT_TRUE(Session().ServiceModeActive());

@@ -16,7 +16,7 @@
 #include <iostream>
 #include <memory>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "VirtualPhone.h"
 #include "qt/EventLoopPause.h"
 #include "qt/Startup.h"
@@ -66,6 +66,7 @@ class VanishTest : public ::testing::Test {
     form = std::make_unique<TForm1>(
         app::Host{[entry] { return std::vector<std::string>{entry}; },
                   {dir_.filePath("phone-contrast.INI").toStdString()}});
+    form->ShowNoticesIn(&boxes);
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);
     form->show();
@@ -94,8 +95,8 @@ class VanishTest : public ::testing::Test {
   }
 
   std::unique_ptr<VirtualPhone> phone;
+  RecordingSeat boxes;  // outlives the window that shows its boxes here
   std::unique_ptr<TForm1> form;
-  BoxRecorder boxes;
 
  private:
   QTemporaryDir dir_;

@@ -73,18 +73,22 @@ TEST_F(ServiceModeTest, DeferredClickOnAButtonHiddenMeanwhileIsDropped) {
 TEST_F(ServiceModeTest, ErrorOfADeferredClickIsShownAndTheProgramGoesOn) {
   phone.blockReplyLength = 10;  // the block never comes whole: "save" must tell the user
   Start();
-  bool thrown = false;
-  ui::BoxHandler recorder;
-  recorder = ui::SetBoxHandler([&](const ui::BoxRequest& box) {
-    if (!std::exchange(thrown, true)) throw std::runtime_error("the box could not be shown");
-    recorder(box);
-  });
+  // The first box fails to come up; the error is then shown as a handler's.
+  struct FailingOnce : RecordingSeat {
+    bool thrown = false;
+    void Show(const session::Notice& notice) override {
+      if (!std::exchange(thrown, true)) throw std::runtime_error("the box could not be shown");
+      RecordingSeat::Show(notice);
+    }
+  } failingOnce;
+  form->ShowNoticesIn(&failingOnce);
   {
     ExchangeGate::Hold exchange(Session().Gate());
     form->cmdSave->click();
   }
-  ui::SetBoxHandler(recorder);
-  EXPECT_EQ(boxes.Texts(), Lines{"the box could not be shown"});
+  form->ShowNoticesIn(&boxes);
+  ASSERT_EQ(failingOnce.Texts(), Lines{"the box could not be shown"});
+  EXPECT_EQ(failingOnce.boxes[0].kind, session::NoticeKind::HandlerFailed);
   EXPECT_EQ(Session().Gate().Pending(), 0u);
   form->cmdSave->click();  // the next click is handled as usual
   EXPECT_EQ(boxes.Texts().back(), "display settings not read, nothing written");

@@ -98,7 +98,7 @@ TEST(SessionClose, ADeadPortShowsNoBoxWhileClosing) {
   rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
   rig.session.selContrastChange(0x30);
   rig.session.SetContrastTimerTimer();
-  ASSERT_EQ(rig.seat.boxes, Lines{"Error sending commands to COM Port"}) << "before the close";
+  ASSERT_EQ(rig.seat.Shown(), Lines{"Error sending commands to COM Port"}) << "before the close";
   const int writes = rig.driver.CallCount("Write");
   bool done = false;
   rig.session.FormClose([&] { done = true; });

@@ -111,7 +111,7 @@ TEST(SessionLateReplies, NoGoodBlockSinceTheStartMeansNothingWritten) {
   EXPECT_EQ(rig.session.State().sliderPosition, 0);
   const auto mark = rig.phone.received.size();
   rig.session.cmdSaveClick();
-  EXPECT_EQ(rig.seat.boxes, Lines{"display settings not read, nothing written"});
+  EXPECT_EQ(rig.seat.Shown(), Lines{"display settings not read, nothing written"});
   EXPECT_EQ(rig.FramesSince(mark), Lines{});
   EXPECT_EQ(rig.phone.block, kStored);
 }

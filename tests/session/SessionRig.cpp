@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-void RecordingSeat::Render(const session::WindowState& next) {
+void RigSeat::Render(const session::WindowState& next) {
   if (statuses.empty() || statuses.back() != next.status) statuses.push_back(next.status);
   state = next;
 }
 
-void RecordingSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
+void RigSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
   waitMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
                        deadline - protocol::Clock::now()).count());
   if (clock) clock->Advance(waitMs.back());

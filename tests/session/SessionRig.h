@@ -8,16 +8,13 @@
 
 #include "FakeSerialDriver.h"
 #include "FrameLines.h"
+#include "RecordingSeat.h"
 #include "ScriptedPhone.h"
 #include "session/PhoneSession.h"
 
-class RecordingSeat : public session::Seat {
+class RigSeat : public RecordingSeat {
  public:
   void Render(const session::WindowState& state) override;
-  void ShowMessage(const std::string& text) override { boxes.push_back(text); }
-  void ShowPortError(const std::string& text, const std::string& caption) override {
-    boxes.push_back(caption + ": " + text);
-  }
   // Returns at once, having moved the driver's virtual clock on by the wait.
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override {
@@ -27,7 +24,6 @@ class RecordingSeat : public session::Seat {
 
   session::WindowState state;
   std::vector<std::string> statuses;  // each new status line, in order
-  std::vector<std::string> boxes;
   std::vector<long long> waitMs;
   std::function<void()> onWait;
   int dispatches = 0;
@@ -44,6 +40,6 @@ struct SessionRig {
 
   FakeSerialDriver driver;
   ScriptedPhone phone;
-  RecordingSeat seat;
+  RigSeat seat;
   session::PhoneSession session{seat, driver};
 };

@@ -160,7 +160,7 @@ TEST(SessionStages, EachEventAtEachStage) {
     if (c.frames) {
       EXPECT_EQ(rig.FramesSince(mark), *c.frames);
     }
-    EXPECT_EQ(rig.seat.boxes, c.boxes);
+    EXPECT_EQ(rig.seat.Shown(), c.boxes);
     EXPECT_EQ(rig.driver.DeviceOpen(), c.portOpen);
     EXPECT_EQ(session::Covering(rig.seat.state), c.button);
     if (c.status) {

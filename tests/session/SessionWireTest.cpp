@@ -62,7 +62,7 @@ TEST(SessionWire, ExitFrameWithTheDeviceGoneStillEndsServiceMode) {
   ASSERT_TRUE(rig.session.ServiceModeActive());
   rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
   rig.session.cmdExitServicemodeClick();
-  EXPECT_EQ(rig.seat.boxes, Lines{"Error sending commands to COM Port"});
+  EXPECT_EQ(rig.seat.Shown(), Lines{"Error sending commands to COM Port"});
   EXPECT_FALSE(rig.session.ServiceModeActive());
   EXPECT_FALSE(rig.driver.DeviceOpen());
 }
@@ -71,7 +71,7 @@ TEST(SessionWire, OpenFailureIsTheCaptionedPortError) {
   SessionRig rig;
   rig.driver.busy = {"COM1"};
   rig.Start();
-  EXPECT_EQ(rig.seat.boxes,
+  EXPECT_EQ(rig.seat.Shown(),
             Lines{"COM Port Error: Error opening the port: COM1. Port already in use?"});
   EXPECT_EQ(rig.session.LastStartOutcome(), session::StartOutcome::OpenFailed);
   EXPECT_TRUE(rig.session.StartBootReachable());

@@ -109,9 +109,9 @@ TEST_F(TraceTest, TheSeatTracesStatusChangesAndBoxesAndPassesThemOn) {
   struct Host : session::Seat {
     std::vector<std::string> seen;
     void Render(const session::WindowState& state) override { seen.push_back("render " + state.status); }
-    void ShowMessage(const std::string& text) override { seen.push_back("box " + text); }
-    void ShowPortError(const std::string& text, const std::string& caption) override {
-      seen.push_back("error " + caption + ": " + text);
+    void Show(const session::Notice& notice) override {
+      seen.push_back(notice.caption.empty() ? "box " + notice.text
+                                            : "error " + notice.caption + ": " + notice.text);
     }
   } host;
   {
@@ -122,7 +122,7 @@ TEST_F(TraceTest, TheSeatTracesStatusChangesAndBoxesAndPassesThemOn) {
     seat.Render(state);
     state.sliderPosition = 5;
     seat.Render(state);  // the same status: nothing new to trace
-    seat.ShowPortError("Error opening the port", "COM Port Error");
+    seat.Show({session::NoticeKind::PortError, "Error opening the port", "COM Port Error", {}});
     seat.ShowMessage("error starting servicemode");
   }
   EXPECT_EQ(host.seen, (std::vector<std::string>{"render waiting for power on...", "render waiting for power on...",

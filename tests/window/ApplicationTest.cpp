@@ -1,18 +1,21 @@
-// The application object shows errors that escape event handlers and goes on; every box
-// goes through the message-box seam, which Qt dialogs serve in the program.
+// The application object shows errors that escape event handlers and goes on: through the
+// window's seat while there is a window, else as a Qt dialog of its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
-#include "BoxRecorder.h"
+#include "FakeSerialDriver.h"
+#include "RecordingSeat.h"
+#include "qt/Application.h"
 #include "qt/QtMessageBox.h"
-#include "common/MessageBox.h"
+#include "qt/TForm1.h"
 
 namespace {
 
@@ -29,6 +32,12 @@ class ThrowingWidget : public QWidget {
   }
 };
 
+// No ports and a settings file in a folder of the test's own: these windows only show errors.
+app::Host QuietHost(const QTemporaryDir& dir) {
+  return {[] { return std::vector<std::string>{}; },
+          {dir.filePath("phone-contrast.INI").toStdString()}};
+}
+
 TEST(Application, ErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
   struct Case {
     const char* what;
@@ -41,11 +50,17 @@ TEST(Application, ErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
       {"error without a message", [] { throw 42; }, ""},
   };
   for (const Case& c : cases) {
-    BoxRecorder boxes;
+    FakeSerialDriver driver;
+    RecordingSeat boxes;
+    const QTemporaryDir dir;
+    TForm1 form(driver, QuietHost(dir));
+    form.ShowNoticesIn(&boxes);
     ThrowingWidget widget;
     widget.onKey = c.raise;
     QTest::keyClick(&widget, Qt::Key_A);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.shown}) << c.what;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes.boxes[0].kind, session::NoticeKind::HandlerFailed) << c.what;
     widget.onKey = nullptr;
     QTest::keyClick(&widget, Qt::Key_B);  // the next event is handled as usual
     EXPECT_EQ(widget.keys, 2) << c.what;
@@ -54,7 +69,11 @@ TEST(Application, ErrorEscapingAHandlerIsShownAndTheProgramGoesOn) {
 }
 
 TEST(Application, ErrorFromAClickHandlerOrAPostedEventIsShown) {
-  BoxRecorder boxes;
+  FakeSerialDriver driver;
+  RecordingSeat boxes;
+  const QTemporaryDir dir;
+  TForm1 form(driver, QuietHost(dir));
+  form.ShowNoticesIn(&boxes);
   QPushButton button("save");
   QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("from a click"); });
   button.show();
@@ -91,24 +110,24 @@ SeenBox ShowAndDismiss(const std::function<void()>& show) {
   return seen;
 }
 
-TEST(QtMessageBoxes, PlainAndErrorBoxes) {
-  const ui::BoxHandler previous = ui::SetBoxHandler(nullptr);
-  InstallQtMessageBoxes();
+TEST(QtMessageBoxes, EachKindOfNoticeAsADialog) {
   struct Case {
     const char* what;
-    std::function<void()> show;
+    session::Notice notice;
     QMessageBox::Icon icon;
     QString title, text;
   };
   const Case cases[] = {
-      {"plain", [] { ui::ShowMessage("display settings not read, nothing written"); },
+      {"plain", session::PlainNotice("display settings not read, nothing written"),
        QMessageBox::NoIcon, "Phone Contrast", "display settings not read, nothing written"},
       {"port error",
-       [] { ui::ShowErrorBox("Error opening <COM3>: no such device", "COM Port Error"); },
+       {session::NoticeKind::PortError, "Error opening <COM3>: no such device", "COM Port Error", {}},
        QMessageBox::Critical, "COM Port Error", "Error opening <COM3>: no such device"},
+      {"failed handler", {session::NoticeKind::HandlerFailed, "COM port list unreadable", {}, {}},
+       QMessageBox::NoIcon, "Phone Contrast", "COM port list unreadable"},
   };
   for (const Case& c : cases) {
-    const SeenBox seen = ShowAndDismiss(c.show);
+    const SeenBox seen = ShowAndDismiss([&c] { ShowQtBox(c.notice); });
     EXPECT_EQ(seen.icon, c.icon) << c.what;
     EXPECT_EQ(seen.title, c.title) << c.what;
     EXPECT_EQ(seen.text, c.text) << c.what;
@@ -116,7 +135,19 @@ TEST(QtMessageBoxes, PlainAndErrorBoxes) {
     EXPECT_EQ(seen.format, Qt::PlainText) << c.what;  // a device name is no markup
     EXPECT_TRUE(seen.modal) << c.what;
   }
-  ui::SetBoxHandler(previous);
+}
+
+// Before the window exists (or after it has gone) a handler's error is a dialog of its own.
+TEST(Application, ErrorWithoutAWindowIsADialogOfItsOwn) {
+  const SeenBox seen = ShowAndDismiss([] {
+    try {
+      throw std::runtime_error("settings folder unreadable");
+    } catch (...) {
+      ShowCurrentError();
+    }
+  });
+  EXPECT_EQ(seen.title, "Phone Contrast");
+  EXPECT_EQ(seen.text, "settings folder unreadable");
 }
 
 }  // namespace

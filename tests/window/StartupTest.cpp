@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
@@ -60,7 +60,7 @@ class Startup : public ::testing::Test {
   std::optional<std::string> detectionError;
   int detections = 0;
   FakeSerialDriver fake;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   QTemporaryDir dir_;
   std::string path_;
 };
@@ -124,6 +124,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     boxes.Clear();
 
     TForm1 form(fake, Host());
+    form.ShowNoticesIn(&boxes);
     form.FormCreate();
 
     EXPECT_FALSE(form.Session().ServiceModeActive());
@@ -138,6 +139,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
 
 TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   EXPECT_EQ(form.Session().Port().PortText(), "3");
   EXPECT_EQ(form.Session().Port().BaudRate(), 19200);
@@ -153,6 +155,7 @@ TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
   detected = {"COM3: Serial1", "COM4: Serial2"};
   WriteSettingsFile("[COM Port]\r\nCOMPortNumber=COM4\r\n");
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   ASSERT_EQ(form.cmbCOMPort->currentText(), "COM4: Serial2");
 
@@ -175,6 +178,7 @@ TEST_F(Startup, TheDetectionBoxRefillsTheListOnlyWhenTheUserClicksIt) {
 TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.chkAutoDetect->click();
   EXPECT_TRUE(form.chkAutoDetect->isChecked());
@@ -188,6 +192,7 @@ TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
 TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
   WriteSettingsFile("[COMPort]\r\nAutodetect=0\r\n");
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   detectionError = "registry value is no text";
   form.show();
@@ -203,6 +208,7 @@ TEST_F(Startup, DetectionErrorOnAClickIsShownAndTheProgramGoesOn) {
 
 TEST_F(Startup, CloseStoresTheFourKeysInOrder) {
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();  // nothing detected: plain list, COM1, box stays ticked
   form.show();
   ASSERT_TRUE(form.close());
@@ -233,6 +239,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
   };
   for (const Case& c : cases) {
     TForm1 form(fake, Host());
+    form.ShowNoticesIn(&boxes);
     form.cmbCOMPort->addItems(c.entries);
     form.cmbCOMPort->setCurrentIndex(c.selected);
     form.close();
@@ -243,6 +250,7 @@ TEST_F(Startup, CloseStoresThePortNameOfTheSelectedEntry) {
 TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   {
     TForm1 first(fake, Host());
+    first.ShowNoticesIn(&boxes);
     first.FormCreate();
     first.chkAutoDetect->click();  // off: the plain list
     first.cmbCOMPort->setCurrentIndex(11);
@@ -253,6 +261,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   boxes.Clear();
   detections = 0;
   TForm1 second(fake, Host());
+  second.ShowNoticesIn(&boxes);
   second.FormCreate();
   EXPECT_EQ(second.pos(), QPoint(150, 120));
   EXPECT_FALSE(second.chkAutoDetect->isChecked());
@@ -263,6 +272,7 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
 
 TEST_F(Startup, CloseDuringAnExchangeWaitsForItOnce) {
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
   {
@@ -284,6 +294,7 @@ TEST_F(Startup, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
   blocker.close();
   const std::string unwritable = dir_.filePath("not-a-folder/phone-contrast.INI").toStdString();
   TForm1 form(fake, Host(unwritable));
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
   boxes.Clear();
@@ -304,6 +315,7 @@ TEST_F(Startup, OpeningTheListReadsTheDetectedPortsAgain) {
   detected = {builtIn.toStdString()};
   WriteSettingsFile("[COMPort]\r\nAutodetect=1\r\n[COM Port]\r\nCOMPortNumber=/dev/ttyS0\r\n");
   TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
   ASSERT_EQ(form.cmbCOMPort->currentText(), builtIn);

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "BoxRecorder.h"
+#include "RecordingSeat.h"
 #include "DirtyPort.h"
 #include "PhoneControl.h"
 #include "WineHost.h"
@@ -34,6 +34,7 @@ Bytes ToBytes(const std::array<protocol::Byte, N>& bytes) {
 class PhoneOnCom : public ::testing::Test {
  protected:
   void SetUp() override {
+    port.SetFailureSink(boxes.PortSink());
     if (!control.Connected())
       GTEST_SKIP() << "needs the virtual phone: run through tests/windows/with-phone-host.sh";
     com = windows_test::PhoneControl::ComName();
@@ -77,7 +78,7 @@ class PhoneOnCom : public ::testing::Test {
 
   windows_test::PhoneControl control;
   std::string com;
-  BoxRecorder boxes;
+  RecordingSeat boxes;
   TCommPort port;
 };
 
@@ -224,15 +225,16 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
   ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootAccepted});
   ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  protocol::ReplyBuffer reply{};
   bool ready = false;
   for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
     sending(ToBytes(protocol::PingFrame), false);  // a frame only once the phone is up
-    ready = protocol::PollBootReady(port);
+    protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
+    ready = protocol::IsGoodPingAnswer(reply);
   }
   ASSERT_TRUE(ready);
   frames.push_back(Hex(ToBytes(protocol::PingFrame)));
 
-  protocol::ReplyBuffer reply{};
   protocol::ExchangeFrame(port, sending(ToBytes(protocol::PhoneInfoFrame)), reply,
                           protocol::kPhoneInfoReplyLength);
   EXPECT_EQ(protocol::ModelTextFromReply(reply), "S45i");
