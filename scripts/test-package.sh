@@ -149,9 +149,12 @@ fi
 exec {phone[1]}>&-
 echo "phone-contrast-cli info --port $pty: the expected report"
 
-# The window on Qt's offscreen platform, as an ordinary user. It has no --version: its
-# trace's first record names it and its version, and once a SIGTERM has closed it the
-# settings it writes on closing are there.
+# The window: its version, then a real start on Qt's offscreen platform as an ordinary
+# user (--version answers before Qt loads, so only a start shows that every library and
+# the platform plugin are there): its trace's first record names it and its version, and
+# once a SIGTERM has closed it the settings it writes on closing are there.
+version=$(QT_QPA_PLATFORM=offscreen phone-contrast --version)
+[[ $version == "phone-contrast 1.0.0" ]] || fail "phone-contrast --version said '$version'"
 home=/tmp/window-home
 install -d -o nobody -g nogroup "$home"
 setpriv --reuid=nobody --regid=nogroup --clear-groups \
