@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "Figures.h"
 #include "PhoneLog.h"
 #include "protocol/Frames.h"
@@ -33,24 +35,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using bench::Nanos;
 
-const char* const kUsage =
-    "usage: phone-contrast-cli-bench --cli PATH --device PATH --record FILE [options]\n"
-    "  --cli PATH           the phone-contrast-cli program\n"
-    "  --device PATH        the virtual phone's device\n"
-    "  --record FILE        the virtual phone's --record file\n"
-    "  --figures FILE       also write the figures there, one \"name value\" a line\n"
-    "  --cpu-window-ms MS   CPU window while waiting for power-on (default 10000); the phone\n"
-    "                       must stay off for longer (virtual-phone --on-after-probes)\n"
-    "  --trace FILE         run the tool with --trace FILE, to measure what the trace costs\n";
-
 constexpr double kCpuGoalPercent = 1;
 constexpr double kStartTolerancePercent = 5;
 constexpr auto kCpuWindowStart = std::chrono::milliseconds(500);
-
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "phone-contrast-cli-bench: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
 
 [[noreturn]] void Fail(const std::string& problem) {
   std::cerr << "phone-contrast-cli-bench: " << problem << "\n";
@@ -107,32 +94,22 @@ struct Figures {
 int main(int argc, char** argv) {
   std::string cli, device, record, figuresPath, tracePath;
   int cpuWindowMs = 10000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(option + " needs a value");
-      return argv[++i];
-    };
-    if (option == "--help" || option == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (option == "--cli") {
-      cli = value();
-    } else if (option == "--device") {
-      device = value();
-    } else if (option == "--record") {
-      record = value();
-    } else if (option == "--figures") {
-      figuresPath = value();
-    } else if (option == "--trace") {
-      tracePath = value();
-    } else if (option == "--cpu-window-ms") {
-      cpuWindowMs = std::atoi(value().c_str());
-    } else {
-      Usage("unknown option " + option);
-    }
+  CLI::App app{"Measures phone-contrast-cli's timing against virtual-phone.",
+               "phone-contrast-cli-bench"};
+  app.add_option("--cli", cli, "the phone-contrast-cli program")->required();
+  app.add_option("--device", device, "the virtual phone's device")->required();
+  app.add_option("--record", record, "the virtual phone's --record file")->required();
+  app.add_option("--figures", figuresPath, "also write the figures there, one \"name value\" a line");
+  app.add_option("--cpu-window-ms", cpuWindowMs,
+                 "CPU window while waiting for power-on (default 10000); the phone must stay\n"
+                 "off for longer (virtual-phone --on-after-probes)")
+      ->check(CLI::Range(0, 1000000000));
+  app.add_option("--trace", tracePath, "run the tool with --trace FILE, to measure what the trace costs");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
   }
-  if (cli.empty() || device.empty() || record.empty()) Usage("--cli, --device and --record are needed");
 
   // The tool as a script starts it: results on a pipe, status lines to a file.
   int out[2];

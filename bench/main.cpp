@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
 #include "PhoneLog.h"
 #include "Report.h"
 #include "Session.h"
@@ -21,63 +23,33 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: phone-contrast-bench --device PATH --record FILE [options]\n"
-    "  --device PATH        the virtual phone's device\n"
-    "  --record FILE        the virtual phone's --record file\n"
-    "  --figures FILE       also write the figures there, one \"name value\" a line\n"
-    "  --changes N          slider moves (default 30)\n"
-    "  --seed N             of the moves' moments and values (default 1)\n"
-    "  --cpu-window-ms MS   CPU window while probing (default 10000); the phone must stay\n"
-    "                       off for longer (virtual-phone --on-after-probes)\n";
-
 struct Options {
   bench::SessionPlan plan;
   std::string record;
   std::string figures;
 };
 
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "phone-contrast-bench: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
-
-int Number(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value < 0 || value > 1000000000)
-    Usage(option + " needs a number, not \"" + text + "\"");
-  return static_cast<int>(value);
-}
-
+// Exits with CLI11's message and code 2 on a wrong option, 0 after --help.
 Options Parse(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(option + " needs a value");
-      return argv[++i];
-    };
-    if (option == "--help" || option == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (option == "--device") {
-      options.plan.device = value();
-    } else if (option == "--record") {
-      options.record = value();
-    } else if (option == "--figures") {
-      options.figures = value();
-    } else if (option == "--changes") {
-      options.plan.changes = Number(option, value());
-    } else if (option == "--seed") {
-      options.plan.seed = static_cast<unsigned>(Number(option, value()));
-    } else if (option == "--cpu-window-ms") {
-      options.plan.cpuWindowMs = Number(option, value());
-    } else {
-      Usage("unknown option " + option);
-    }
+  CLI::App cli{"Measures the service mode's timing in the real window against virtual-phone.",
+               "phone-contrast-bench"};
+  const auto count = CLI::Range(0, 1000000000);
+  cli.add_option("--device", options.plan.device, "the virtual phone's device")->required();
+  cli.add_option("--record", options.record, "the virtual phone's --record file")->required();
+  cli.add_option("--figures", options.figures,
+                 "also write the figures there, one \"name value\" a line");
+  cli.add_option("--changes", options.plan.changes, "slider moves (default 30)")->check(count);
+  cli.add_option("--seed", options.plan.seed, "of the moves' moments and values (default 1)");
+  cli.add_option("--cpu-window-ms", options.plan.cpuWindowMs,
+                 "CPU window while probing (default 10000); the phone must stay off for\n"
+                 "longer (virtual-phone --on-after-probes)")
+      ->check(count);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::exit(cli.exit(e) == 0 ? 0 : 2);
   }
-  if (options.plan.device.empty() || options.record.empty()) Usage("--device and --record are needed");
   return options;
 }
 

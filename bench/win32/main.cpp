@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "PhoneControl.h"
 #include "WineHost.h"
 #include "win32/ControlIds.h"
@@ -268,10 +270,14 @@ void Probing(const std::wstring& folder, windows_test::PhoneControl& phone, int 
 
 int main(int argc, char** argv) {
   int runs = 10, seconds = 10;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string name = argv[i];
-    if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-    if (name == "--seconds") seconds = std::max(1, std::atoi(argv[i + 1]));
+  CLI::App cli{"The Windows window's start-up against a bare window, and its probing, under Wine.",
+               "phone-contrast-bench-win32"};
+  cli.add_option("--runs", runs, "starts of each window (default 10)")->check(CLI::Range(1, 100000));
+  cli.add_option("--seconds", seconds, "probing time measured (default 10)")->check(CLI::Range(1, 100000));
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e) == 0 ? 0 : 2;
   }
   windows_test::PhoneControl phone;
   if (!phone.Connected()) {
