@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BoxTexts.h"
 #include "PhoneLog.h"
 #include "ProcessUsage.h"
 #include "qt/Application.h"
@@ -41,16 +42,6 @@
 #include "trace/WindowTrace.h"
 
 namespace {
-
-// Takes the window's boxes down instead of showing them: nobody answers the run.
-class BoxTexts : public session::Seat {
- public:
-  explicit BoxTexts(std::vector<std::string>& texts) : texts_(texts) {}
-  void Show(const session::Notice& notice) override { texts_.push_back(notice.text); }
-
- private:
-  std::vector<std::string>& texts_;
-};
 
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<std::uint8_t>;
@@ -212,7 +203,7 @@ int main(int argc, char** argv) {
   int appArgc = 1;
   Application app(appArgc, argv);
   std::vector<std::string> boxes;
-  BoxTexts boxTexts(boxes);
+  bench::BoxTexts boxTexts(boxes);
   QTemporaryDir settingsDir;
   const std::string offEntry = offPhone.Device() + ": switched-off phone";
   const std::string onEntry = phone.Device() + ": phone";

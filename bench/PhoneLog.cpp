@@ -6,25 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "trace/TraceFile.h"
+
 namespace bench {
 namespace {
-
-std::optional<std::vector<Byte>> FromHex(const std::string& text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::vector<Byte> bytes;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int value = 0;
-    for (char c : text.substr(i, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= c - '0';
-      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-      else return std::nullopt;
-    }
-    bytes.push_back(static_cast<Byte>(value));
-  }
-  return bytes;
-}
 
 // The bytes timed within [from, to], in order, with their times.
 std::vector<TimedByte> Within(const std::vector<TimedByte>& stream, Nanos from, Nanos to) {
@@ -53,7 +38,7 @@ std::optional<PhoneLog> ParsePhoneLog(std::istream& in) {
       continue;
     }
     if (!record.contains("bytes") || !record["bytes"].is_string()) return std::nullopt;
-    const auto bytes = FromHex(record["bytes"].get<std::string>());
+    const auto bytes = trace::BytesFromHex(record["bytes"].get<std::string>());
     if (!bytes || bytes->empty()) return std::nullopt;
     auto& stream = event == "read" ? log.received : log.sent;
     for (Byte b : *bytes) stream.push_back({time, b});

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <random>
 
+#include "BoxTexts.h"
 #include "ProcessUsage.h"
 #include "qt/EventLoopPause.h"
 #include "qt/Startup.h"
@@ -28,16 +29,6 @@ const QString kWaitingStatus = "waiting for power on...";
 const QString kPoweredOnStatus = "phone powered on, loading boot...";
 const QString kReadyPrefix = "Servicemode ready (";
 const QString kGettingModelStatus = "Servicemode ready (geting mobile)";
-
-// Takes the window's boxes down instead of showing them: nobody answers a benchmark.
-class BoxTexts : public session::Seat {
- public:
-  explicit BoxTexts(std::vector<std::string>& texts) : texts_(texts) {}
-  void Show(const session::Notice& notice) override { texts_.push_back(notice.text); }
-
- private:
-  std::vector<std::string>& texts_;
-};
 
 // Catches the moment the status line first shows the model. A visible label gets its
 // resize event at once, inside the program's own SetStatus, and a new caption resizes it.

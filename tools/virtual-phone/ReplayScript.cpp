@@ -5,28 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "trace/TraceFile.h"
+
 namespace vphone {
 namespace {
 
 using nlohmann::json;
 using std::chrono::milliseconds;
-
-std::optional<Bytes> FromHex(const std::string& text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  Bytes bytes;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int value = 0;
-    for (const char c : text.substr(i, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= c - '0';
-      else if (c >= 'A' && c <= 'F') value |= c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f') value |= c - 'a' + 10;
-      else return std::nullopt;
-    }
-    bytes.push_back(static_cast<Byte>(value));
-  }
-  return bytes;
-}
 
 milliseconds Ms(double ms) { return milliseconds(static_cast<long long>(std::floor(std::max(ms, 0.0)))); }
 
@@ -61,7 +46,7 @@ Event EventOf(const json& record, std::size_t lineNumber) {
   }
   if (e.event != "read" && e.event != "write") return e;
   if (!record.contains("bytes") || !record["bytes"].is_string()) throw bad("has no \"bytes\"");
-  const auto bytes = FromHex(record["bytes"].get<std::string>());
+  const auto bytes = trace::BytesFromHex(record["bytes"].get<std::string>());
   if (!bytes) throw bad("has bytes that are not hex");
   e.bytes = *bytes;
   e.ok = record.value("ok", true);
