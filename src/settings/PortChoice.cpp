@@ -1,5 +1,7 @@
 #include "settings/PortChoice.h"
 
+#include "settings/SettingsFile.h"
+
 namespace settings {
 
 std::vector<std::string> PlainPortList() {
@@ -18,11 +20,11 @@ int RememberedPortIndex(const std::vector<std::string>& entries, const std::stri
 
 int IndexOfSamePort(const std::vector<std::string>& entries, const std::string& chosen) {
   if (chosen.empty()) return -1;
-  const auto PortOf = [](const std::string& entry) { return entry.substr(0, entry.find(':')); };
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i] == chosen) return static_cast<int>(i);
   for (std::size_t i = 0; i < entries.size(); ++i)
-    if (PortOf(entries[i]) == PortOf(chosen)) return static_cast<int>(i);
+    if (PortNameFromListText(entries[i]) == PortNameFromListText(chosen))
+      return static_cast<int>(i);
   return -1;
 }
 

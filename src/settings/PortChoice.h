@@ -16,8 +16,8 @@ std::vector<std::string> PlainPortList();
 // of COM10..COM19 because the plain list comes in order.
 int RememberedPortIndex(const std::vector<std::string>& entries, const std::string& name);
 
-// The entry that names the same port as chosen (the text up to its first ":"), preferring
-// the identical entry; -1 when the port is gone or nothing was chosen.
+// The entry that names the same port as chosen (its PortNameFromListText), preferring the
+// identical entry; -1 when the port is gone or nothing was chosen.
 int IndexOfSamePort(const std::vector<std::string>& entries, const std::string& chosen);
 
 }  // namespace settings

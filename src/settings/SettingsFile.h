@@ -24,7 +24,9 @@ AppSettings ReadSettings(const std::string& path);
 bool WriteSettings(const std::string& path, const AppSettings& values);
 
 // The port name stored for a port list text: the text before its first ':', or the whole
-// text when it has none. "COM3: Serial1" -> "COM3", "COM12" -> "COM12", "" -> "".
+// text when it has none. "COM3: Serial1" -> "COM3", "COM12" -> "COM12", "" -> "". It names
+// the port for the settings file and the list; the device opened keeps the colon
+// (serial::DeviceNameFromPortText), as a Win32 device name may carry one.
 std::string PortNameFromListText(const std::string& listText);
 
 }  // namespace settings
