@@ -14,7 +14,7 @@
 #include "cli/PortDetails.h"
 #include "cli/Report.h"
 #include "Version.h"
-#include "serial/TCommPort.h"
+#include "serial/PortList.h"
 #include "trace/TraceFile.h"
 
 namespace cli {
@@ -25,7 +25,7 @@ constexpr const char* kWritingStatus = "writing Data";
 
 std::vector<std::string> DetectedPorts() {
   std::vector<std::string> entries;
-  TCommPort().ListPorts(entries);
+  serial::ListPorts(entries);
   return entries;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "serial/TCommPort.h"
-
 namespace serial {
 std::string BuildPortEntry(const RegistryPortValue& value) {
   const std::string device = value.name.size() > 8 ? value.name.substr(8) : std::string();
@@ -19,10 +17,9 @@ void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compa
                    [&](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
 }
 
-}  // namespace serial
-
-// Reads the whole list before it adds anything, so a failure adds nothing.
-void TCommPort::ListPorts(std::vector<std::string>& list) {
-  const std::vector<std::string> entries = serial::PlatformPortEntries();
+void ListPorts(std::vector<std::string>& list) {
+  const std::vector<std::string> entries = PlatformPortEntries();
   list.insert(list.end(), entries.begin(), entries.end());
 }
+
+}  // namespace serial

@@ -32,4 +32,8 @@ void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compa
 // std::runtime_error when the OS hands back a value it cannot read as text.
 std::vector<std::string> PlatformPortEntries();
 
+// Appends one entry per serial port of the machine, sorted, after what the list holds.
+// Reads the whole list before it adds anything, so a failure adds nothing.
+void ListPorts(std::vector<std::string>& list);
+
 }  // namespace serial

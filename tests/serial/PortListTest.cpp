@@ -3,8 +3,6 @@
 #include <cctype>
 
 #include "serial/PortList.h"
-#include "serial/TCommPort.h"
-#include "FakeSerialDriver.h"
 
 namespace {
 
@@ -50,12 +48,9 @@ TEST(PortList, SortsWholeTextsIgnoringCaseAndKeepsDuplicates) {
 
 // The machine's own list, after what the list held; the port itself is not touched.
 TEST(PortList, ListPortsAppendsAfterWhatTheListHolds) {
-  FakeSerialDriver driver;
-  TCommPort port(driver);
   std::vector<std::string> list{"kept"};
-  port.ListPorts(list);
+  serial::ListPorts(list);
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.front(), "kept");
   EXPECT_EQ(list.size(), 1 + serial::PlatformPortEntries().size());
-  EXPECT_TRUE(driver.calls.empty()) << "discovery must not touch the port";
 }

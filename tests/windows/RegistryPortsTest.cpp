@@ -79,8 +79,7 @@ class SerialCommKey : public ::testing::Test {
   }
 
   std::vector<std::string> List(std::vector<std::string> list = {}) {
-    TCommPort port;
-    port.ListPorts(list);
+    serial::ListPorts(list);
     return list;
   }
 
@@ -112,9 +111,8 @@ TEST_F(SerialCommKey, TextIsReadAsStoredAndLetterCaseDoesNotOrder) {
 TEST_F(SerialCommKey, ValueThatIsNoTextFailsAndAddsNothing) {
   Put({{"\\Device\\Serial0", REG_SZ, "COM1"}, {"\\Device\\Odd0", REG_BINARY, "\x01\x02"}});
   std::vector<std::string> list{"kept"};
-  TCommPort port;
   try {
-    port.ListPorts(list);
+    serial::ListPorts(list);
     FAIL() << "no error for a binary value";
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Invalid data type for '\\Device\\Odd0'");
