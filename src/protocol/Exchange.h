@@ -1,6 +1,7 @@
 #pragma once
 // The send-wait-read pattern of the service mode, and the test of the ping's answer.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "protocol/Frames.h"
@@ -9,12 +10,20 @@
 
 namespace protocol {
 
+// Time-outs an exchange puts on the port around its read; none: the port keeps its own.
+struct ReadTimeouts {
+  std::optional<serial::Timeouts> beforeRead;  // after the pause, for this read only
+  std::optional<serial::Timeouts> afterRead;   // what stays once the reply has been read
+};
+
 // Writes the frame (the port purges first, so no stale reply survives), pauses 100 ms in
-// wait, then reads up to replyLength bytes into reply, which is cleared first. Returns
-// how many reply bytes came. When the write fails, the pause and the read are skipped:
-// no reply can come, and one message per failed exchange is enough.
-int ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
-                  int replyLength, const Wait& wait = SleepUntil);
+// wait, applies timeouts.beforeRead, reads up to replyLength bytes into reply (cleared
+// first), then applies timeouts.afterRead. Returns how many reply bytes came and whether
+// the port failed. After a failure the rest is skipped: no reply can come, and one message
+// per failed exchange is enough.
+serial::Transfer ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
+                               int replyLength, const Wait& wait = SleepUntil,
+                               const ReadTimeouts& timeouts = {});
 
 // True only if the five bytes of the phone's answer to the ping are the good answer.
 bool IsGoodPingAnswer(const ReplyBuffer& reply);

@@ -104,9 +104,33 @@ bool TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
   return true;
 }
 
+bool TCommPort::SetTimeouts(const serial::Timeouts& t) {
+  return SetTimeouts(static_cast<std::int32_t>(t.readInterval),
+                     static_cast<std::int32_t>(t.readTotalMultiplier),
+                     static_cast<std::int32_t>(t.readTotalConstant),
+                     static_cast<std::int32_t>(t.writeTotalMultiplier),
+                     static_cast<std::int32_t>(t.writeTotalConstant));
+}
+
+serial::Transfer TCommPort::Send(std::span<const std::uint8_t> bytes) {
+  return WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+serial::Transfer TCommPort::Receive(std::span<std::uint8_t> buffer) {
+  return ReadBytes(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+}
+
 std::int32_t TCommPort::Write(const std::uint8_t* bytes, std::int32_t count) {
-  if (!FHandle && FConfigured && !Reopen()) return 0;
-  if (!FHandle) return 0;
+  return WriteBytes(bytes, count).count;
+}
+
+std::int32_t TCommPort::Read(std::uint8_t* buffer, std::int32_t count) {
+  return ReadBytes(buffer, count).count;
+}
+
+serial::Transfer TCommPort::WriteBytes(const std::uint8_t* bytes, std::int32_t count) {
+  if (!FHandle && FConfigured && !Reopen()) return {0, true};
+  if (!FHandle) return {0, true};  // never configured: nothing to open, nothing to show
   // A reply can only be read if it arrives after the write that asked for it.
   FHandle->PurgeReceive();
   FHandle->PurgeTransmit();
@@ -114,20 +138,20 @@ std::int32_t TCommPort::Write(const std::uint8_t* bytes, std::int32_t count) {
   if (count < 0 || !FHandle->Write(bytes, static_cast<std::uint32_t>(count), written)) {
     FLastOsError = FHandle->LastError();
     Report(serial::FailedCall::Write, "Error sending commands to COM Port");
-    return 0;
+    return {0, true};
   }
-  return static_cast<std::int32_t>(written);
+  return {static_cast<std::int32_t>(written), false};
 }
 
-std::int32_t TCommPort::Read(std::uint8_t* buffer, std::int32_t count) {
+serial::Transfer TCommPort::ReadBytes(std::uint8_t* buffer, std::int32_t count) {
   std::uint32_t read = 0;
   if (!FHandle || count < 0 ||
       !FHandle->Read(buffer, static_cast<std::uint32_t>(count), read)) {
     FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
     Report(serial::FailedCall::Read, "can't read from COM Port");
-    return 0;
+    return {0, true};
   }
-  return static_cast<std::int32_t>(read);
+  return {static_cast<std::int32_t>(read), false};
 }
 
 void TCommPort::Close() { FHandle.reset(); }
@@ -152,7 +176,6 @@ serial::Timeouts TCommPort::StoredTimeouts() const {
 }
 
 void TCommPort::Report(serial::FailedCall call, std::string text, std::string caption) {
-  ++FFailures;
   serial::PortFailure failure{call, std::move(text), std::move(caption), FLastOsError};
   if (FSink) FSink(failure);
 }

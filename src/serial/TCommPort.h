@@ -1,15 +1,16 @@
 #pragma once
 // The program's one way to a serial device. Every failure is handed to the port's owner
-// at once, as a PortFailure, and to the caller as a false or zero result; nothing is
-// raised.
+// at once, as a PortFailure, and to the caller as a false result or a failed Transfer;
+// nothing is raised.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "serial/PortFailure.h"
 #include "serial/SerialDriver.h"
+#include "serial/Transfer.h"
 
 class TCommPort {
  public:
@@ -23,8 +24,8 @@ class TCommPort {
 
   // Swaps the driver (tests); closes the device first.
   void UseDriver(serial::SerialDriver& driver);
-  // Where failures go. The port shows nothing itself: without a sink a failure is only
-  // counted and its OS reason kept, and the caller sees the false or zero result.
+  // Where failures go. The port shows nothing itself: without a sink only the failure's
+  // OS reason is kept, and the caller sees the false result or the failed Transfer.
   void SetFailureSink(serial::FailureSink sink) { FSink = std::move(sink); }
 
   // Stores settings for a later re-open; touches no device.
@@ -41,16 +42,21 @@ class TCommPort {
                    std::int32_t readTotalTimeoutConstant,
                    std::int32_t writeTotalTimeoutMultiplier,
                    std::int32_t writeTotalTimeoutConstant);
+  // Applies stored time-outs again, as StoredTimeouts gave them.
+  bool SetTimeouts(const serial::Timeouts& timeouts);
+  // Purges both directions, then writes the bytes (re-opening a configured port that was
+  // closed). failed: the port could not be opened or the write failed.
+  serial::Transfer Send(std::span<const std::uint8_t> bytes);
+  // Reads up to buffer.size() bytes under the time-outs in force. failed: no device, or
+  // the device failed; a time-out is no failure.
+  serial::Transfer Receive(std::span<std::uint8_t> buffer);
+  // The byte counts of Send and Receive alone; 0 after a failure.
   std::int32_t Write(const std::uint8_t* bytes, std::int32_t count);
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   void Close();
   bool Reopen();
   bool IsConfigured() const { return FConfigured; }
   bool IsOpen() const { return FHandle != nullptr; }
-
-  // Appends one entry per serial port of the machine, sorted, after what the list holds.
-  // Uses none of the port's state.
-  void ListPorts(std::vector<std::string>& list);
 
   // Read access for tests and diagnostics.
   const std::string& DeviceName() const { return FDeviceName; }
@@ -62,9 +68,6 @@ class TCommPort {
   serial::Timeouts StoredTimeouts() const;
   // The OS's reason for the last failure seen by this port (empty when none).
   const std::string& LastOsError() const { return FLastOsError; }
-  // How many failures this port has reported to the user so far. Callers that loop on
-  // the port compare it before and after a call to tell a dead port from a time-out.
-  std::uint32_t FailureCount() const { return FFailures; }
 
  private:
   serial::SerialDriver* FDriver;
@@ -82,9 +85,10 @@ class TCommPort {
   std::string FStopBitsText;
   std::string FParityText;
   std::string FLastOsError;
-  std::uint32_t FFailures = 0;
   serial::FailureSink FSink;
 
+  serial::Transfer WriteBytes(const std::uint8_t* bytes, std::int32_t count);
+  serial::Transfer ReadBytes(std::uint8_t* buffer, std::int32_t count);
   void Report(serial::FailedCall call, std::string text, std::string caption = {});
 };
 

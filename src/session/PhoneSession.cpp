@@ -86,17 +86,13 @@ StartOutcome PhoneSession::StartServiceMode() {
   stage_ = StartStage::LoadingBoot;
 
   SetStatus("phone powered on, loading boot...");
-  const auto failures = port_.FailureCount();
   NewExchange();
-  port_.Write(BootBlock.data(), static_cast<std::int32_t>(BootBlock.size()));
-  Byte answer = 0x00;  // the probe's answer must not pass for the boot ROM's
-  if (!PortFailedSince(failures)) {
-    Pause(kBootAnswerPause);
-    if (closeRequested_) return EndBoot();
-    port_.Read(&answer, 1);
-  }
-  if (PortFailedSince(failures)) return AbandonStart();
-  if (answer != kBootAccepted) {
+  if (port_.Send(BootBlock).failed) return AbandonStart();
+  Pause(kBootAnswerPause);
+  if (closeRequested_) return EndBoot();
+  std::array<Byte, 1> answer{0x00};  // the probe's answer must not pass for the boot ROM's
+  if (port_.Receive(answer).failed) return AbandonStart();
+  if (answer[0] != kBootAccepted) {
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
     port_.Close();
@@ -115,19 +111,19 @@ StartOutcome PhoneSession::StartServiceMode() {
   ExchangeGate::Hold identifying(gate_);
   stage_ = StartStage::Identifying;
   if (closeRequested_) return EndStartInServiceMode();
-  const auto before = port_.FailureCount();
   SetStatus("Servicemode ready (geting mobile)");
-  const std::string model = ReadPhoneModel();
+  const Identified identified = Identify();
   if (closeRequested_) return EndStartInServiceMode();
-  if (PortFailedSince(before)) return AbandonStart();
+  if (identified.portFailed) return AbandonStart();
+  const std::string& model = identified.model;
   SetStatus("Servicemode ready (" + model + ")");
   Show(&WindowState::stopShown, false);
   Show(&WindowState::exitShown, true);
   Show(&WindowState::resetShown, true);
   stage_ = StartStage::ReadingBlock;
-  ReadDisplaySettings();
+  const bool blockPortFailed = ReadBlock();
   if (closeRequested_) return EndStartInServiceMode();
-  if (PortFailedSince(before)) return AbandonStart();
+  if (blockPortFailed) return AbandonStart();
   Show(&WindowState::saveShown, true);
   stage_ = StartStage::ServiceMode;
   serviceModeActive_ = true;
@@ -140,16 +136,15 @@ StartOutcome PhoneSession::StartServiceMode() {
 // Answers the boot ROM's power-on probe: 55 out, up to two bytes back, 10 ms, again,
 // until A0 comes in either byte. Nothing when it came, else how the start ended instead.
 std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
-  const auto failures = port_.FailureCount();
   std::array<Byte, 2> reply{0x00, 0x00};
   while (reply[0] != kBootRomAnswer && reply[1] != kBootRomAnswer) {
     if (!MayWrite()) return EndBoot();
     reply[0] = kProbeByte;
     NewExchange();
-    port_.Write(reply.data(), 1);
-    if (!PortFailedSince(failures)) port_.Read(reply.data(), 2);
+    bool failed = port_.Send(std::span(reply).first(1)).failed;
+    if (!failed) failed = port_.Receive(reply).failed;
     const auto tick = Clock::now();
-    if (const auto ended = BootFailedOrEnded(failures)) return ended;
+    if (const auto ended = BootFailedOrEnded(failed)) return ended;
     seat_.PauseWithEvents(tick + kProbePause);
   }
   return std::nullopt;
@@ -158,22 +153,21 @@ std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
 // Pings until the service mode that the boot block set up answers; nothing when it did,
 // else how the start ended instead.
 std::optional<StartOutcome> PhoneSession::WaitForServiceMode() {
-  const auto failures = port_.FailureCount();
-  while (!PollBootReady()) {
-    if (const auto ended = BootFailedOrEnded(failures)) return ended;
+  for (Ping ping = Poll(); !ping.ready; ping = Poll()) {
+    if (const auto ended = BootFailedOrEnded(ping.portFailed)) return ended;
   }
   exitOwed_ = true;
   return std::nullopt;
 }
 
-// The look the boot's loops take after each turn: a port that failed since the loop
-// began (cable pulled, adapter gone) ends the start after its first message instead of
-// a box on every cycle; a cancel or a close ends it too.
-std::optional<StartOutcome> PhoneSession::BootFailedOrEnded(std::uint32_t failuresBefore) {
+// The look the boot's loops take after each turn: a port that failed in the turn (cable
+// pulled, adapter gone) ends the start after its first message instead of a box on every
+// cycle; a cancel or a close ends it too.
+std::optional<StartOutcome> PhoneSession::BootFailedOrEnded(bool portFailed) {
   // A cancel or a close that came while the port was read ends the loop now, not after
   // one more turn.
   seat_.DispatchEvents();
-  if (PortFailedSince(failuresBefore)) return AbandonStart();
+  if (portFailed) return AbandonStart();
   if (cancelRequested_ || closeRequested_) return EndBoot();
   return std::nullopt;
 }
@@ -252,19 +246,24 @@ void PhoneSession::ExitServicemode() {
 // ---------------------------------------------------------------------------------------
 // Identification and the display block
 
-bool PhoneSession::PollBootReady() {
+bool PhoneSession::PollBootReady() { return Poll().ready; }
+
+PhoneSession::Ping PhoneSession::Poll() {
   ReplyBuffer reply{};
-  Exchange(PingFrame, reply, kPingReplyLength);
-  return IsGoodPingAnswer(reply);
+  const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength);
+  return {IsGoodPingAnswer(reply), got.failed};
 }
 
-std::string PhoneSession::ReadPhoneModel() {
-  if (!PollBootReady() || closeRequested_) return {};
+std::string PhoneSession::ReadPhoneModel() { return Identify().model; }
+
+PhoneSession::Identified PhoneSession::Identify() {
+  const Ping ping = Poll();
+  if (!ping.ready || closeRequested_) return {{}, ping.portFailed};
   ReplyBuffer reply{};
-  const int got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
+  const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
   // A reply that is not the phone's answer to this frame is no answer: its bytes would
   // make a model up, and with it a wrong range.
-  if (!IsPhoneInfoAnswer(reply, got)) return {};
+  if (!IsPhoneInfoAnswer(reply, got.count)) return {{}, got.failed};
   const std::string text = ModelTextFromReply(reply);
   profile_ = ProfileForModel(text);
   SetSliderMaximum(profile_.maximum);
@@ -272,21 +271,24 @@ std::string PhoneSession::ReadPhoneModel() {
   state_.rightCaption = profile_.rightCaption;
   Render();
   model_ = text;
-  return text;
+  return {text, false};
 }
 
-void PhoneSession::ReadDisplaySettings() {
+void PhoneSession::ReadDisplaySettings() { ReadBlock(); }
+
+bool PhoneSession::ReadBlock() {
   Show(&WindowState::resetShown, false);
   ReplyBuffer reply{};
-  const int got = Exchange(ReadBlockFrame, reply, kReadBlockReplyLength);
+  const serial::Transfer got = Exchange(ReadBlockFrame, reply, kReadBlockReplyLength);
   // Only a block that came whole and right is taken: it is what a save writes back into
   // the phone. Otherwise the block and the slider stay as they were.
-  if (const auto block = BlockFromReply(reply, got)) {
+  if (const auto block = BlockFromReply(reply, got.count)) {
     settingsBuffer_ = *block;
     settingsBufferValid_ = true;
     SetSliderPosition((*block)[0]);
   }
   Show(&WindowState::resetShown, true);
+  return got.failed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -318,21 +320,10 @@ void PhoneSession::SendContrast(int value) {
   // Counted as sent before the write: a failed value is not tried again.
   lastContrastSent_ = value;
   if (!MayWrite()) return;
-  const auto frame = BuildSetContrastFrame(value);
-  ExchangeGate::Hold hold(gate_);
-  NewExchange();
-  if (!DrainLateReply()) return;
-  // One message per failed exchange: after the first failure the rest is skipped.
-  const auto failures = port_.FailureCount();
-  port_.Write(frame.data(), static_cast<std::int32_t>(frame.size()));
-  if (PortFailedSince(failures)) return;
-  Pause(kExchangePause);
-  if (!Apply(port_, kContrastReplyTimeouts)) return;  // one message; no read on a failing port
   ReplyBuffer reply{};
-  const int got = port_.Read(reply.data(), kContrastReplyLength);
-  if (PortFailedSince(failures)) return;
-  // As in every exchange: after a port failure nothing is drained, one message is enough.
-  if (Apply(port_, kAfterContrastTimeouts)) lineDirty_ = !AnswerCameWhole(frame, reply, got);
+  // Its reply is read under a short limit; the longer one stays for what follows.
+  Exchange(BuildSetContrastFrame(value), reply, kContrastReplyLength,
+           {kContrastReplyTimeouts, kAfterContrastTimeouts});
 }
 
 bool PhoneSession::SaveDisplaySettings() {
@@ -345,17 +336,16 @@ bool PhoneSession::SaveDisplaySettings() {
   const std::string previousStatus = state_.status;
   SetStatus("writing Data");
   Show(&WindowState::resetShown, false);
-  const auto failures = port_.FailureCount();
   ReplyBuffer reply{};
-  Exchange(WritePrepareFrame, reply, kWriteReplyLength);
+  bool failed = Exchange(WritePrepareFrame, reply, kWriteReplyLength).failed;
   // A phone not told to expect the block gets none: one message, nothing half sent.
-  if (!PortFailedSince(failures)) {
+  if (!failed) {
     settingsBuffer_[0] = static_cast<Byte>(state_.sliderPosition & 0xFF);
-    Exchange(BuildWriteBlockFrame(settingsBuffer_), reply, kWriteReplyLength);
+    failed = Exchange(BuildWriteBlockFrame(settingsBuffer_), reply, kWriteReplyLength).failed;
   }
   SetStatus(previousStatus);
   Show(&WindowState::resetShown, true);
-  return !PortFailedSince(failures);
+  return !failed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -411,19 +401,19 @@ void PhoneSession::FinishCloseIfUnwound() {
 // ---------------------------------------------------------------------------------------
 // The port and the host
 
-int PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply, int replyLength) {
+serial::Transfer PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
+                                        int replyLength, const ReadTimeouts& timeouts) {
   ExchangeGate::Hold hold(gate_);
   NewExchange();
-  if (!MayWrite() || !DrainLateReply()) {
-    reply.fill(0);
-    return 0;
-  }
-  const auto failures = port_.FailureCount();
-  const int got = ExchangeFrame(port_, frame, reply, replyLength,
-                                [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); });
-  // After a failed write no answer can come; after a read that did not take the whole
-  // answer, the rest of it may still be on its way.
-  lineDirty_ = !PortFailedSince(failures) && !AnswerCameWhole(frame, reply, got);
+  reply.fill(0);
+  if (!MayWrite()) return {};
+  if (!DrainLateReply()) return {0, true};
+  const serial::Transfer got = ExchangeFrame(
+      port_, frame, reply, replyLength,
+      [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); }, timeouts);
+  // After a port failure nothing is drained, one message is enough; after a read that did
+  // not take the whole answer, the rest of it may still be on its way.
+  lineDirty_ = !got.failed && !AnswerCameWhole(frame, reply, got.count);
   return got;
 }
 
@@ -435,19 +425,15 @@ int PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply, int 
 bool PhoneSession::DrainLateReply() {
   if (!lineDirty_) return true;
   lineDirty_ = false;
-  const auto failures = port_.FailureCount();
   const serial::Timeouts kept = port_.StoredTimeouts();
   if (!Apply(port_, kDrainTimeouts)) return false;
   ReplyBuffer scrap{};
   for (int turn = 0; turn < kDrainTurns; ++turn) {
-    if (port_.Read(scrap.data(), kReplyBufferSize) == 0) break;
+    const serial::Transfer got = port_.Receive(scrap);
+    if (got.failed) return false;
+    if (got.count == 0) break;
   }
-  if (PortFailedSince(failures)) return false;
-  return port_.SetTimeouts(static_cast<std::int32_t>(kept.readInterval),
-                           static_cast<std::int32_t>(kept.readTotalMultiplier),
-                           static_cast<std::int32_t>(kept.readTotalConstant),
-                           static_cast<std::int32_t>(kept.writeTotalMultiplier),
-                           static_cast<std::int32_t>(kept.writeTotalConstant));
+  return port_.SetTimeouts(kept);  // the exchange's own time-outs again
 }
 
 // The one way the exit frame goes out: once per start, from the good ping answer on, and
@@ -457,7 +443,7 @@ void PhoneSession::SendExitFrame() {
   exitOwed_ = false;
   exitSent_ = true;
   NewExchange();
-  port_.Write(ExitServiceFrame.data(), static_cast<std::int32_t>(ExitServiceFrame.size()));
+  port_.Send(ExitServiceFrame);
 }
 
 void PhoneSession::Pause(std::chrono::milliseconds duration) {

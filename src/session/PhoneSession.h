@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Exchange.h"
 #include "protocol/ExchangeGate.h"
 #include "protocol/Frames.h"
 #include "protocol/ModelProfile.h"
@@ -120,7 +121,7 @@ class PhoneSession {
   StartOutcome StartServiceMode();
   std::optional<StartOutcome> WaitForPowerOn();
   std::optional<StartOutcome> WaitForServiceMode();
-  std::optional<StartOutcome> BootFailedOrEnded(std::uint32_t failuresBefore);
+  std::optional<StartOutcome> BootFailedOrEnded(bool portFailed);
   StartOutcome EndBoot();
   StartOutcome AbandonStart();
   StartOutcome EndStartInServiceMode();
@@ -129,8 +130,24 @@ class PhoneSession {
   void Reset();
   void Save();
 
-  int Exchange(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
-               int replyLength);
+  // What a ping, an identification, a block read found, and whether the port failed in it.
+  struct Ping {
+    bool ready;
+    bool portFailed;
+  };
+  struct Identified {
+    std::string model;  // empty when no answer came
+    bool portFailed;
+  };
+  Ping Poll();
+  Identified Identify();
+  bool ReadBlock();  // true when the port failed
+
+  // Every frame of service mode goes out here: one at a time, after what came late to the
+  // last one has been drained, and the line marked for draining when this answer did not
+  // come whole.
+  serial::Transfer Exchange(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
+                            int replyLength, const protocol::ReadTimeouts& timeouts = {});
   bool DrainLateReply();
   bool MayWrite() const { return !closed_ && !exitSent_; }
   // Each frame, and each open, begins an exchange with the phone; the port's failures
@@ -138,7 +155,6 @@ class PhoneSession {
   void NewExchange() { ++exchange_; }
   void SendExitFrame();
   void Pause(std::chrono::milliseconds duration);
-  bool PortFailedSince(std::uint32_t failures) const { return port_.FailureCount() != failures; }
   void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
   void FinishCloseIfUnwound();
   void ReportPortFailure(const serial::PortFailure& failure);

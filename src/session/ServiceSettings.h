@@ -15,13 +15,7 @@ struct LineSetting {
 };
 
 // Milliseconds, in the order TCommPort::SetTimeouts takes them.
-struct TimeoutSetting {
-  std::int32_t readInterval;
-  std::int32_t readTotalMultiplier;
-  std::int32_t readTotalConstant;
-  std::int32_t writeTotalMultiplier;
-  std::int32_t writeTotalConstant;
-};
+using TimeoutSetting = serial::Timeouts;
 
 // The phone's boot ROM and service mode: 57600 baud, 8 data bits, two stop bits, no parity.
 inline constexpr LineSetting kServiceLine{57600, 8, "2", "0"};
@@ -52,9 +46,6 @@ inline bool Apply(TCommPort& port, const LineSetting& line) {
   return port.SetLine(line.baudRate, line.byteSize, line.stopBits, line.parity);
 }
 
-inline bool Apply(TCommPort& port, const TimeoutSetting& t) {
-  return port.SetTimeouts(t.readInterval, t.readTotalMultiplier, t.readTotalConstant,
-                          t.writeTotalMultiplier, t.writeTotalConstant);
-}
+inline bool Apply(TCommPort& port, const TimeoutSetting& t) { return port.SetTimeouts(t); }
 
 }  // namespace session

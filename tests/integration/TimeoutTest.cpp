@@ -154,7 +154,7 @@ TEST(Purge, AStaleReplyNeverReachesTheNextExchange) {
 
   protocol::ReplyBuffer reply{};
   const int got =
-      protocol::ExchangeFrame(port, protocol::PhoneInfoFrame, reply, protocol::kPhoneInfoReplyLength);
+      protocol::ExchangeFrame(port, protocol::PhoneInfoFrame, reply, protocol::kPhoneInfoReplyLength).count;
   ASSERT_EQ(got, protocol::kPhoneInfoReplyLength);
   const Bytes expected = vphone::PhoneInfoReply(vphone::PhoneConfig{}.model);
   EXPECT_EQ(Bytes(reply.begin(), reply.begin() + got), expected);

@@ -25,7 +25,7 @@ Bytes ToBytes(const std::array<Byte, N>& bytes) {
 
 Bytes Exchange(TCommPort& port, const Bytes& frame, int replyLength) {
   protocol::ReplyBuffer reply{};
-  const int got = protocol::ExchangeFrame(port, frame, reply, replyLength);
+  const int got = protocol::ExchangeFrame(port, frame, reply, replyLength).count;
   return Bytes(reply.begin(), reply.begin() + std::max(got, 0));
 }
 
@@ -99,7 +99,7 @@ TEST(Wire, BlockReplyBehindLeadingZerosGivesTheStoredBlock) {
     phonelink::BootIntoServiceMode(port, phone);
     protocol::ReplyBuffer reply{};
     const int got = protocol::ExchangeFrame(port, protocol::ReadBlockFrame, reply,
-                                            protocol::kReadBlockReplyLength);
+                                            protocol::kReadBlockReplyLength).count;
     EXPECT_EQ(protocol::BlockFromReply(reply, got), config.storedBlock);
   }
 }
@@ -187,7 +187,7 @@ TEST(Vanish, ReadOnAVanishedDeviceFailsPromptly) {
   int got = -1;
   const auto took = phonelink::Timed([&] {
     got = protocol::ExchangeFrame(port, protocol::PhoneInfoFrame, reply,
-                                  protocol::kPhoneInfoReplyLength);
+                                  protocol::kPhoneInfoReplyLength).count;
   });
   EXPECT_EQ(got, 0);
   EXPECT_LT(took.count(), 2500);  // not the 5 s read time-out

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <span>
+
 #include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
 #include "serial/TCommPort.h"
@@ -247,13 +250,43 @@ TEST_F(CommPortTest, DestroyingThePortClosesItsDevice) {
   EXPECT_FALSE(driver.DeviceOpen());
 }
 
-TEST_F(CommPortTest, FailureCountTellsADeadPortFromATimeout) {
-  OpenServiceLine();
-  std::uint8_t buffer[2];
-  const auto before = port.FailureCount();
-  EXPECT_EQ(port.Read(buffer, 2), 0);
-  EXPECT_EQ(port.FailureCount(), before) << "a time-out is no failure";
-  driver.FailCall("Read");
-  EXPECT_EQ(port.Read(buffer, 2), 0);
-  EXPECT_EQ(port.FailureCount(), before + 1);
+// Send and Receive tell a dead port from a quiet phone in their result.
+TEST_F(CommPortTest, TransfersTellADeadPortFromATimeout) {
+  const struct {
+    const char* what;
+    std::function<void(FakeSerialDriver&, TCommPort&)> arrange;
+    bool send;  // else a read of two bytes
+    serial::Transfer result;
+  } cases[] = {
+      {"a read that a time-out ended with nothing", [](auto&, TCommPort& p) { p.Open("COM1"); },
+       false, {0, false}},
+      {"a read that a time-out ended with one byte",
+       [](FakeSerialDriver& d, TCommPort& p) {
+         p.Open("COM1");
+         d.received = {0xA0};
+       },
+       false, {1, false}},
+      {"a failed read", [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Read"); },
+       false, {0, true}},
+      {"a read with no device", [](auto&, auto&) {}, false, {0, true}},
+      {"a write", [](auto&, TCommPort& p) { p.Open("COM1"); }, true, {1, false}},
+      {"a failed write",
+       [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Write"); }, true,
+       {0, true}},
+      {"a write whose re-open fails",
+       [](FakeSerialDriver& d, TCommPort& p) {
+         p.Configure("COM3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
+         d.devices = {"COM1"};
+       },
+       true, {0, true}},
+  };
+  for (const auto& c : cases) {
+    FakeSerialDriver fake;
+    TCommPort subject(fake);
+    c.arrange(fake, subject);
+    std::uint8_t buffer[2] = {};
+    const serial::Transfer got =
+        c.send ? subject.Send(std::span(kProbe, 1)) : subject.Receive(buffer);
+    EXPECT_EQ(got, c.result) << c.what;
+  }
 }

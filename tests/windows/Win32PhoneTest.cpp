@@ -72,7 +72,7 @@ class PhoneOnCom : public ::testing::Test {
 
   Bytes Exchange(const Bytes& frame, int replyLength) {
     protocol::ReplyBuffer reply{};
-    const int got = protocol::ExchangeFrame(port, frame, reply, replyLength);
+    const int got = protocol::ExchangeFrame(port, frame, reply, replyLength).count;
     return Bytes(reply.begin(), reply.begin() + std::max(got, 0));
   }
 
@@ -239,7 +239,7 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
                           protocol::kPhoneInfoReplyLength);
   EXPECT_EQ(protocol::ModelTextFromReply(reply), "S45i");
   const int got = protocol::ExchangeFrame(port, sending(ToBytes(protocol::ReadBlockFrame)), reply,
-                                          protocol::kReadBlockReplyLength);
+                                          protocol::kReadBlockReplyLength).count;
   EXPECT_EQ(protocol::BlockFromReply(reply, got), stored);
 
   EXPECT_EQ(Exchange(sending(ToBytes(protocol::BuildSetContrastFrame(40))),
