@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     for (int cycle = 1; cycle <= cycles; ++cycle) {
       QTimer::singleShot(wait(random), Qt::PreciseTimer, &form, [&] { form.Session().cmdStopClick(); });
       form.cmdStartBoot->click();  // returns when the start has ended
-      if (form.Session().ServiceModeActive()) ++failures;
+      if (form.Session().Reading().serviceModeActive) ++failures;
       if (cycle == 1) Print("after cycle 1", Measure());
       if (cycle % 100 == 0) Print("after cycle " + std::to_string(cycle), Measure());
     }
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
     // Service mode on the phone that answers.
     select(onEntry);
     form.cmdStartBoot->click();
-    if (!form.Session().ServiceModeActive()) {
+    if (!form.Session().Reading().serviceModeActive) {
       std::printf("FAILED: the start did not reach service mode\n");
       return 1;
     }

@@ -150,7 +150,7 @@ SessionRecord RunSession(const SessionPlan& plan) {
       record.modelStatus = status.text.toStdString();
       record.startCpuWaitMs = status.cpuWaitAtShown - status.cpuWaitAtPowerOn;
 
-      if (timedOut || !form.Session().ServiceModeActive()) {
+      if (timedOut || !form.Session().Reading().serviceModeActive) {
         record.failure = timedOut ? "the phone did not come up" : "the start did not reach service mode";
       } else {
         record.sliderMaximum = form.selContrast->maximum();

@@ -193,7 +193,7 @@ class FuzzSeat : public session::Seat {
     if (input_.Empty()) {
       // The user has done all they came to do, and closes the window: a start that waits
       // for a phone that never answers must end at that.
-      if (!session_->CloseRequested()) session_->FormClose();
+      if (!session_->Reading().closeRequested) session_->FormClose();
       return;
     }
     if (depth_ >= 2) return;
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session::PhoneSession session(seat, driver);
     seat.Attach(session, phone, wire);
     session.FormCreate();
-    while (!session.Closed() && seat.Event()) wire.Catch();
+    while (!session.Reading().closed && seat.Event()) wire.Catch();
 
     bool done = false;
     session.FormClose([&] { done = true; });
@@ -272,9 +272,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      driver.failedCalls.count(i) ? "  FAILED" : "");
     }
     FUZZ_CHECK(done);  // the close ends the session
-    FUZZ_CHECK(session.Closed());
+    FUZZ_CHECK(session.Reading().closed);
     FUZZ_CHECK(!driver.DeviceOpen());
-    FUZZ_CHECK(!session.ExitOwed());
+    FUZZ_CHECK(!session.Reading().exitOwed);
     wire.EndOfStart();
     // Nothing reaches the phone after the close, whatever the window still forwards.
     const std::size_t writes = driver.writes.size();

@@ -76,7 +76,7 @@ void CliSeat::Show(const session::Notice& notice) {
 void CliSeat::DispatchEvents() { Dispatch(); }
 
 bool CliSeat::Probing() const {
-  return starting_ && session_->Stage() == session::StartStage::Probing;
+  return starting_ && session_->Reading().stage == session::StartStage::Probing;
 }
 
 void CliSeat::PauseWithEvents(Clock::time_point deadline) {

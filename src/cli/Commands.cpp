@@ -87,18 +87,19 @@ CommandResult Refuse(bool json, const std::string& command, int exitCode, const 
 // What the run found out about the phone, as far as it got.
 RunResult PhoneResult(const char* command, PhoneRun& run) {
   auto& session = run.Session();
+  const session::PhoneReading reading = session.Reading();
   RunResult result;
   result.command = command;
   result.port = DeviceOf(run.Port());
-  if (!session.PhoneModel().empty() || session.LastStartOutcome() == session::StartOutcome::Ready) {
+  if (!reading.model.empty() || reading.start == session::StartOutcome::Ready) {
     const auto& state = session.State();
-    result.model = session.PhoneModel();
+    result.model = reading.model;
     result.maximum = state.sliderMaximum;
     result.lowCaption = state.leftCaption;
     result.highCaption = state.rightCaption;
   }
-  if (session.SettingsBufferValid()) result.block = session.SettingsBuffer();
-  if (session.LastContrastSent() >= 0) result.shown = session.LastContrastSent();
+  if (reading.block) result.block = *reading.block;
+  if (reading.contrastSent) result.shown = *reading.contrastSent;
   return result;
 }
 
@@ -120,8 +121,10 @@ CommandResult Info(const Options& options, const std::string& port, Streams stre
   const Verdict verdict = run.Finish(/*blockNeeded=*/true);
   auto& session = run.Session();
   const auto& state = session.State();
-  const std::string text = InfoText({port, session.PhoneModel(), state.sliderMaximum,
-                                     state.leftCaption, state.rightCaption, session.SettingsBuffer()});
+  const session::PhoneReading reading = session.Reading();
+  const std::string text =
+      InfoText({port, reading.model, state.sliderMaximum, state.leftCaption, state.rightCaption,
+                reading.block.value_or(protocol::DisplayBlock{})});
   return Conclude(options, PhoneResult("info", run), verdict, run.Interrupts().Caught(), text, streams);
 }
 
@@ -137,10 +140,10 @@ CommandResult Set(const Options& options, const std::string& port, Streams strea
       // Refused before anything is sent; the range was known only once the phone answered.
       refused = Verdict{kUsage, "contrast " + DecimalAndHex(options.value) +
                                     " is out of range for this phone (" +
-                                    Latin1ToUtf8(session.PhoneModel()) + ": 0.." +
+                                    Latin1ToUtf8(session.Reading().model) + ": 0.." +
                                     std::to_string(maximum) + "); give a value from 0 to " +
                                     std::to_string(maximum)};
-    } else if (!options.save || session.SettingsBufferValid()) {
+    } else if (!options.save || session.Reading().block) {
       // The slider's way: the position, then the timer's tick sends it.
       session.selContrastChange(options.value);
       session.SetContrastTimerTimer();
@@ -151,7 +154,7 @@ CommandResult Set(const Options& options, const std::string& port, Streams strea
   if (verdict.exitCode == kSuccess && refused) verdict = *refused;
   RunResult result = PhoneResult("set", run);
   result.saved = saved;
-  const std::string text = SetText({port, run.Session().PhoneModel(), options.value, saved});
+  const std::string text = SetText({port, run.Session().Reading().model, options.value, saved});
   return Conclude(options, result, verdict, run.Interrupts().Caught(), text, streams);
 }
 
@@ -211,12 +214,12 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
     });
     seat.RunTicks(true);
     run.Status().InPlace(ContrastBar(session.State()));
-    seat.RunUntil([&] { return !session.ServiceModeActive() || run.MustStop(); });
+    seat.RunUntil([&] { return !session.Reading().serviceModeActive || run.MustStop(); });
   }
   const Verdict verdict = run.Finish(/*blockNeeded=*/false);
   RunResult result = PhoneResult("adjust", run);
   result.saved = saveBegun && !run.Seat().FirstPortFailure();
-  const AdjustReport report{port, run.Session().PhoneModel(), result.shown,
+  const AdjustReport report{port, run.Session().Reading().model, result.shown,
                             result.block ? std::optional<int>((*result.block)[0]) : std::nullopt};
   // Also after an interrupt: what the display shows and what the phone stores now.
   const bool reached = result.shown.has_value();

@@ -41,25 +41,25 @@ bool PhoneRun::Start() {
   std::optional<std::chrono::duration<double>> limit;
   if (options_.waitSeconds) limit = std::chrono::duration<double>(*options_.waitSeconds);
   seat_.Start(port_, limit);
-  return session_.LastStartOutcome() == session::StartOutcome::Ready && !MustStop();
+  return session_.Reading().start == session::StartOutcome::Ready && !MustStop();
 }
 
 bool PhoneRun::MustStop() {
   console_.Poll();
-  return console_.Caught() || session_.CloseRequested() || seat_.FirstPortFailure();
+  return console_.Caught() || session_.Reading().closeRequested || seat_.FirstPortFailure();
 }
 
 Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
   // Nothing runs at this level, so the close is normally done when FormClose returns;
   // were anything still unwinding, events are dispatched until it is.
-  if (!session_.Closed()) session_.FormClose();
-  seat_.RunUntil([this] { return session_.Closed(); });
+  if (!session_.Reading().closed) session_.FormClose();
+  seat_.RunUntil([this] { return session_.Reading().closed; });
   status_.EndInPlace();
   console_.Poll();
 
   RunFacts facts;
   facts.port = port_;
-  facts.start = session_.LastStartOutcome();
+  facts.start = session_.Reading().start;
   facts.interrupt = console_.Caught();
   facts.waitSeconds = options_.waitSeconds;
   facts.waitRanOut = seat_.WaitRanOut();
@@ -67,7 +67,7 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
   if (facts.firstPortFailure && facts.firstPortFailure->open) facts.notADevice = NotADevice(port_);
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
   facts.blockNeeded = blockNeeded;
-  facts.blockReadWhole = session_.SettingsBufferValid();
+  facts.blockReadWhole = session_.Reading().block.has_value();
   facts.saveAsked = saveAsked;
   facts.saved = saved;
   return Judge(facts);

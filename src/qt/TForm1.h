@@ -57,7 +57,7 @@ class TForm1 : public QWidget, public session::Seat {
   session::PhoneSession& Session() { return session_; }
 
   // Whether a click on "start service mode" may start.
-  bool StartBootReachable() const { return session_.StartBootReachable(); }
+  bool StartBootReachable() const { return session_.Reading().startReachable; }
   // The window has been closed: the phone let go and the settings stored.
   bool CloseDone() const { return closeDone_; }
 

@@ -38,6 +38,23 @@ void PhoneSession::FormCreate() {
                   kStoredTimeouts.writeTotalMultiplier, kStoredTimeouts.writeTotalConstant);
 }
 
+PhoneReading PhoneSession::Reading() const {
+  PhoneReading reading;
+  reading.model = model_;
+  if (settingsBufferValid_) reading.block = settingsBuffer_;
+  if (lastContrastSent_ >= 0) reading.contrastSent = lastContrastSent_;
+  reading.start = outcome_;
+  reading.stage = stage_;
+  reading.serviceModeActive = serviceModeActive_;
+  reading.exitOwed = exitOwed_;
+  reading.cancelRequested = cancelRequested_;
+  reading.closeRequested = closeRequested_;
+  reading.closed = closed_;
+  reading.busy = Busy();
+  reading.startReachable = StartBootReachable();
+  return reading;
+}
+
 // ---------------------------------------------------------------------------------------
 // Entering service mode
 
@@ -246,15 +263,11 @@ void PhoneSession::ExitServicemode() {
 // ---------------------------------------------------------------------------------------
 // Identification and the display block
 
-bool PhoneSession::PollBootReady() { return Poll().ready; }
-
 PhoneSession::Ping PhoneSession::Poll() {
   ReplyBuffer reply{};
   const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength);
   return {IsGoodPingAnswer(reply), got.failed};
 }
-
-std::string PhoneSession::ReadPhoneModel() { return Identify().model; }
 
 PhoneSession::Identified PhoneSession::Identify() {
   const Ping ping = Poll();
@@ -273,8 +286,6 @@ PhoneSession::Identified PhoneSession::Identify() {
   model_ = text;
   return {text, false};
 }
-
-void PhoneSession::ReadDisplaySettings() { ReadBlock(); }
 
 bool PhoneSession::ReadBlock() {
   Show(&WindowState::resetShown, false);
@@ -301,7 +312,7 @@ void PhoneSession::cmdResetClick() { Deferred(&WindowState::resetShown, &PhoneSe
 // The stored contrast goes back on the slider and to the phone at once.
 void PhoneSession::Reset() {
   ExchangeGate::Hold hold(gate_);
-  ReadDisplaySettings();
+  ReadBlock();
   SendContrast(state_.sliderPosition);
 }
 

@@ -45,6 +45,25 @@ enum class StartStage {
   ServiceMode,
 };
 
+// What the session has read from the phone and where it stands: one value for a host that
+// reports it (the command line) and for tests.
+struct PhoneReading {
+  std::string model;                            // of the last identification that got an answer
+  std::optional<protocol::DisplayBlock> block;  // the display block, once read whole
+  std::optional<int> contrastSent;  // the last value sent (a failed one too: not tried again)
+  StartOutcome start = StartOutcome::None;
+  StartStage stage = StartStage::Idle;
+  bool serviceModeActive = false;
+  // The phone's service mode has answered the ping since the last start, and the exit
+  // frame has not gone out yet: whatever ends the session must let the phone go.
+  bool exitOwed = false;
+  bool cancelRequested = false;
+  bool closeRequested = false;  // FormClose or EndNow came
+  bool closed = false;          // and has been carried out: nothing more reaches the phone
+  bool busy = false;            // a start runs, or an exchange holds the port
+  bool startReachable = false;  // "start service mode" can be clicked now
+};
+
 class PhoneSession {
  public:
   // Uses this platform's serial driver.
@@ -82,40 +101,27 @@ class PhoneSession {
   // logging off): the phone is let go if its service mode answered, the port is closed,
   // and nothing is sent afterwards. Call FormClose first.
   void EndNow();
-  bool CloseRequested() const { return closeRequested_; }
-  bool Closed() const { return closed_; }
 
-  // --- The operations ---
-  void LeaveServiceMode();
-  std::string ReadPhoneModel();
-  void ReadDisplaySettings();
-  void SendContrast(int value);
-  // True when the block went out to the phone with no port failure.
+  // --- What the host acts on ---
+  // The block goes out to the phone as a save does; true when it went out with no port
+  // failure. For a host that must know how the save ended (the command line).
   bool SaveDisplaySettings();
-  bool PollBootReady();
 
   // --- State ---
   const WindowState& State() const { return state_; }
+  PhoneReading Reading() const;
+  // Tests only: the port with the settings FormCreate stored. No start uses them (each
+  // opens its chosen port with its own), so nothing on the wire shows them.
+  const TCommPort& StoredPortForTests() const { return port_; }
+
+ private:
+  // The operations behind the events.
+  void LeaveServiceMode();
+  void SendContrast(int value);
   bool StartBootReachable() const;
   // A start runs, or an exchange holds the port.
   bool Busy() const { return startRunning_ || gate_.Busy(); }
-  // The phone's service mode has answered the ping since the last start, and the exit
-  // frame has not gone out yet: whatever ends the session must let the phone go.
-  bool ExitOwed() const { return exitOwed_; }
-  StartOutcome LastStartOutcome() const { return outcome_; }
-  StartStage Stage() const { return stage_; }
-  // The model text of the last identification that got an answer.
-  const std::string& PhoneModel() const { return model_; }
 
-  TATCommand& Port() { return port_; }
-  const protocol::DisplayBlock& SettingsBuffer() const { return settingsBuffer_; }
-  bool SettingsBufferValid() const { return settingsBufferValid_; }
-  bool CancelRequested() const { return cancelRequested_; }
-  bool ServiceModeActive() const { return serviceModeActive_; }
-  int LastContrastSent() const { return lastContrastSent_; }
-  protocol::ExchangeGate& Gate() { return gate_; }
-
- private:
   // Steps of a start. Each that can end it returns how it ended; the waits return nothing
   // while the start goes on.
   StartOutcome StartServiceMode();

@@ -63,7 +63,7 @@ POINT FramePosition(HWND window) {
 // A start waiting for the phone lies beneath a click on the detection box: its probes go
 // on while the box is up. At close the session has let go, and the box is an ordinary one.
 void TForm1::CoreSeat::Show(const session::Notice& notice) {
-  if (form.session_.Busy() && !form.closing_)
+  if (form.session_.Reading().busy && !form.closing_)
     form.ShowMessageBeside(notice.text);
   else
     form.Show(notice);

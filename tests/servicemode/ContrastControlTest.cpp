@@ -66,7 +66,7 @@ TEST_F(ServiceModeTest, StoredContrastAboveTheRangeIsClampedOnTheWire) {
   Start();
   EXPECT_EQ(form->selContrast->value(), 63);
   EXPECT_EQ(form->lblContrast->text(), "contrast: 0x3F");
-  EXPECT_EQ(Session().SettingsBuffer()[0], 0x5A);
+  EXPECT_EQ(Session().Reading().block.value()[0], 0x5A);
   Tick();
   EXPECT_EQ(phone.liveContrast, 0x3F);
   form->cmdSave->click();
@@ -96,7 +96,7 @@ TEST_F(ServiceModeTest, SaveWritesTheBlockWithTheSliderValue) {
 TEST_F(ServiceModeTest, ShortBlockReplyLeavesEverythingAndBlocksTheSave) {
   phone.blockReplyLength = 10;  // two zeros, the header, four block bytes
   Start();
-  EXPECT_TRUE(Session().ServiceModeActive());
+  EXPECT_TRUE(Session().Reading().serviceModeActive);
   EXPECT_EQ(form->selContrast->value(), 0);
   EXPECT_FALSE(form->cmdReset->isHidden());
   const auto mark = phone.received.size();
@@ -108,7 +108,7 @@ TEST_F(ServiceModeTest, ShortBlockReplyLeavesEverythingAndBlocksTheSave) {
 TEST_F(ServiceModeTest, AllZeroBlockReplyIsNoBlock) {
   phone.leadingZeros = 30;
   Start();
-  EXPECT_FALSE(Session().SettingsBufferValid());
+  EXPECT_FALSE(Session().Reading().block.has_value());
   EXPECT_EQ(form->selContrast->value(), 0);
 }
 
@@ -184,7 +184,7 @@ TEST_F(ServiceModeTest, ClicksDuringASaveRunInOrderAfterIt) {
   EXPECT_EQ(frames[0], kWritePrepare);
   EXPECT_EQ(frames[2], kWritePrepare);
   EXPECT_EQ(frames[4], kExit);
-  EXPECT_FALSE(Session().ServiceModeActive());
+  EXPECT_FALSE(Session().Reading().serviceModeActive);
   EXPECT_FALSE(driver.DeviceOpen());
 }
 

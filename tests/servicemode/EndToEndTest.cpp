@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "RecordingSeat.h"
+#include "WatchedDriver.h"
 #include "FakeSerialDriver.h"
 #include "FrameLines.h"
 #include "VirtualPhone.h"
@@ -62,7 +63,7 @@ class EndToEndTest : public ::testing::Test {
     phone = std::make_unique<VirtualPhone>(std::move(config));
     const std::string entry = phone->DevicePath() + ": virtual phone";
     form = std::make_unique<TForm1>(
-        app::Host{[entry] { return std::vector<std::string>{entry}; }, {settingsPath_}});
+        watched, app::Host{[entry] { return std::vector<std::string>{entry}; }, {settingsPath_}});
     form->ShowNoticesIn(&boxes);
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);
@@ -113,6 +114,7 @@ class EndToEndTest : public ::testing::Test {
 
   std::unique_ptr<VirtualPhone> phone;
   RecordingSeat boxes;  // outlives the window that shows its boxes here
+  WatchedDriver watched;  // the platform's driver; outlives the window
   std::unique_ptr<TForm1> form;
 
  private:
@@ -158,7 +160,7 @@ TEST_F(EndToEndTest, WholeSessions) {
     SCOPED_TRACE(c.model);
     Open(Phone(c.model, c.stored));
     Start();
-    ASSERT_TRUE(form->Session().ServiceModeActive());
+    ASSERT_TRUE(form->Session().Reading().serviceModeActive);
     EXPECT_EQ(form->lblStatus->text(), QString("Servicemode ready (%1)").arg(c.model));
     EXPECT_EQ(form->selContrast->maximum(), c.maximum);
     EXPECT_EQ(form->selContrast->value(), c.stored);
@@ -194,7 +196,7 @@ TEST_F(EndToEndTest, WholeSessions) {
 
     form->cmdExitServicemode->click();
     ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
-    EXPECT_FALSE(form->Session().Port().IsOpen());
+    EXPECT_FALSE(watched.DeviceOpen());
     EXPECT_TRUE(DeviceReleased());
     EXPECT_EQ(form->lblStatus->text(), "");
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
@@ -207,7 +209,7 @@ TEST_F(EndToEndTest, CancelWhileProbing) {
   Open(config);
   When([](const PhoneRecord& r) { return r.probes >= 3; }, [&] { form->cmdStop->click(); });
   Start();
-  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_TRUE(form->cmdStop->isHidden());
   // A phone that is off takes no boot block, so look for its bytes on the line.
@@ -223,8 +225,8 @@ TEST_F(EndToEndTest, CancelWhileWaitingForReady) {
   When([](const PhoneRecord& r) { return TimesReceived(r, {0x02, 0x01, 0x03, 0x14}) >= 2; },
        [&] { form->cmdStop->click(); });
   Start();
-  EXPECT_FALSE(form->Session().ServiceModeActive());
-  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(form->Session().Reading().serviceModeActive);
+  EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(DeviceReleased());
   EXPECT_EQ(form->lblStatus->text(), "");
 }
@@ -236,7 +238,7 @@ TEST_F(EndToEndTest, NoBootAnswer) {
   Start();
   EXPECT_EQ(boxes.Texts(), Lines{"error starting servicemode"});
   EXPECT_FALSE(form->cmdStop->isHidden());
-  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(DeviceReleased());
   form->cmdStop->click();
   EXPECT_EQ(form->lblStatus->text(), "");
@@ -245,7 +247,7 @@ TEST_F(EndToEndTest, NoBootAnswer) {
 TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   Open(Phone("S45i", 0x20));
   Start();
-  ASSERT_TRUE(form->Session().ServiceModeActive());
+  ASSERT_TRUE(form->Session().Reading().serviceModeActive);
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
   phone->Vanish();
   form->selContrast->setValue(0x21);
@@ -257,8 +259,8 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   boxes.Clear();
   form->cmdExitServicemode->click();
   EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"});
-  EXPECT_FALSE(form->Session().ServiceModeActive());
-  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(form->Session().Reading().serviceModeActive);
+  EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(form->cmdExitServicemode->isHidden());
   EXPECT_EQ(form->lblStatus->text(), "");
   // Usable again: a new start reports the missing device and changes nothing.
@@ -276,7 +278,7 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
   Start();
   // The start stops at its next look, then the settings are written.
   EXPECT_TRUE(SettingsText().contains("COMPortNumber="));
-  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(DeviceReleased());
   // A phone that is off records no frames, so look for the exit frame's bytes on the line.
   EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 0u);
@@ -286,21 +288,21 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
 TEST_F(EndToEndTest, ClosingTheWindowInServiceMode) {
   Open(Phone("S45i", 0x20));
   Start();
-  ASSERT_TRUE(form->Session().ServiceModeActive());
+  ASSERT_TRUE(form->Session().Reading().serviceModeActive);
   form->close();
   // The exit frame gets no reply, so nothing has waited for the phone to read it.
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
   // Out of the service mode the phone records no frames: a second exit shows only in the bytes.
   EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 1u);
-  EXPECT_FALSE(form->Session().Port().IsOpen());
-  EXPECT_FALSE(form->Session().ServiceModeActive());
+  EXPECT_FALSE(watched.DeviceOpen());
+  EXPECT_FALSE(form->Session().Reading().serviceModeActive);
   EXPECT_TRUE(SettingsText().contains("Autodetect=1"));
 }
 
 TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
   Open(Phone("S45i", 0x20));
   Start();
-  ASSERT_TRUE(form->Session().ServiceModeActive());
+  ASSERT_TRUE(form->Session().Reading().serviceModeActive);
   // Close while the save waits for its first reply: the save finishes, then the exit.
   When([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WritePrepare).empty(); },
        [&] { form->close(); });
@@ -308,7 +310,7 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
   const auto record = phone->Snapshot();
   ASSERT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), 1u);
-  EXPECT_FALSE(form->Session().Port().IsOpen());
+  EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_FALSE(form->isVisible());
   // Nothing came between the save's two frames and the exit.
   std::vector<FrameKind> kinds;

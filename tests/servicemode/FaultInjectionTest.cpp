@@ -210,18 +210,18 @@ void FaultInjectionTest::RunStart(const std::string& moment) {
       EXPECT_LE(WritesOf(kProbe, *cancelledAt_) + WritesOf(kPing, *cancelledAt_), 1);
     }
     // A boot ROM that did not take the boot block leaves "cancel" up: the user presses it.
-    if (!Session().ServiceModeActive() && !form->cmdStop->isHidden()) {
+    if (!Session().Reading().serviceModeActive && !form->cmdStop->isHidden()) {
       EXPECT_FALSE(driver.DeviceOpen()) << "a failed boot does not hold the port";
       form->cmdStop->click();
     }
   });
-  if (Session().ServiceModeActive()) ++startsServed;
-  if (!Session().ServiceModeActive()) ExpectIdle("a start that ended early");
+  if (Session().Reading().serviceModeActive) ++startsServed;
+  if (!Session().Reading().serviceModeActive) ExpectIdle("a start that ended early");
 }
 
 void FaultInjectionTest::ExpectIdle(const std::string& after) {
   EXPECT_FALSE(driver.DeviceOpen()) << after;
-  EXPECT_FALSE(Session().ServiceModeActive()) << after;
+  EXPECT_FALSE(Session().Reading().serviceModeActive) << after;
   EXPECT_TRUE(form->StartBootReachable()) << after;
   EXPECT_EQ(Status(), "") << after;
   EXPECT_FALSE(form->selContrast->isEnabled()) << after;
@@ -230,7 +230,7 @@ void FaultInjectionTest::ExpectIdle(const std::string& after) {
 
 void FaultInjectionTest::RunSession() {
   RunStart("");  // the moments of the start follow its status line
-  if (Session().ServiceModeActive()) {
+  if (Session().Reading().serviceModeActive) {
     Step("live sends", [&] { Tick(); });  // the stored contrast
     Step("live sends", [&] {
       form->selContrast->setValue(form->selContrast->value() == 0 ? 1 : 0);
@@ -271,7 +271,7 @@ void FaultInjectionTest::RunSession() {
   RunStart("restart");
   Step("close", [&] { form->close(); });
   EXPECT_FALSE(driver.DeviceOpen()) << "close";
-  EXPECT_FALSE(Session().ServiceModeActive()) << "close";
+  EXPECT_FALSE(Session().Reading().serviceModeActive) << "close";
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(settingsPath_)))
       << "the settings are written at close whatever the port did";
 }
@@ -419,7 +419,7 @@ TEST_F(FaultInjectionTest, TimeoutsRefusedAfterTheBootEndTheStartAtTheNextDrain)
   phone.pingsBeforeReady = 1 << 30;
   Start();
   EXPECT_EQ(boxes.Texts(), (Lines{"Error setting COM timeouts", "Error setting COM timeouts"}));
-  EXPECT_EQ(Session().LastStartOutcome(), session::StartOutcome::PortFailed);
+  EXPECT_EQ(Session().Reading().start, session::StartOutcome::PortFailed);
   EXPECT_FALSE(driver.DeviceOpen());
   EXPECT_TRUE(form->StartBootReachable());
   EXPECT_EQ(Status(), "");

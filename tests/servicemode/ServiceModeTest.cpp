@@ -15,7 +15,7 @@ TEST_F(ServiceModeTest, WholeStartOfASmallRangePhone) {
                              "Servicemode ready (geting mobile)", "Servicemode ready (S45)"}));
   EXPECT_EQ(Status(), "Servicemode ready (S45)");
   EXPECT_NEAR(waitMs.front(), 10, 1) << "probe cycles pause 10 ms";
-  EXPECT_TRUE(Session().ServiceModeActive());
+  EXPECT_TRUE(Session().Reading().serviceModeActive);
   EXPECT_TRUE(boxes.boxes.empty());
 
   EXPECT_EQ(form->selContrast->maximum(), 63);
@@ -30,7 +30,7 @@ TEST_F(ServiceModeTest, WholeStartOfASmallRangePhone) {
   EXPECT_FALSE(form->cmdSave->isHidden());
   EXPECT_TRUE(form->SetContrastTimer->isActive());
   EXPECT_EQ(form->SetContrastTimer->interval(), 120);
-  EXPECT_EQ(Session().SettingsBuffer(), phone.block);
+  EXPECT_EQ(Session().Reading().block, phone.block);
 }
 
 TEST_F(ServiceModeTest, LineAndTimeoutsOfTheStart) {
@@ -61,7 +61,7 @@ TEST_F(ServiceModeTest, LargeRangePhone) {
 TEST_F(ServiceModeTest, AnswerInTheSecondByteEndsTheProbing) {
   phone.answerInSecondByte = true;
   Start();
-  EXPECT_TRUE(Session().ServiceModeActive());
+  EXPECT_TRUE(Session().Reading().serviceModeActive);
 }
 
 TEST_F(ServiceModeTest, ExitEndsServiceModeAndClosesThePort) {
@@ -71,7 +71,7 @@ TEST_F(ServiceModeTest, ExitEndsServiceModeAndClosesThePort) {
   EXPECT_EQ(FramesSince(mark), Lines{kExit});
   EXPECT_EQ(driver.calls.back(), "Close");
   EXPECT_FALSE(driver.DeviceOpen());
-  EXPECT_FALSE(Session().ServiceModeActive());
+  EXPECT_FALSE(Session().Reading().serviceModeActive);
   EXPECT_FALSE(form->SetContrastTimer->isActive());
   EXPECT_FALSE(form->selContrast->isEnabled());
   EXPECT_EQ(form->selContrast->value(), 0);
@@ -92,7 +92,7 @@ TEST_F(ServiceModeTest, CancelWhileProbingRunsOneMoreCycle) {
   EXPECT_FALSE(driver.DeviceOpen());
   EXPECT_TRUE(form->cmdStop->isHidden());
   EXPECT_EQ(Status(), "");
-  EXPECT_FALSE(Session().ServiceModeActive());
+  EXPECT_FALSE(Session().Reading().serviceModeActive);
 }
 
 TEST_F(ServiceModeTest, CancelAfterTheAnsweredProbeIsSeenAtTheFirstFailedPoll) {
@@ -121,14 +121,14 @@ TEST_F(ServiceModeTest, APingAnsweredAtOnceIsNotCancelled) {
   phone.pingsBeforeReady = 0;
   DuringWaitWithStatus("phone powered on, loading boot...", [&] { form->cmdStop->click(); });
   Start();
-  EXPECT_TRUE(Session().ServiceModeActive());
+  EXPECT_TRUE(Session().Reading().serviceModeActive);
   EXPECT_EQ(Status(), "Servicemode ready (S45)");
 }
 
 TEST_F(ServiceModeTest, CancelDuringIdentificationDoesNotStopTheStart) {
   DuringWaitWithStatus("Servicemode ready (geting mobile)", [&] { form->cmdStop->click(); });
   Start();
-  EXPECT_TRUE(Session().ServiceModeActive());
+  EXPECT_TRUE(Session().Reading().serviceModeActive);
   EXPECT_FALSE(form->cmdExitServicemode->isHidden());
   EXPECT_EQ(Status(), "Servicemode ready (S45)");
 }
@@ -149,7 +149,7 @@ TEST_F(ServiceModeTest, NoBootAnswer) {
     EXPECT_FALSE(form->cmdStop->isHidden()) << c.what;
     EXPECT_EQ(Status(), "phone powered on, loading boot...") << c.what;
     EXPECT_FALSE(driver.DeviceOpen()) << c.what << ": a failed boot does not hold the port";
-    EXPECT_FALSE(Session().CancelRequested());
+    EXPECT_FALSE(Session().Reading().cancelRequested);
     form->cmdStop->click();
     EXPECT_TRUE(form->cmdStop->isHidden());
     EXPECT_EQ(Status(), "");
@@ -192,7 +192,7 @@ TEST_F(ServiceModeTest, APortThatFailsInsideTheBootLoopsEndsTheStartAfterOneMess
     EXPECT_FALSE(driver.DeviceOpen()) << c.what;
     EXPECT_TRUE(form->cmdStop->isHidden()) << c.what;
     EXPECT_EQ(Status(), "") << c.what;
-    EXPECT_FALSE(Session().ServiceModeActive()) << c.what;
+    EXPECT_FALSE(Session().Reading().serviceModeActive) << c.what;
     boxes.Clear();
   }
 }
@@ -235,7 +235,7 @@ TEST_F(ServiceModeTest, ExitClickedDuringTheStartWaitsUntilTheStartIsDone) {
   });
   Start();
   EXPECT_EQ(phone.received.back(), kExit);
-  EXPECT_FALSE(Session().ServiceModeActive());
+  EXPECT_FALSE(Session().Reading().serviceModeActive);
   EXPECT_TRUE(form->cmdExitServicemode->isHidden());
   EXPECT_FALSE(form->SetContrastTimer->isActive());
   EXPECT_FALSE(driver.DeviceOpen());

@@ -44,7 +44,7 @@ TEST_F(SignalCloseTest, InServiceModeTheExitFrameGoesOutAndTheSettingsAreStored)
     QFile::remove(QString::fromStdString(settingsPath_));
     const SignalClose closeOnSignals(*form);
     Start();
-    ASSERT_TRUE(Session().ServiceModeActive());
+    ASSERT_TRUE(Session().Reading().serviceModeActive);
     std::raise(signal);
     ASSERT_TRUE(ClosedWithin(10000));
     EXPECT_EQ(phone.received.back(), kExit);
@@ -75,7 +75,7 @@ TEST_F(SignalCloseTest, ABoxUpWhenTheSignalComesGoesAndNoNewOneHoldsTheEnd) {
   form->ShowNoticesIn(nullptr);  // the window's own Qt dialogs
   const SignalClose closeOnSignals(*form);
   Start();
-  ASSERT_TRUE(Session().ServiceModeActive());
+  ASSERT_TRUE(Session().Reading().serviceModeActive);
   driver.FailCall("Write", driver.CallCount("Write") + 1);  // from now on: the cable is out
 
   QStringList shown;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "RecordingSeat.h"
+#include "WatchedDriver.h"
 #include "VirtualPhone.h"
 #include "qt/EventLoopPause.h"
 #include "qt/Startup.h"
@@ -64,7 +65,7 @@ class VanishTest : public ::testing::Test {
     phone = std::make_unique<VirtualPhone>(std::move(config));
     const std::string entry = phone->DevicePath() + ": virtual phone";
     form = std::make_unique<TForm1>(
-        app::Host{[entry] { return std::vector<std::string>{entry}; },
+        watched, app::Host{[entry] { return std::vector<std::string>{entry}; },
                   {dir_.filePath("phone-contrast.INI").toStdString()}});
     form->ShowNoticesIn(&boxes);
     form->FormCreate();
@@ -96,6 +97,7 @@ class VanishTest : public ::testing::Test {
 
   std::unique_ptr<VirtualPhone> phone;
   RecordingSeat boxes;  // outlives the window that shows its boxes here
+  WatchedDriver watched;  // the platform's driver; outlives the window
   std::unique_ptr<TForm1> form;
 
  private:
@@ -165,7 +167,7 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
     if (c.pullWhen) When(c.pullWhen, [this] { phone->Vanish(); });
 
     form->cmdStartBoot->click();  // returns when the start has ended
-    EXPECT_EQ(form->Session().ServiceModeActive(), c.served);
+    EXPECT_EQ(form->Session().Reading().serviceModeActive, c.served);
     if (c.then) c.then();
     // The user presses what the window shows.
     if (!form->cmdExitServicemode->isHidden()) form->cmdExitServicemode->click();
@@ -197,8 +199,8 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
                                     kPortMessages.end())
           << text;
     }
-    EXPECT_FALSE(form->Session().ServiceModeActive());
-    EXPECT_FALSE(form->Session().Port().IsOpen());
+    EXPECT_FALSE(form->Session().Reading().serviceModeActive);
+    EXPECT_FALSE(watched.DeviceOpen());
     EXPECT_TRUE(form->StartBootReachable());
     EXPECT_EQ(form->lblStatus->text(), "");
     EXPECT_FALSE(form->selContrast->isEnabled());

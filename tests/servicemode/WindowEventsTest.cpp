@@ -7,10 +7,8 @@
 #include <utility>
 
 #include "ServiceModeFixture.h"
-#include "protocol/ExchangeGate.h"
 
 using Lines = std::vector<std::string>;
-using protocol::ExchangeGate;
 
 TEST_F(ServiceModeTest, SliderChangeUpdatesTheValueLabel) {
   Start();
@@ -19,50 +17,51 @@ TEST_F(ServiceModeTest, SliderChangeUpdatesTheValueLabel) {
   EXPECT_EQ(Session().State().sliderPosition, 0x2A);
 }
 
+// The exchanges under way below are the contrast timer's own: a tick that sends a new value
+// and pauses for its reply, while the test acts as the user.
 TEST_F(ServiceModeTest, TimerTickDuringAnExchangeIsDroppedNotDeferred) {
   Start();
   Tick();  // the stored value
-  form->selContrast->setValue(5);
-  const auto mark = phone.received.size();
-  {
-    ExchangeGate::Hold exchange(Session().Gate());
+  form->selContrast->setValue(4);
+  std::size_t mark = 0;
+  DuringWait(1, [&] {
+    form->selContrast->setValue(5);
+    mark = phone.received.size();
     Tick();
-  }
+  });
+  Tick();  // sends 4, and the tick inside its pause comes
   EXPECT_TRUE(FramesSince(mark).empty()) << "the next tick sends the value of its moment";
-  EXPECT_EQ(Session().Gate().Pending(), 0u);
   Tick();
   EXPECT_EQ(FramesSince(mark), Lines{"05 02 07 10 05"});
 }
 
 TEST_F(ServiceModeTest, ClicksDuringAnExchangeRunInOrderOnceItHasReadItsReply) {
   Start();
-  Tick();
-  const auto mark = phone.received.size();
-  bool exitRanFirst = false;
-  {
-    ExchangeGate::Hold exchange(Session().Gate());
+  std::size_t mark = 0;
+  DuringWait(1, [&] {
+    mark = phone.received.size();
     form->cmdSave->click();
     form->cmdReset->click();
     form->cmdExitServicemode->click();
-    Session().Gate().RunWhenIdle([&] { exitRanFirst = form->cmdExitServicemode->isHidden(); });
-    EXPECT_EQ(Session().Gate().Pending(), 4u);  // none lost, none run yet
-    EXPECT_TRUE(FramesSince(mark).empty());
-  }
+    EXPECT_TRUE(FramesSince(mark).empty()) << "none run yet";
+  });
+  Tick();  // the stored value goes out: the exchange under way
   EXPECT_EQ(FramesSince(mark), (Lines{kWritePrepare,
                                       "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
                                       kReadBlock, kExit}));
-  EXPECT_TRUE(exitRanFirst);
+  EXPECT_TRUE(form->cmdExitServicemode->isHidden());
 }
 
 // "exit servicemode" hides "reset"; the reset clicked behind it would re-open the port.
 TEST_F(ServiceModeTest, DeferredClickOnAButtonHiddenMeanwhileIsDropped) {
   Start();
-  const auto mark = phone.received.size();
-  {
-    ExchangeGate::Hold exchange(Session().Gate());
+  std::size_t mark = 0;
+  DuringWait(1, [&] {
+    mark = phone.received.size();
     form->cmdExitServicemode->click();
     form->cmdReset->click();
-  }
+  });
+  Tick();  // the exchange under way
   EXPECT_EQ(FramesSince(mark), Lines{kExit});
   EXPECT_TRUE(form->cmdReset->isHidden());
   EXPECT_FALSE(driver.DeviceOpen());
@@ -82,14 +81,11 @@ TEST_F(ServiceModeTest, ErrorOfADeferredClickIsShownAndTheProgramGoesOn) {
     }
   } failingOnce;
   form->ShowNoticesIn(&failingOnce);
-  {
-    ExchangeGate::Hold exchange(Session().Gate());
-    form->cmdSave->click();
-  }
+  DuringWait(1, [&] { form->cmdSave->click(); });
+  Tick();  // the exchange under way
   form->ShowNoticesIn(&boxes);
   ASSERT_EQ(failingOnce.Texts(), Lines{"the box could not be shown"});
   EXPECT_EQ(failingOnce.boxes[0].kind, session::NoticeKind::HandlerFailed);
-  EXPECT_EQ(Session().Gate().Pending(), 0u);
   form->cmdSave->click();  // the next click is handled as usual
   EXPECT_EQ(boxes.Texts().back(), "display settings not read, nothing written");
 }
@@ -98,10 +94,9 @@ TEST_F(ServiceModeTest, CancelActsAtOnceEvenDuringAnExchange) {
   phone.pingsBeforeReady = 1000;
   bool cancelledAtOnce = false;
   DuringWaitWithStatus("boot loaded, reseting phone and wait for boot...", [&] {
-    ASSERT_TRUE(Session().Gate().Busy()) << "inside a ping's pause";
+    ASSERT_TRUE(Session().Reading().busy) << "inside a ping's pause";
     form->cmdStop->click();
-    cancelledAtOnce = Session().CancelRequested() && form->cmdStop->isHidden() &&
-                      Session().Gate().Pending() == 0;
+    cancelledAtOnce = Session().Reading().cancelRequested && form->cmdStop->isHidden();
   });
   Start();
   EXPECT_TRUE(cancelledAtOnce);
@@ -155,7 +150,7 @@ TEST_F(ServiceModeTest, AWholeSessionByKeyboardAlone) {
   form->activateWindow();
   form->cmdStartBoot->setFocus();
   QTest::keyClick(form->cmdStartBoot, Qt::Key_Space);  // returns when the start has ended
-  ASSERT_TRUE(Session().ServiceModeActive());
+  ASSERT_TRUE(Session().Reading().serviceModeActive);
   ASSERT_EQ(form->focusWidget(), form->cmdExitServicemode) << "the cover takes the focus";
 
   QTest::keyClick(form->focusWidget(), Qt::Key_Tab);

@@ -5,27 +5,25 @@
 #include <memory>
 
 #include "SessionRig.h"
-#include "protocol/ExchangeGate.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using protocol::ExchangeGate;
 
 // A close that waits behind an exchange, then a click the window still took: the click
 // comes after the close and is dropped; the port is not opened again.
 TEST(SessionClose, AClickAfterADeferredCloseIsDropped) {
   SessionRig rig;
   rig.Start();
-  const auto mark = rig.phone.received.size();
+  std::size_t mark = 0;
   bool done = false;
-  {
-    ExchangeGate::Hold exchange(rig.session.Gate());
+  rig.DuringAnExchange([&] {
+    mark = rig.phone.received.size();
     rig.session.FormClose([&] { done = true; });
     EXPECT_FALSE(done) << "the exchange under way reads its reply first";
     rig.session.cmdResetClick();
     rig.session.cmdSaveClick();
-  }
+  });
   EXPECT_TRUE(done);
   EXPECT_EQ(rig.FramesSince(mark), Lines{kExit});
   EXPECT_EQ(rig.driver.CallCount("Open"), 1);
@@ -36,12 +34,12 @@ TEST(SessionClose, AClickAfterADeferredCloseIsDropped) {
 TEST(SessionClose, ClicksBeforeTheCloseRunFirst) {
   SessionRig rig;
   rig.Start();
-  const auto mark = rig.phone.received.size();
-  {
-    ExchangeGate::Hold exchange(rig.session.Gate());
+  std::size_t mark = 0;
+  rig.DuringAnExchange([&] {
+    mark = rig.phone.received.size();
     rig.session.cmdSaveClick();
     rig.session.FormClose();
-  }
+  });
   EXPECT_EQ(rig.FramesSince(mark),
             (Lines{kWritePrepare, "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
                    kExit}));
@@ -78,7 +76,7 @@ TEST(SessionClose, EveryCallerHearsTheCloseOnce) {
 TEST(SessionClose, DestroyedInServiceModeSendsTheExitFrame) {
   auto rig = std::make_unique<SessionRig>();
   rig->Start();
-  ASSERT_TRUE(rig->session.ServiceModeActive());
+  ASSERT_TRUE(rig->session.Reading().serviceModeActive);
   FakeSerialDriver& driver = rig->driver;
   rig->session.~PhoneSession();
   EXPECT_EQ(driver.writes.back(), (FakeSerialDriver::Bytes{0x0E, 0x01, 0x0F, 0x04}));
@@ -140,8 +138,8 @@ TEST(SessionClose, EndingNowLetsThePhoneGoFromTheGoodPingAnswerOn) {
     ASSERT_TRUE(ended) << "the stage was never reached";
     EXPECT_EQ(rig.FramesSince(mark), c.frames);
     EXPECT_FALSE(rig.driver.DeviceOpen());
-    EXPECT_TRUE(rig.session.Closed());
-    EXPECT_FALSE(rig.session.ExitOwed());
+    EXPECT_TRUE(rig.session.Reading().closed);
+    EXPECT_FALSE(rig.session.Reading().exitOwed);
   }
 }
 
@@ -152,7 +150,7 @@ TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
   rig.phone.pingsBeforeReady = 1 << 30;
   std::size_t mark = 0;
   rig.seat.onDispatch = [&] {
-    if (rig.session.Stage() != session::StartStage::WaitingForReady || rig.session.CloseRequested())
+    if (rig.session.Reading().stage != session::StartStage::WaitingForReady || rig.session.Reading().closeRequested)
       return;
     mark = rig.phone.received.size();
     rig.session.FormClose();
@@ -160,8 +158,8 @@ TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
   rig.Start();
   ASSERT_GT(mark, 0u);
   EXPECT_EQ(rig.FramesSince(mark), Lines{}) << "no ping after the close, and no exit frame";
-  EXPECT_EQ(rig.session.LastStartOutcome(), session::StartOutcome::Closed);
-  EXPECT_TRUE(rig.session.Closed());
+  EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Closed);
+  EXPECT_TRUE(rig.session.Reading().closed);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(SessionLateReplies, ALateAcknowledgementNeverLeadsTheNextReply) {
     LateRig rig;
     rig.phone.lateMs[FrameKind::SetContrast] = c.lateMs;
     rig.Start();
-    ASSERT_TRUE(rig.session.ServiceModeActive());
+    ASSERT_TRUE(rig.session.Reading().serviceModeActive);
     rig.session.SetContrastTimerTimer();  // the stored 2A goes out
     rig.session.selContrastChange(0x30);
     rig.session.SetContrastTimerTimer();
@@ -57,7 +57,7 @@ TEST(SessionLateReplies, ALateAcknowledgementNeverLeadsTheNextReply) {
       EXPECT_EQ(rig.session.State().sliderPosition, 0x2A) << "the stored contrast, not a shifted byte";
       rig.session.selContrastChange(0x31);
     }
-    EXPECT_EQ(rig.session.SettingsBuffer(), kStored);
+    EXPECT_EQ(rig.session.Reading().block, kStored);
     rig.session.cmdSaveClick();
     EXPECT_TRUE(rig.OnlyContrastChanged(c.reset ? 0x31 : 0x30));
     EXPECT_TRUE(rig.seat.boxes.empty());
@@ -85,13 +85,13 @@ TEST(SessionLateReplies, AnAnswerOfAnotherShapeIsNoBlock) {
     SCOPED_TRACE(c.what);
     LateRig rig;
     rig.Start();
-    ASSERT_TRUE(rig.session.SettingsBufferValid());
+    ASSERT_TRUE(rig.session.Reading().block.has_value());
     rig.session.selContrastChange(0x10);
     rig.phone.distort = [&](FrameKind kind, Bytes answer) {
       return kind == FrameKind::ReadBlock ? c.change(std::move(answer)) : answer;
     };
     rig.session.cmdResetClick();
-    EXPECT_EQ(rig.session.SettingsBuffer(), kStored);
+    EXPECT_EQ(rig.session.Reading().block, kStored);
     EXPECT_EQ(rig.session.State().sliderPosition, 0x10) << "the slider stays where it was";
     rig.phone.distort = nullptr;
     rig.session.cmdSaveClick();
@@ -107,7 +107,7 @@ TEST(SessionLateReplies, NoGoodBlockSinceTheStartMeansNothingWritten) {
     return answer;
   };
   rig.Start();
-  EXPECT_FALSE(rig.session.SettingsBufferValid());
+  EXPECT_FALSE(rig.session.Reading().block.has_value());
   EXPECT_EQ(rig.session.State().sliderPosition, 0);
   const auto mark = rig.phone.received.size();
   rig.session.cmdSaveClick();
@@ -125,7 +125,7 @@ TEST(SessionLateReplies, AModelReplyOfAnotherShapeIsNoModel) {
     return answer;
   };
   rig.Start();
-  EXPECT_EQ(rig.session.PhoneModel(), "");
+  EXPECT_EQ(rig.session.Reading().model, "");
   EXPECT_EQ(rig.seat.state.status, "Servicemode ready ()");
 }
 

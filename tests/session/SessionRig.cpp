@@ -1,6 +1,9 @@
 #include "SessionRig.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <utility>
 
 void RigSeat::Render(const session::WindowState& next) {
   if (statuses.empty() || statuses.back() != next.status) statuses.push_back(next.status);
@@ -18,6 +21,17 @@ SessionRig::SessionRig() {
   Connect(driver, phone);
   seat.clock = &driver;
   session.FormCreate();
+}
+
+void SessionRig::DuringAnExchange(const std::function<void()>& act) {
+  bool acted = false;
+  seat.onWait = [&] {
+    if (std::exchange(acted, true)) return;
+    act();
+  };
+  session.SetContrastTimerTimer();
+  seat.onWait = nullptr;
+  if (!acted) ADD_FAILURE() << "no exchange went out: the slider's value was sent already";
 }
 
 std::vector<std::string> SessionRig::FramesSince(std::size_t mark) const {

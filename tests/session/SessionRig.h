@@ -37,6 +37,10 @@ struct SessionRig {
   std::vector<std::string> FramesSince(std::size_t mark) const;
   // Starts on COM1 and returns when the start has ended.
   void Start() { session.cmdStartBootClick("COM1"); }
+  // The contrast timer's tick sends the slider's value; act runs inside that exchange's
+  // pause, with the frame out and its reply awaited: an exchange under way, as a user's
+  // click or a close meets it.
+  void DuringAnExchange(const std::function<void()>& act);
 
   FakeSerialDriver driver;
   ScriptedPhone phone;

@@ -148,7 +148,7 @@ TEST(SessionStages, EachEventAtEachStage) {
     };
     rig.Start();
     if (*c.stage == '\0') {
-      ASSERT_EQ(rig.session.LastStartOutcome(), StartOutcome::Ready);
+      ASSERT_EQ(rig.session.Reading().start, StartOutcome::Ready);
       rig.session.SetContrastTimerTimer();  // the stored value goes out
       fire();
       rig.session.selContrastChange(5);
@@ -156,7 +156,7 @@ TEST(SessionStages, EachEventAtEachStage) {
     }
     ASSERT_TRUE(fired) << "the stage was never reached";
 
-    EXPECT_EQ(rig.session.LastStartOutcome(), c.outcome);
+    EXPECT_EQ(rig.session.Reading().start, c.outcome);
     if (c.frames) {
       EXPECT_EQ(rig.FramesSince(mark), *c.frames);
     }
@@ -170,8 +170,8 @@ TEST(SessionStages, EachEventAtEachStage) {
 
     if (c.event == Event::Close) {
       EXPECT_TRUE(closeDone);
-      EXPECT_TRUE(rig.session.Closed());
-      EXPECT_FALSE(rig.session.ServiceModeActive());
+      EXPECT_TRUE(rig.session.Reading().closed);
+      EXPECT_FALSE(rig.session.Reading().serviceModeActive);
       // Closed: nothing a late click or tick asks for reaches the phone.
       const auto after = rig.phone.received.size();
       const int opens = rig.driver.CallCount("Open");
@@ -184,7 +184,7 @@ TEST(SessionStages, EachEventAtEachStage) {
       EXPECT_EQ(rig.driver.CallCount("Open"), opens);
     }
     if (c.outcome != StartOutcome::Ready) {
-      EXPECT_FALSE(rig.session.ServiceModeActive());
+      EXPECT_FALSE(rig.session.Reading().serviceModeActive);
     }
   }
 }
@@ -252,7 +252,7 @@ TEST(SessionStages, SliderKeepsItsPositionWithinItsRange) {
   rig.Start();
   EXPECT_EQ(rig.session.State().sliderMaximum, 63);
   EXPECT_EQ(rig.session.State().sliderPosition, 63);
-  EXPECT_EQ(rig.session.SettingsBuffer()[0], 0x5A);
+  EXPECT_EQ(rig.session.Reading().block.value()[0], 0x5A);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // lengths, the line and the time-outs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SessionRig.h"
 
 namespace {
@@ -59,11 +61,11 @@ TEST(SessionWire, AWholeSessionCallByCall) {
 TEST(SessionWire, ExitFrameWithTheDeviceGoneStillEndsServiceMode) {
   SessionRig rig;
   rig.Start();
-  ASSERT_TRUE(rig.session.ServiceModeActive());
+  ASSERT_TRUE(rig.session.Reading().serviceModeActive);
   rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
   rig.session.cmdExitServicemodeClick();
   EXPECT_EQ(rig.seat.Shown(), Lines{"Error sending commands to COM Port"});
-  EXPECT_FALSE(rig.session.ServiceModeActive());
+  EXPECT_FALSE(rig.session.Reading().serviceModeActive);
   EXPECT_FALSE(rig.driver.DeviceOpen());
 }
 
@@ -73,8 +75,8 @@ TEST(SessionWire, OpenFailureIsTheCaptionedPortError) {
   rig.Start();
   EXPECT_EQ(rig.seat.Shown(),
             Lines{"COM Port Error: Error opening the port: COM1. Port already in use?"});
-  EXPECT_EQ(rig.session.LastStartOutcome(), session::StartOutcome::OpenFailed);
-  EXPECT_TRUE(rig.session.StartBootReachable());
+  EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::OpenFailed);
+  EXPECT_TRUE(rig.session.Reading().startReachable);
   EXPECT_EQ(rig.session.State(), session::WindowState{});
 }
 
@@ -82,8 +84,11 @@ TEST(SessionWire, OpenFailureIsTheCaptionedPortError) {
 
 namespace {
 
-// The readiness check the start and the identification call: only the whole good answer
-// counts, and a short answer never passes on the bytes of an earlier one.
+// The readiness check the start and the identification make: only the whole good answer
+// counts, and a short answer never passes on the bytes of an earlier one. The first ping
+// after the boot gets the case's answer, every later one the good answer: a start that took
+// it for ready pings once more (the identification's own) before it asks for the model, one
+// that did not pings twice more.
 TEST(SessionWire, ReadinessNeedsTheWholeGoodAnswer) {
   const struct {
     FakeSerialDriver::Bytes answer;
@@ -97,17 +102,36 @@ TEST(SessionWire, ReadinessNeedsTheWholeGoodAnswer) {
       {{}, false},
       {{0x00, 0x02, 0x02, 0x00, 0x14, 0xAA}, false},
   };
-  SessionRig rig;
-  rig.Start();  // the port is open and the phone in service mode
-  ASSERT_TRUE(rig.session.ServiceModeActive());
   for (const auto& c : cases) {
-    rig.driver.peer = [&](const FakeSerialDriver::Bytes&) { return c.answer; };
-    EXPECT_EQ(rig.session.PollBootReady(), c.ready) << HexBytes(c.answer);
-    EXPECT_EQ(rig.driver.writes.back(), (FakeSerialDriver::Bytes{0x02, 0x01, 0x03, 0x14}));
+    SessionRig rig;
+    rig.phone.pingsBeforeReady = 0;
+    int pings = 0;
+    rig.phone.distort = [&](vphone::FrameKind kind, FakeSerialDriver::Bytes answer) {
+      if (kind != vphone::FrameKind::Ping || ++pings > 1) return answer;
+      return c.answer;
+    };
+    rig.Start();
+    const Lines identified{kPing, kPing, kPhoneInfo};
+    const Lines notYet{kPing, kPing, kPing, kPhoneInfo};
+    const Lines& expected = c.ready ? identified : notYet;
+    const auto boot = std::find(rig.phone.received.begin(), rig.phone.received.end(), kBootBlock);
+    ASSERT_NE(boot, rig.phone.received.end());
+    EXPECT_EQ(Lines(boot + 1, boot + 1 + static_cast<std::ptrdiff_t>(expected.size())), expected)
+        << HexBytes(c.answer);
+    EXPECT_EQ(rig.session.Reading().model, "S45") << HexBytes(c.answer);
   }
-  // A short answer after a good one must not pass: the old bytes are gone.
-  rig.driver.peer = [](const FakeSerialDriver::Bytes&) { return FakeSerialDriver::Bytes{0x02, 0x02}; };
-  EXPECT_FALSE(rig.session.PollBootReady());
+  // A short answer after a good one must not pass: the old bytes are gone, and the model is
+  // not asked for.
+  SessionRig rig;
+  rig.phone.pingsBeforeReady = 0;
+  int pings = 0;
+  rig.phone.distort = [&](vphone::FrameKind kind, FakeSerialDriver::Bytes answer) {
+    if (kind != vphone::FrameKind::Ping || ++pings == 1) return answer;
+    return FakeSerialDriver::Bytes{0x02, 0x02};
+  };
+  rig.Start();
+  EXPECT_EQ(std::count(rig.phone.received.begin(), rig.phone.received.end(), kPhoneInfo), 0);
+  EXPECT_EQ(rig.session.Reading().model, "");
 }
 
 }  // namespace

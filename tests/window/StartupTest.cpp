@@ -5,20 +5,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
+#include "ScriptedPhone.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
 #include "qt/WindowOptions.h"
 #include "Version.h"
-#include "protocol/ExchangeGate.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -127,7 +129,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     form.ShowNoticesIn(&boxes);
     form.FormCreate();
 
-    EXPECT_FALSE(form.Session().ServiceModeActive());
+    EXPECT_FALSE(form.Session().Reading().serviceModeActive);
     EXPECT_EQ(form.chkAutoDetect->isChecked(), c.ticked);
     EXPECT_EQ(detections, c.detectionAsked ? 1 : 0);
     EXPECT_EQ(Items(form.cmbCOMPort), c.items.isEmpty() ? Plain() : c.items);
@@ -141,13 +143,13 @@ TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
   TForm1 form(fake, Host());
   form.ShowNoticesIn(&boxes);
   form.FormCreate();
-  EXPECT_EQ(form.Session().Port().PortText(), "3");
-  EXPECT_EQ(form.Session().Port().BaudRate(), 19200);
-  EXPECT_EQ(form.Session().Port().ByteSize(), 8);
-  EXPECT_EQ(form.Session().Port().StopBitsText(), "2");
-  EXPECT_EQ(form.Session().Port().ParityText(), "0");
-  EXPECT_EQ(form.Session().Port().StoredTimeouts(), serial::Timeouts{});
-  EXPECT_FALSE(form.Session().Port().IsOpen());
+  EXPECT_EQ(form.Session().StoredPortForTests().PortText(), "3");
+  EXPECT_EQ(form.Session().StoredPortForTests().BaudRate(), 19200);
+  EXPECT_EQ(form.Session().StoredPortForTests().ByteSize(), 8);
+  EXPECT_EQ(form.Session().StoredPortForTests().StopBitsText(), "2");
+  EXPECT_EQ(form.Session().StoredPortForTests().ParityText(), "0");
+  EXPECT_EQ(form.Session().StoredPortForTests().StoredTimeouts(), serial::Timeouts{});
+  EXPECT_FALSE(form.Session().StoredPortForTests().IsOpen());
   EXPECT_TRUE(fake.calls.empty());
 }
 
@@ -212,7 +214,7 @@ TEST_F(Startup, CloseStoresTheFourKeysInOrder) {
   form.FormCreate();  // nothing detected: plain list, COM1, box stays ticked
   form.show();
   ASSERT_TRUE(form.close());
-  EXPECT_TRUE(form.Session().CancelRequested());
+  EXPECT_TRUE(form.Session().Reading().cancelRequested);
   const std::string text = SettingsFileText();
   const std::vector<std::string> lines = {"[Application]", "Top=100",      "Left=100",
                                           "[COMPort]",     "Autodetect=1", "[COM Port]",
@@ -270,19 +272,29 @@ TEST_F(Startup, ASecondStartRestoresWhatTheFirstStored) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The exchange under way is a ping the phone's service mode does not answer yet; the closes
+// come while its reply is read.
 TEST_F(Startup, CloseDuringAnExchangeWaitsForItOnce) {
+  ScriptedPhone phone;
+  phone.pingsBeforeReady = 1 << 30;
+  Connect(fake, phone);
   TForm1 form(fake, Host());
   form.ShowNoticesIn(&boxes);
   form.FormCreate();
   form.show();
-  {
-    protocol::ExchangeGate::Hold exchange(form.Session().Gate());
+  bool closedDuring = false;
+  fake.onCall = [&](const std::string& call) {
+    if (phone.pings > 20 && !form.cmdStop->isHidden()) form.cmdStop->click();  // never hang
+    if (call != "Read" || phone.pings == 0 || std::exchange(closedDuring, true)) return;
     EXPECT_FALSE(form.close());
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.Session().Gate().Pending(), 1u);
     EXPECT_EQ(SettingsFileText(), "(no file)");
-  }
+  };
+  form.cmdStartBoot->click();  // returns when the start has ended
+  fake.onCall = nullptr;
+  ASSERT_TRUE(closedDuring);
+  EXPECT_EQ(phone.pings, 1) << "no ping after the close";
   EXPECT_FALSE(form.isVisible());
   EXPECT_NE(SettingsFileText().find("COMPortNumber=COM1"), std::string::npos);
 }
