@@ -2,77 +2,23 @@
 // it: first line the device path, serves until its standard input closes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "RecordingSeat.h"
 #include "PhoneLink.h"
+#include "RecordingSeat.h"
+#include "VirtualPhoneProcess.h"
 #include "protocol/Exchange.h"
 
 namespace {
 
 using phonelink::Bytes;
-
-class Program {
- public:
-  explicit Program(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      std::vector<char*> argv{const_cast<char*>(VIRTUAL_PHONE_PROGRAM)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(VIRTUAL_PHONE_PROGRAM, argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    stdin_ = in[1];
-    stdout_ = ::fdopen(out[0], "r");
-  }
-  ~Program() {
-    CloseInput();
-    if (pid_ > 0) Wait();
-    if (stdout_) std::fclose(stdout_);
-  }
-
-  std::string FirstLine() {
-    char line[256] = {};
-    if (!stdout_ || !std::fgets(line, sizeof line, stdout_)) return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  void CloseInput() {
-    if (stdin_ >= 0) ::close(stdin_);
-    stdin_ = -1;
-  }
-  // The exit status, once the program ended.
-  int Wait() {
-    int status = 0;
-    ::waitpid(std::exchange(pid_, -1), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  FILE* stdout_ = nullptr;
-};
+using testproc::VirtualPhoneProcess;
 
 TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
-  Program program({"--on-after-probes", "1", "--model", "C55", "--block",
-                   "30 01 02 03 04 05 06 07 08 09"});
-  const std::string path = program.FirstLine();
+  VirtualPhoneProcess program({"--on-after-probes", "1", "--model", "C55", "--block",
+                               "30 01 02 03 04 05 06 07 08 09"});
+  const std::string path = program.Device();
   ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
 
   RecordingSeat boxes;
@@ -103,14 +49,13 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
             (Bytes{0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_TRUE(boxes.boxes.empty());
 
-  program.CloseInput();
-  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(program.End(), 0);
 }
 
 TEST(VirtualPhoneProgram, RefusesAnUnknownOption) {
-  Program program({"--no-such-option"});
-  EXPECT_EQ(program.FirstLine(), "");
-  EXPECT_EQ(program.Wait(), 2);
+  VirtualPhoneProcess program({"--no-such-option"});
+  EXPECT_EQ(program.Device(), "");
+  EXPECT_EQ(program.End(), 2);
 }
 
 }  // namespace
