@@ -58,4 +58,43 @@ TEST(VirtualPhoneProgram, RefusesAnUnknownOption) {
   EXPECT_EQ(program.End(), 2);
 }
 
+// The bytes of --block and --model-hex as people type them: packed, spaced or with
+// colons, either case; anything else is refused before the device exists.
+TEST(VirtualPhoneProgram, TakesHexAsPeopleTypeIt) {
+  const struct {
+    const char* option;
+    const char* text;
+    const char* stored;  // the block the phone holds at its end (--log); nullptr: refused
+  } cases[] = {
+      {"--block", "2a112233445566778899", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--block", "2A 11 22 33 44 55 66 77 88 99", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--block", "2a:11:22:33:44:55:66:77:88:Ff", "2A 11 22 33 44 55 66 77 88 FF"},
+      {"--block", " 2a11 2233:445566778899 ", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--model-hex", "53 34 35 69 00 00 00 00 00 00 00 00", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--block", "2a11223344556677889", nullptr},    // an odd digit
+      {"--block", "2a1122334455667788", nullptr},     // nine bytes
+      {"--block", "2a11223344556677889900", nullptr}, // eleven
+      {"--block", "0x2a112233445566778899", nullptr},
+      {"--block", "-1112233445566778899a", nullptr},  // a sign is no digit
+      {"--block", "2g112233445566778899", nullptr},
+      {"--model-hex", "53 34 35 69", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " \"" + c.text + "\"");
+    VirtualPhoneProcess program({c.option, c.text, "--log"});
+    if (c.stored) {
+      EXPECT_EQ(program.Device().rfind("/dev/", 0), 0u) << program.Errors();
+      EXPECT_EQ(program.End(), 0);
+      EXPECT_NE(program.Errors().find(std::string("stored block: ") + c.stored + "\n"),
+                std::string::npos)
+          << program.Errors();
+    } else {
+      EXPECT_EQ(program.Device(), "");
+      EXPECT_EQ(program.End(), 2);
+      EXPECT_NE(program.Errors().find(std::string(c.option) + ": needs "), std::string::npos)
+          << program.Errors();
+    }
+  }
+}
+
 }  // namespace
