@@ -33,7 +33,7 @@ TEST(ChildProcess, EndsAsTheChildEndsOrIsKilledAtTheLimit) {
   } cases[] = {
       {"ends by itself", {"-c", "exit 3"}, 3, true},
       {"ended by a signal", {"-c", "kill -TERM $$"}, 128 + SIGTERM, true},
-      {"still running at the limit", {"-c", "sleep 60"}, 128 + SIGKILL, false},
+      {"still running at the limit", {"-c", "exec sleep 60"}, 128 + SIGKILL, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,7 +54,7 @@ TEST(ChildProcess, TheDestructorReapsAChildNobodyWaitedFor) {
   }
   EXPECT_TRUE(NoChildLeft());
   {
-    ChildProcess child("/bin/sh", {"-c", "sleep 60"}, null.fd, null.fd, null.fd);
+    ChildProcess child("/bin/sh", {"-c", "exec sleep 60"}, null.fd, null.fd, null.fd);
     child.Signal(SIGKILL);  // as a test that gives up on it does
   }
   EXPECT_TRUE(NoChildLeft());
