@@ -15,9 +15,13 @@ namespace testproc {
 VirtualPhoneProcess::VirtualPhoneProcess(const std::vector<std::string>& args) {
   std::string errorsPath = (std::filesystem::temp_directory_path() / "virtual-phone-XXXXXX").string();
   const int errors = ::mkostemp(errorsPath.data(), O_CLOEXEC);
-  int in[2], out[2];
-  if (errors < 0 || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+  if (errors < 0) return;
   errorsPath_ = errorsPath;
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(errors);
+    return;
+  }
   child_.emplace(VIRTUAL_PHONE_PROGRAM, args, in[0], out[1], errors);
   ::close(in[0]);
   ::close(out[1]);
