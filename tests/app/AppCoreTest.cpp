@@ -59,6 +59,16 @@ class Core : public ::testing::Test {
         },
         place, seat);
   }
+  // A fresh core for one case of a table: nothing detected or said yet, detection to find
+  // `found`, and the session's port (if any) added as a window adds it.
+  app::AppCore ForCase(const Entries& found, const std::optional<std::string>& sessionPort) {
+    detected = found;
+    detections = 0;
+    seat.messages.clear();
+    app::AppCore core = Make();
+    if (sessionPort) core.AddSessionPort(*sessionPort);
+    return core;
+  }
   std::string FileText(const std::string& file) const {
     return std::filesystem::exists(file) ? GetBytes(file) : "(no file)";
   }
@@ -116,11 +126,7 @@ TEST_F(Core, StartFillsTheListAndSelectsTheRememberedPort) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(path);
     if (c.settings) PutBytes(path, *c.settings);
-    detected = c.detected;
-    detections = 0;
-    seat.messages.clear();
-    app::AppCore core = Make();
-    if (c.sessionPort) core.AddSessionPort(*c.sessionPort);
+    app::AppCore core = ForCase(c.detected, c.sessionPort);
 
     const settings::AppSettings stored = core.BeginStart();
     EXPECT_EQ(stored.autodetect, c.ticked);
@@ -149,11 +155,7 @@ TEST_F(Core, TheDetectionBoxFillsAnewAndSelectsTheFirstEntry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    detected = c.detected;
-    detections = 0;
-    seat.messages.clear();
-    app::AppCore core = Make();
-    if (c.sessionPort) core.AddSessionPort(*c.sessionPort);
+    app::AppCore core = ForCase(c.detected, c.sessionPort);
     EXPECT_EQ(core.AutodetectClicked(c.ticked), (PortListView{c.entries, 0}));
     EXPECT_EQ(detections, c.ticked ? 1 : 0);
     EXPECT_EQ(seat.messages, c.messages);
@@ -193,11 +195,7 @@ TEST_F(Core, OpeningTheListReadsTheDetectedPortsAgain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    detected = c.detected;
-    detections = 0;
-    seat.messages.clear();
-    app::AppCore core = Make();
-    if (c.sessionPort) core.AddSessionPort(*c.sessionPort);
+    app::AppCore core = ForCase(c.detected, c.sessionPort);
     EXPECT_EQ(core.DropDown(c.ticked, c.shown, c.chosen), c.view);
     EXPECT_EQ(detections, c.ticked ? 1 : 0);
     EXPECT_TRUE(seat.messages.empty());

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -37,17 +36,7 @@ CliProcess::CliProcess(const std::vector<std::string>& args, bool terminalInput)
     ::close(input);
     input = slave_;
   }
-  std::vector<char*> argv{const_cast<char*>(CLI_PROGRAM)};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::execv(CLI_PROGRAM, argv.data());
-    ::_exit(127);
-  }
+  child_.emplace(CLI_PROGRAM, args, input, out[1], err[1]);
   ::close(out[1]);
   ::close(err[1]);
   if (!terminalInput) ::close(input);
@@ -56,15 +45,16 @@ CliProcess::CliProcess(const std::vector<std::string>& args, bool terminalInput)
 }
 
 CliProcess::~CliProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  // A tool the test left running (it failed before Wait) is no use any more.
+  if (child_) child_->Signal(SIGKILL);
+  child_.reset();
   for (int fd : {out_, err_, master_, slave_})
     if (fd >= 0) ::close(fd);
 }
 
-void CliProcess::Signal(int number) const { ::kill(pid_, number); }
+void CliProcess::Signal(int number) const {
+  if (child_) child_->Signal(number);
+}
 
 void CliProcess::Type(const std::string& keys) const {
   ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
@@ -78,6 +68,7 @@ termios CliProcess::TerminalSettings() const {
 
 Ended CliProcess::Wait(std::chrono::seconds limit) {
   Ended ended;
+  if (!child_) return ended;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // Both pipes are read as the tool writes, so it never blocks on a full one.
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
@@ -88,7 +79,7 @@ Ended CliProcess::Wait(std::chrono::seconds limit) {
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ADD_FAILURE() << "phone-contrast-cli did not end within " << limit.count() << " s";
-      ::kill(pid_, SIGKILL);
+      child_->Signal(SIGKILL);
       break;
     }
     if (::poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
@@ -104,10 +95,8 @@ Ended CliProcess::Wait(std::chrono::seconds limit) {
       }
     }
   }
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
-  ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Both pipes closed: the tool has ended, or is about to.
+  ended.code = child_->Wait().code;
   return ended;
 }
 

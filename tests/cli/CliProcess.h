@@ -2,12 +2,14 @@
 // The real phone-contrast-cli as a child process, as a script or a person runs it: its
 // standard output and standard error caught apart, its standard input /dev/null or, for
 // "adjust", a pseudo-terminal the test types into.
-#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace clitest {
 
@@ -34,7 +36,7 @@ class CliProcess {
   Ended Wait(std::chrono::seconds limit = std::chrono::seconds(20));
 
  private:
-  pid_t pid_ = -1;
+  std::optional<testproc::ChildProcess> child_;
   int out_ = -1;
   int err_ = -1;
   int master_ = -1;

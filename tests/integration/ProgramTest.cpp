@@ -2,77 +2,23 @@
 // it: first line the device path, serves until its standard input closes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "RecordingSeat.h"
 #include "PhoneLink.h"
+#include "RecordingSeat.h"
+#include "VirtualPhoneProcess.h"
 #include "protocol/Exchange.h"
 
 namespace {
 
 using phonelink::Bytes;
-
-class Program {
- public:
-  explicit Program(const std::vector<std::string>& args) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      std::vector<char*> argv{const_cast<char*>(VIRTUAL_PHONE_PROGRAM)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(VIRTUAL_PHONE_PROGRAM, argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    stdin_ = in[1];
-    stdout_ = ::fdopen(out[0], "r");
-  }
-  ~Program() {
-    CloseInput();
-    if (pid_ > 0) Wait();
-    if (stdout_) std::fclose(stdout_);
-  }
-
-  std::string FirstLine() {
-    char line[256] = {};
-    if (!stdout_ || !std::fgets(line, sizeof line, stdout_)) return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  void CloseInput() {
-    if (stdin_ >= 0) ::close(stdin_);
-    stdin_ = -1;
-  }
-  // The exit status, once the program ended.
-  int Wait() {
-    int status = 0;
-    ::waitpid(std::exchange(pid_, -1), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  FILE* stdout_ = nullptr;
-};
+using testproc::VirtualPhoneProcess;
 
 TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
-  Program program({"--on-after-probes", "1", "--model", "C55", "--block",
-                   "30 01 02 03 04 05 06 07 08 09"});
-  const std::string path = program.FirstLine();
+  VirtualPhoneProcess program({"--on-after-probes", "1", "--model", "C55", "--block",
+                               "30 01 02 03 04 05 06 07 08 09"});
+  const std::string path = program.Device();
   ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
 
   RecordingSeat boxes;
@@ -103,14 +49,52 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
             (Bytes{0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_TRUE(boxes.boxes.empty());
 
-  program.CloseInput();
-  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(program.End(), 0);
 }
 
 TEST(VirtualPhoneProgram, RefusesAnUnknownOption) {
-  Program program({"--no-such-option"});
-  EXPECT_EQ(program.FirstLine(), "");
-  EXPECT_EQ(program.Wait(), 2);
+  VirtualPhoneProcess program({"--no-such-option"});
+  EXPECT_EQ(program.Device(), "");
+  EXPECT_EQ(program.End(), 2);
+}
+
+// The bytes of --block and --model-hex as people type them: packed, spaced or with
+// colons, either case; anything else is refused before the device exists.
+TEST(VirtualPhoneProgram, TakesHexAsPeopleTypeIt) {
+  const struct {
+    const char* option;
+    const char* text;
+    const char* stored;  // the block the phone holds at its end (--log); nullptr: refused
+  } cases[] = {
+      {"--block", "2a112233445566778899", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--block", "2A 11 22 33 44 55 66 77 88 99", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--block", "2a:11:22:33:44:55:66:77:88:Ff", "2A 11 22 33 44 55 66 77 88 FF"},
+      {"--block", " 2a11 2233:445566778899 ", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--model-hex", "53 34 35 69 00 00 00 00 00 00 00 00", "2A 11 22 33 44 55 66 77 88 99"},
+      {"--block", "2a11223344556677889", nullptr},    // an odd digit
+      {"--block", "2a1122334455667788", nullptr},     // nine bytes
+      {"--block", "2a11223344556677889900", nullptr}, // eleven
+      {"--block", "0x2a112233445566778899", nullptr},
+      {"--block", "-1112233445566778899a", nullptr},  // a sign is no digit
+      {"--block", "2g112233445566778899", nullptr},
+      {"--model-hex", "53 34 35 69", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " \"" + c.text + "\"");
+    VirtualPhoneProcess program({c.option, c.text, "--log"});
+    if (c.stored) {
+      EXPECT_EQ(program.Device().rfind("/dev/", 0), 0u) << program.Errors();
+      EXPECT_EQ(program.End(), 0);
+      EXPECT_NE(program.Errors().find(std::string("stored block: ") + c.stored + "\n"),
+                std::string::npos)
+          << program.Errors();
+    } else {
+      EXPECT_EQ(program.Device(), "");
+      EXPECT_EQ(program.End(), 2);
+      EXPECT_NE(program.Errors().find(std::string(c.option) + ": needs "), std::string::npos)
+          << program.Errors();
+    }
+  }
 }
 
 }  // namespace

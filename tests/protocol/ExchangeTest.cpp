@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
+#include "PortFailureLog.h"
 #include "protocol/Exchange.h"
 #include "protocol/Pause.h"
 
@@ -15,14 +15,14 @@ using Calls = std::vector<std::string>;
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port.SetFailureSink(boxes.PortSink());
+    port.SetFailureSink(reported.Sink());
     ASSERT_TRUE(port.Open("COM1"));
     ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
     mark = driver.calls.size();
   }
   FakeSerialDriver driver;
   TCommPort port{driver};
-  RecordingSeat boxes;
+  PortFailureLog reported;
   std::vector<long long> pauses;
   std::function<void()> duringPause;
   std::size_t mark = 0;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
+#include "PortFailureLog.h"
 #include "serial/PortHolders.h"
 #include "serial/TCommPort.h"
 
@@ -51,14 +51,14 @@ TEST(HoldersInOpenMessageTest, SecondLineOnlyWhenTheDriverKnowsTheHolders) {
     FakeSerialDriver driver;
     driver.busy = {"COM5"};
     driver.holders = c.holders;
-    RecordingSeat boxes;
+    PortFailureLog reported;
     TCommPort port(driver);
-    port.SetFailureSink(boxes.PortSink());
+    port.SetFailureSink(reported.Sink());
     EXPECT_FALSE(port.Open("COM5"));
-    ASSERT_EQ(boxes.boxes.size(), 1u) << c.holders;
-    EXPECT_EQ(boxes.boxes[0].kind, session::NoticeKind::PortError);
-    EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
-    EXPECT_EQ(boxes.boxes[0].text, c.text);
+    ASSERT_EQ(reported.failures.size(), 1u) << c.holders;
+    EXPECT_EQ(reported.failures[0].call, serial::FailedCall::Open);
+    EXPECT_EQ(reported.failures[0].caption, "COM Port Error");
+    EXPECT_EQ(reported.failures[0].message, c.text);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <span>
 
-#include "RecordingSeat.h"
 #include "FakeSerialDriver.h"
+#include "PortFailureLog.h"
 #include "serial/TCommPort.h"
 
 namespace {
@@ -15,8 +15,8 @@ class CommPortTest : public ::testing::Test {
  protected:
   FakeSerialDriver driver;
   TATCommand port{driver};
-  RecordingSeat boxes;
-  void SetUp() override { port.SetFailureSink(boxes.PortSink()); }
+  PortFailureLog reported;
+  void SetUp() override { port.SetFailureSink(reported.Sink()); }
 
   // The service line and time-outs as the boot sets them.
   void OpenServiceLine(const std::string& text = "COM1") {
@@ -44,14 +44,14 @@ TEST_F(CommPortTest, OpenFailuresQuoteTheWholePortText) {
       {"COM7: Serial6", "COM7:"},
   };
   for (const auto& c : cases) {
-    boxes.Clear();
+    reported.Clear();
     EXPECT_FALSE(port.Open(c.portText)) << c.portText;
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.DeviceName(), c.deviceName);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].kind, session::NoticeKind::PortError);
-    EXPECT_EQ(boxes.boxes[0].caption, "COM Port Error");
-    EXPECT_EQ(boxes.boxes[0].text,
+    ASSERT_EQ(reported.failures.size(), 1u);
+    EXPECT_EQ(reported.failures[0].call, serial::FailedCall::Open);
+    EXPECT_EQ(reported.failures[0].caption, "COM Port Error");
+    EXPECT_EQ(reported.failures[0].message,
               std::string("Error opening the port: ") + c.portText + ". Port already in use?");
   }
   EXPECT_FALSE(port.IsConfigured()) << "a failed open of a new port leaves it new";
@@ -64,7 +64,7 @@ TEST_F(CommPortTest, SuccessfulOpenStoresTheWholeTextAndHandsTheDeviceName) {
   EXPECT_TRUE(port.IsConfigured());
   EXPECT_EQ(port.PortText(), "COM1: Serial0");
   EXPECT_EQ(driver.calls, Calls{"Open COM1:"});
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(reported.failures.empty());
 }
 
 TEST_F(CommPortTest, OpenClosesTheDeviceItHoldsFirst) {
@@ -87,7 +87,7 @@ TEST_F(CommPortTest, SetLineChangesFourSettingsAndStoresTheTextsAsPassed) {
   EXPECT_EQ(driver.calls.back(), "SetLineState 9600 7 2 1") << "byte size keeps its low 8 bits";
   EXPECT_EQ(port.StopBitsText(), "1,5");
   EXPECT_EQ(port.ParityText(), "Even");
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(reported.failures.empty());
 }
 
 TEST_F(CommPortTest, FailureTable) {
@@ -148,11 +148,11 @@ TEST_F(CommPortTest, FailureTable) {
   for (const auto& c : cases) {
     FakeSerialDriver fake;
     TCommPort subject(fake);
-    subject.SetFailureSink(boxes.PortSink());
+    subject.SetFailureSink(reported.Sink());
     c.arrange(fake, subject);
-    boxes.Clear();
+    reported.Clear();
     EXPECT_EQ(c.act(subject), c.result) << c.what;
-    EXPECT_EQ(boxes.Texts(), c.messages) << c.what;
+    EXPECT_EQ(reported.Messages(), c.messages) << c.what;
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(CommPortTest, FailedSetLineOrSetTimeoutsStoresNothing) {
 TEST_F(CommPortTest, WriteOnANeverConfiguredPortCallsNothing) {
   EXPECT_EQ(port.Write(kProbe, 1), 0);
   EXPECT_TRUE(driver.calls.empty());
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(reported.failures.empty());
 }
 
 TEST_F(CommPortTest, WritePurgesReceiveThenTransmitThenWrites) {
@@ -212,7 +212,7 @@ TEST_F(CommPortTest, ReopenWithARefusedLineLeavesTheDeviceOpen) {
   driver.refusedBaudRates = {57600};
   EXPECT_FALSE(port.Reopen());
   EXPECT_TRUE(port.IsOpen());
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(reported.failures.empty());
   const auto mark = driver.calls.size();
   EXPECT_EQ(port.Write(kProbe, 1), 1) << "the next write goes out at once";
   EXPECT_EQ(driver.CallsSince(mark), (Calls{"PurgeReceive", "PurgeTransmit", "Write 55"}));
@@ -228,7 +228,7 @@ TEST_F(CommPortTest, ReadDoesNotReopen) {
   std::uint8_t buffer[2];
   EXPECT_EQ(port.Read(buffer, 2), 0);
   EXPECT_TRUE(driver.calls.empty());
-  EXPECT_EQ(boxes.Texts(), Calls{"can't read from COM Port"});
+  EXPECT_EQ(reported.Messages(), Calls{"can't read from COM Port"});
 }
 
 TEST_F(CommPortTest, CloseIsHarmlessWhenClosedAndKeepsTheSettings) {

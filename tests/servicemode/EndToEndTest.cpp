@@ -204,20 +204,9 @@ TEST_F(EndToEndTest, WholeSessions) {
   }
 }
 
-TEST_F(EndToEndTest, CancelWhileProbing) {
-  PhoneConfig config;  // never switched on
-  Open(config);
-  When([](const PhoneRecord& r) { return r.probes >= 3; }, [&] { form->cmdStop->click(); });
-  Start();
-  EXPECT_FALSE(watched.DeviceOpen());
-  EXPECT_TRUE(DeviceReleased());
-  EXPECT_TRUE(form->cmdStop->isHidden());
-  // A phone that is off takes no boot block, so look for its bytes on the line.
-  const vphone::Bytes boot(protocol::BootBlock.begin(), protocol::BootBlock.end());
-  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), boot), 0u);
-  EXPECT_TRUE(boxes.boxes.empty());
-}
-
+// A click on "cancel" reaches the session through the real event loop of the start's
+// waits, and the device is let go; what the phone gets at each stage is the session's
+// rule (SessionStagesTest).
 TEST_F(EndToEndTest, CancelWhileWaitingForReady) {
   PhoneConfig config = Phone("S45i", 0x20);
   config.bootDelay = std::chrono::hours(1);  // the service mode never answers
@@ -228,7 +217,9 @@ TEST_F(EndToEndTest, CancelWhileWaitingForReady) {
   EXPECT_FALSE(form->Session().Reading().serviceModeActive);
   EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(DeviceReleased());
+  EXPECT_TRUE(form->cmdStop->isHidden());
   EXPECT_EQ(form->lblStatus->text(), "");
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(EndToEndTest, NoBootAnswer) {

@@ -83,55 +83,9 @@ TEST_F(ServiceModeTest, ExitEndsServiceModeAndClosesThePort) {
   EXPECT_EQ(form->selContrast->maximum(), 63) << "the profile stays until the next phone";
 }
 
-TEST_F(ServiceModeTest, CancelWhileProbingRunsOneMoreCycle) {
-  phone.probesBeforeOn = 1000;
-  DuringWait(3, [&] { form->cmdStop->click(); });
-  Start();
-  EXPECT_EQ(phone.probes, 4);
-  EXPECT_EQ(phone.received, (Lines(4, kProbe)));
-  EXPECT_FALSE(driver.DeviceOpen());
-  EXPECT_TRUE(form->cmdStop->isHidden());
-  EXPECT_EQ(Status(), "");
-  EXPECT_FALSE(Session().Reading().serviceModeActive);
-}
-
-TEST_F(ServiceModeTest, CancelAfterTheAnsweredProbeIsSeenAtTheFirstFailedPoll) {
-  phone.probesBeforeOn = 2;
-  phone.pingsBeforeReady = 1000;
-  DuringWait(3, [&] { form->cmdStop->click(); });  // the wait of the answered cycle
-  Start();
-  EXPECT_EQ(phone.received, (Lines{kProbe, kProbe, kProbe, BootBlockHex(), kPing}));
-  EXPECT_FALSE(driver.DeviceOpen());
-}
-
-TEST_F(ServiceModeTest, CancelWhileWaitingForReady) {
-  phone.pingsBeforeReady = 1000;
-  DuringWaitWithStatus("boot loaded, reseting phone and wait for boot...", [&] {
-    DuringWait(2, [&] { form->cmdStop->click(); });
-  });
-  Start();
-  EXPECT_EQ(phone.pings, 3);
-  EXPECT_FALSE(driver.DeviceOpen());
-  EXPECT_FALSE(form->selContrast->isEnabled());
-  EXPECT_TRUE(form->cmdSave->isHidden());
-  EXPECT_EQ(Status(), "");
-}
-
-TEST_F(ServiceModeTest, APingAnsweredAtOnceIsNotCancelled) {
-  phone.pingsBeforeReady = 0;
-  DuringWaitWithStatus("phone powered on, loading boot...", [&] { form->cmdStop->click(); });
-  Start();
-  EXPECT_TRUE(Session().Reading().serviceModeActive);
-  EXPECT_EQ(Status(), "Servicemode ready (S45)");
-}
-
-TEST_F(ServiceModeTest, CancelDuringIdentificationDoesNotStopTheStart) {
-  DuringWaitWithStatus("Servicemode ready (geting mobile)", [&] { form->cmdStop->click(); });
-  Start();
-  EXPECT_TRUE(Session().Reading().serviceModeActive);
-  EXPECT_FALSE(form->cmdExitServicemode->isHidden());
-  EXPECT_EQ(Status(), "Servicemode ready (S45)");
-}
+// "cancel" at each stage of a start is one table in the session's own tests
+// (SessionStagesTest); the window's part, the click reaching the session at once, is in
+// WindowEventsTest.
 
 TEST_F(ServiceModeTest, NoBootAnswer) {
   struct Case {

@@ -47,17 +47,30 @@ struct Case {
   LargeButton button;
   const char* status;  // nullptr: not compared (a closed host shows nothing)
   bool portOpen;
+  int atWait = 1;  // the event comes in the n-th wait of its stage
 };
 
 const Case kCases[] = {
-    // cancel: looked at after each probe and each unanswered ping; a start past its
-    // readiness loop completes.
+    // cancel: looked at after each probe and each unanswered ping, so one more probe
+    // cycle or one more ping goes out; a start past its readiness loop completes.
     {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kProbe}, {},
      LargeButton::StartServiceMode, "", false},
+    // in the pause of the probe the phone answered: the boot goes out all the same, and
+    // the first unanswered ping ends the start
+    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kBootBlockHex, kPing}, {},
+     LargeButton::StartServiceMode, kWaitingForReady, false, 3},
     {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing}, {},
      LargeButton::StartServiceMode, kWaitingForReady, false},
+    // a ping answered at once leaves no look at the cancel: the start completes, its
+    // frames those of a start without a cancel
+    {kBootPause, Event::Cancel, 0, StartOutcome::Ready,
+     Lines{kPing, kPing, kPhoneInfo, kReadBlock}, {},
+     LargeButton::ExitServicemode, kBlockRead, true},
     {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{}, {},
      LargeButton::StartServiceMode, "", false},
+    // a phone that never gets ready, cancelled a few pings in: no ping after the cancel
+    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Lines{}, {},
+     LargeButton::StartServiceMode, "", false, 3},
     {kIdentifying, Event::Cancel, 1, StartOutcome::Ready, Lines{kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 
@@ -111,7 +124,8 @@ const Case kCases[] = {
 
 TEST(SessionStages, EachEventAtEachStage) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(Name(c.event)) + " at \"" + c.stage + "\", pings before ready " +
+    SCOPED_TRACE(std::string(Name(c.event)) + " at \"" + c.stage + "\" (wait " +
+                 std::to_string(c.atWait) + "), pings before ready " +
                  std::to_string(c.pingsBeforeReady));
     SessionRig rig;
     rig.phone.probesBeforeOn = 2;
@@ -120,6 +134,7 @@ TEST(SessionStages, EachEventAtEachStage) {
     bool closeDone = false;
     std::size_t mark = 0;
     int waitsAfter = 0;
+    int waitsInStage = 0;
     const auto fire = [&] {
       fired = true;
       mark = rig.phone.received.size();
@@ -141,7 +156,9 @@ TEST(SessionStages, EachEventAtEachStage) {
       }
     };
     rig.seat.onWait = [&] {
-      if (!fired && *c.stage != '\0' && rig.seat.state.status == c.stage) return fire();
+      if (!fired && *c.stage != '\0' && rig.seat.state.status == c.stage &&
+          ++waitsInStage == c.atWait)
+        return fire();
       // A user who gives up on a phone that stays silent; a start that never ends fails.
       if (fired && ++waitsAfter == 50) rig.session.cmdStopClick();
       ASSERT_LT(waitsAfter, 1000) << "the start did not end";
@@ -185,6 +202,10 @@ TEST(SessionStages, EachEventAtEachStage) {
     }
     if (c.outcome != StartOutcome::Ready) {
       EXPECT_FALSE(rig.session.Reading().serviceModeActive);
+    }
+    if (c.outcome == StartOutcome::Cancelled) {
+      EXPECT_FALSE(rig.seat.state.sliderEnabled);
+      EXPECT_FALSE(rig.seat.state.saveShown);
     }
   }
 }

@@ -1,86 +1,24 @@
 // A trace played back: phone-contrast-cli against a virtual phone with its flaws writes a
 // trace; virtual-phone --replay of that trace is a phone the same command cannot tell from
 // the first: it writes the same bytes and prints the same result.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CliProcess.h"
+#include "VirtualPhoneProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using clitest::Ended;
 using clitest::RunTool;
-
-// The virtual-phone program: first line its device, serves until its standard input
-// closes; standard error goes to a file.
-class PhoneProgram {
- public:
-  PhoneProgram(const std::vector<std::string>& args, const fs::path& errors) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      ::dup2(err, STDERR_FILENO);
-      std::vector<char*> argv{const_cast<char*>(VIRTUAL_PHONE_PROGRAM)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(VIRTUAL_PHONE_PROGRAM, argv.data());
-      ::_exit(127);
-    }
-    ::close(err);
-    ::close(in[0]);
-    ::close(out[1]);
-    stdin_ = in[1];
-    stdout_ = ::fdopen(out[0], "r");
-  }
-  ~PhoneProgram() {
-    if (pid_ > 0) End();
-    if (stdout_) std::fclose(stdout_);
-  }
-
-  // The device path, or the empty text when the program ended first.
-  std::string Device() {
-    char line[256] = {};
-    if (!stdout_ || !std::fgets(line, sizeof line, stdout_)) return {};
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  // Closes its standard input and returns its exit status.
-  int End() {
-    if (stdin_ >= 0) ::close(std::exchange(stdin_, -1));
-    int status = 0;
-    ::waitpid(std::exchange(pid_, -1), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  FILE* stdout_ = nullptr;
-};
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testproc::VirtualPhoneProcess;
 
 // Each write record's bytes, in order.
 std::vector<std::string> Written(const fs::path& trace) {
@@ -131,10 +69,10 @@ TEST_F(ReplayRoundTrip, TheReplayedPhoneGetsTheSameBytesAndGivesTheSameResult) {
     SCOPED_TRACE(c.what);
     const fs::path traceA = folder_ / ("a" + std::to_string(n) + ".jsonl");
     const fs::path traceB = folder_ / ("b" + std::to_string(n) + ".jsonl");
-    const fs::path errors = folder_ / ("phone" + std::to_string(n++) + ".err");
+    ++n;
 
     auto args = c.command;
-    PhoneProgram first(c.flaws, errors);
+    VirtualPhoneProcess first(c.flaws);
     const std::string deviceA = first.Device();
     ASSERT_FALSE(deviceA.empty());
     for (const auto& a : {std::string("--port"), deviceA, std::string("--trace"), traceA.string()}) args.push_back(a);
@@ -142,13 +80,13 @@ TEST_F(ReplayRoundTrip, TheReplayedPhoneGetsTheSameBytesAndGivesTheSameResult) {
     ASSERT_EQ(first.End(), 0);
 
     args = c.command;
-    PhoneProgram replay({"--replay", traceA.string()}, errors);
+    VirtualPhoneProcess replay({"--replay", traceA.string()});
     const std::string deviceB = replay.Device();
-    ASSERT_FALSE(deviceB.empty()) << Contents(errors);
+    ASSERT_FALSE(deviceB.empty()) << replay.Errors();
     for (const auto& a : {std::string("--port"), deviceB, std::string("--trace"), traceB.string()}) args.push_back(a);
     const Ended b = RunTool(args);
     EXPECT_EQ(replay.End(), 0) << "the program never left the trace";
-    EXPECT_EQ(Contents(errors), "");
+    EXPECT_EQ(replay.Errors(), "");
 
     EXPECT_EQ(a.code, 0) << a.err;
     EXPECT_EQ(b.code, a.code);
@@ -162,21 +100,20 @@ TEST_F(ReplayRoundTrip, TheReplayedPhoneGetsTheSameBytesAndGivesTheSameResult) {
 
 TEST_F(ReplayRoundTrip, AProgramThatLeavesTheTraceIsToldAndGetsNoMoreAnswers) {
   const fs::path trace = folder_ / "info.jsonl";
-  const fs::path errors = folder_ / "phone.err";
   {
-    PhoneProgram first({}, errors);
+    VirtualPhoneProcess first({});
     const std::string device = first.Device();
     ASSERT_EQ(RunTool({"info", "--port", device, "--trace", trace.string()}).code, 0);
     ASSERT_EQ(first.End(), 0);
   }
-  PhoneProgram replay({"--replay", trace.string()}, errors);
+  VirtualPhoneProcess replay({"--replay", trace.string()});
   const std::string device = replay.Device();
   ASSERT_FALSE(device.empty());
   // "set" sends its contrast frame where "info" left the service mode.
   RunTool({"set", "0x30", "--port", device});
   EXPECT_EQ(replay.End(), 4);
   // The step's number depends on the probes and pings of the first run.
-  const std::string said = Contents(errors);
+  const std::string said = replay.Errors();
   EXPECT_EQ(said.rfind("virtual-phone: the program sent 05 where the trace has 0E 01 0F 04 (exit service, step ", 0), 0u)
       << said;
   const std::string end = "); answering nothing more\n";
@@ -203,15 +140,14 @@ TEST_F(ReplayRoundTrip, ATraceThatCannotBePlayedIsRefusedBeforeTheDevice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path trace = folder_ / "t.jsonl";
-    const fs::path errors = folder_ / "phone.err";
     fs::remove(trace);
     if (!c.contents.empty()) std::ofstream(trace) << c.contents;
     std::vector<std::string> args{"--replay", trace.string()};
     args.insert(args.end(), c.more.begin(), c.more.end());
-    PhoneProgram phone(args, errors);
+    VirtualPhoneProcess phone(args);
     EXPECT_EQ(phone.Device(), "");
     EXPECT_EQ(phone.End(), c.code);
-    std::string said = Contents(errors);
+    std::string said = phone.Errors();
     for (auto at = said.find(trace.string()); at != std::string::npos; at = said.find(trace.string()))
       said.replace(at, trace.string().size(), "TRACE");
     if (c.code == 2)

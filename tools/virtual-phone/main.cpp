@@ -23,23 +23,17 @@
 #include "ReplayScript.h"
 #include "Version.h"
 #include "VirtualPhone.h"
+#include "trace/TraceFile.h"
 
 namespace {
 
+// Hex as people type it: pairs of digits, either case, and spaces or colons anywhere
+// between them ("2a112233...", "2A 11 22 ...", "2a:11:22:...").
 std::optional<vphone::Bytes> ParseHex(const std::string& text) {
-  vphone::Bytes bytes;
   std::string digits;
   for (char c : text)
     if (c != ' ' && c != ':') digits.push_back(c);
-  if (digits.size() % 2 != 0) return std::nullopt;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    char* end = nullptr;
-    const std::string pair = digits.substr(i, 2);
-    const long value = std::strtol(pair.c_str(), &end, 16);
-    if (*end != '\0') return std::nullopt;
-    bytes.push_back(static_cast<vphone::Byte>(value));
-  }
-  return bytes;
+  return trace::BytesFromHex(digits);
 }
 
 template <std::size_t N>

@@ -1,0 +1,24 @@
+#pragma once
+// The failures a bare port reported, as the values it hands its owner: for the tests of
+// the port and of the exchange, which sit beneath the session that turns them into
+// messages (RecordingSeat takes those down).
+#include <string>
+#include <vector>
+
+#include "serial/PortFailure.h"
+
+class PortFailureLog {
+ public:
+  serial::FailureSink Sink() {
+    return [this](const serial::PortFailure& failure) { failures.push_back(failure); };
+  }
+  // The messages alone, in order.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& failure : failures) messages.push_back(failure.message);
+    return messages;
+  }
+  void Clear() { failures.clear(); }
+
+  std::vector<serial::PortFailure> failures;
+};
