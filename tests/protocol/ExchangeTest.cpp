@@ -85,18 +85,18 @@ TEST_F(ExchangeTest, ReadTimeoutsGoOnAroundTheReadAndAFailureSkipsTheRest) {
     SCOPED_TRACE(c.what);
     FakeSerialDriver fake;
     TCommPort subject(fake);
-    subject.SetFailureSink(boxes.PortSink());
+    subject.SetFailureSink(reported.Sink());
     ASSERT_TRUE(subject.Open("COM1"));
     fake.peer = [](const FakeSerialDriver::Bytes&) {
       return FakeSerialDriver::Bytes{0x05, 0x02, 0x07, 0x10, 0x00};
     };
     if (*c.failing) fake.FailCall(c.failing, c.occurrence, 1);
     const std::size_t from = fake.calls.size();
-    boxes.Clear();
+    reported.Clear();
     ReplyBuffer reply{};
     const Wait pause = [&fake](Clock::time_point) { fake.calls.push_back("Pause"); };
     EXPECT_EQ(ExchangeFrame(subject, frame, reply, 5, pause, contrast), c.result);
     EXPECT_EQ(fake.CallsSince(from), c.calls);
-    EXPECT_EQ(boxes.Texts(), c.messages);
+    EXPECT_EQ(reported.Messages(), c.messages);
   }
 }
