@@ -96,6 +96,13 @@ class ProgramUnderTest {
   PROCESS_INFORMATION info_{};
 };
 
+// A settings file as the program writes it, with the values given.
+inline std::string Ini(const std::string& top, const std::string& left,
+                       const std::string& autodetect, const std::string& port) {
+  return "[Application]\r\nTop=" + top + "\r\nLeft=" + left + "\r\n[COMPort]\r\nAutodetect=" +
+         autodetect + "\r\n[COM Port]\r\nCOMPortNumber=" + port + "\r\n";
+}
+
 // The path of the program the tests start.
 std::wstring ProgramPath();
 

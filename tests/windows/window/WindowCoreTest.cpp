@@ -19,12 +19,6 @@ using namespace window_test;
 using windows_test::SerialComm;
 using namespace win32ui;
 
-std::string Ini(const std::string& top, const std::string& left, const std::string& autodetect,
-                const std::string& port) {
-  return "[Application]\r\nTop=" + top + "\r\nLeft=" + left + "\r\n[COMPort]\r\nAutodetect=" +
-         autodetect + "\r\n[COM Port]\r\nCOMPortNumber=" + port + "\r\n";
-}
-
 std::string Utf8(const std::wstring& wide) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
