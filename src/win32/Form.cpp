@@ -83,7 +83,8 @@ TForm1::TForm1(HINSTANCE instance, trace::WindowDriver& driver) : TForm1(instanc
 
 TForm1::TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDriver* traced)
     : instance_(instance),
-      session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver),
+      seat_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this)),
+      session_(seat_, driver),
       core_(serial::PlatformPortEntries, ProgramSettingsPlace(), coreSeat_) {
   RegisterWindowClass(instance, &TForm1::WindowProc);
   const std::wstring title = Wide(WindowTitle());
@@ -411,6 +412,8 @@ void TForm1::SetFineTimer(bool on) {
 // A handler's error is the program's own message, with the error icon; the port's open
 // error carries its caption.
 void TForm1::Show(const session::Notice& notice) {
+  // The core's message over a start that waits (CoreSeat): the start's probes go on.
+  if (std::exchange(nextBoxBeside_, false)) return ShowMessageBeside(notice.text);
   switch (notice.kind) {
     case session::NoticeKind::Message:
       return Box(notice.text, kMessageCaption, MB_OK);
@@ -521,7 +524,7 @@ void TForm1::CloseDone() {
     try {
       SaveSettings();
     } catch (...) {
-      session::ShowCurrentError(*this);
+      session::ShowCurrentError(seat_);
     }
   }
   closeDone_ = true;
@@ -558,7 +561,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   try {
     return form->OnMessage(message, wParam, lParam);
   } catch (...) {
-    session::ShowCurrentError(*form);
+    session::ShowCurrentError(form->seat_);
     return 0;
   }
 }

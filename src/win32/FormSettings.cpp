@@ -62,11 +62,17 @@ POINT FramePosition(HWND window) {
 
 // A start waiting for the phone lies beneath a click on the detection box: its probes go
 // on while the box is up. At close the session has let go, and the box is an ordinary one.
+// Either way the message passes the session's seat first, which traces it under --trace,
+// and reaches the window's Show, which takes the flag.
 void TForm1::CoreSeat::Show(const session::Notice& notice) {
-  if (form.session_.Busy() && !form.closing_)
-    form.ShowMessageBeside(notice.text);
-  else
-    form.Show(notice);
+  form.nextBoxBeside_ = form.session_.Busy() && !form.closing_;
+  try {
+    form.seat_.Show(notice);
+  } catch (...) {
+    form.nextBoxBeside_ = false;
+    throw;
+  }
+  form.nextBoxBeside_ = false;
 }
 
 void TForm1::FormCreate() {

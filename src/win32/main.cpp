@@ -33,7 +33,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     try {
       form.FormCreate();
     } catch (...) {
-      session::ShowCurrentError(form);  // as from any other handler: the program goes on
+      // As from any other handler: shown (and traced), and the program goes on.
+      session::ShowCurrentError(form.NoticeSeat());
     }
     form.Show(showCommand);
     win32ui::RunMessageLoop(form.Handle());

@@ -92,6 +92,30 @@ TEST(WindowPortList, OpeningTheListReadsTheDetectedPortsAgain) {
   EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
 }
 
+// --trace: the core's message is traced as the session's are, before it is shown, and
+// once.
+TEST(WindowTrace, TheCoreMessageAtStartUpIsInTheTrace) {
+  if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "rewrites the machine's port list";
+  const SerialComm ports({});
+  ProgramUnderTest program(Ini("40", "40", "1", "COM1"));
+  ASSERT_TRUE(program.Launch(L"--trace trace.jsonl"));
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box) << "no message";
+  EXPECT_TRUE(WaitUntil([&] {
+    return !TraceRecords(program.FileInFolder(L"trace.jsonl").value_or(""), "box").empty();
+  })) << "the box is up, its record is not in the trace";
+  program.Dismiss(*box);
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Close();
+  ASSERT_TRUE(program.WaitForExit());
+
+  const auto records = TraceRecords(program.FileInFolder(L"trace.jsonl").value_or(""), "box");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find(R"("text":"Autodetection of the COM ports was NOT sucessfull and turned off","caption":null)"),
+            std::string::npos)
+      << records[0];
+}
+
 // A few rows of the title bar above the screen are too few: the bar must lie whole on it.
 TEST(WindowSettings, ATitleBarPartlyAboveTheScreenFallsBackTo100) {
   ProgramUnderTest program(Ini("-5", "40", "0", "COM1"));
