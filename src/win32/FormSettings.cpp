@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/Placement.h"
+#include "common/WinText.h"
 #include "win32/Dpi.h"
 #include "win32/Form.h"
-#include "win32/Utf16.h"
 
 namespace win32ui {
 namespace {
@@ -103,7 +103,7 @@ void TForm1::ShowPortList(const app::PortListView& view) {
   HWND list = Control(kCmbCOMPort);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   for (const std::string& entry : view.entries)
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wintext::Wide(entry).c_str()));
   SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(view.selected), 0);
 }
 
