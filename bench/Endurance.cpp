@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   double idleCpuPercent = 0;
   int saves = 0, moves = 0;
   {
-    TForm1 form(trace.Driver(), host);
+    TForm1 form({.trace = &trace.Driver(), .host = host});
     form.ShowNoticesIn(&boxTexts);
     form.FormCreate();
     if (form.cmbCOMPort->findText(QString::fromStdString(onEntry)) < 0) form.chkAutoDetect->click();

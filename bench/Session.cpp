@@ -104,7 +104,7 @@ SessionRecord RunSession(const SessionPlan& plan) {
                        {settingsDir.filePath("phone-contrast.INI").toStdString()}};
 
   {
-    TForm1 form(host);
+    TForm1 form({.host = host});
     form.ShowNoticesIn(&boxes);
     form.FormCreate();
     // The phone is the one detected port; with detection off, tick the box as a user would.

@@ -7,16 +7,22 @@
 # from a slider move to its frame at the phone. Then the same for phone-contrast-cli, as a
 # script runs it: its start-up to the first probe byte, its CPU use while waiting for the
 # phone's power-on, and the time from the A0 to its result on standard output against the
-# floor. See docs/performance.md.
-# Usage: scripts/benchmark.sh [RUNS]   (default 3; the machine's load matters, so run more
-# than once). Installs the Debian packages it needs when run as root.
+# floor. Last, the window's start to first paint against a bare Qt window with the same
+# controls, with port detection off and on: wall and CPU time, medians over STARTS starts
+# of each, and their ratios.
+# See docs/performance.md.
+# Usage: scripts/benchmark.sh [RUNS] [STARTS]   (default 3 and 15; the machine's load
+# matters, so run more than once). Installs the Debian packages it needs when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_TEST_PACKAGES[@]}"
 
 runs=${1:-3}
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/benchmark.sh [RUNS]" >&2; exit 2; }
+starts=${2:-15}
+for count in "$runs" "$starts"; do
+  [[ "$count" =~ ^[1-9][0-9]*$ ]] || { echo "usage: scripts/benchmark.sh [RUNS] [STARTS]" >&2; exit 2; }
+done
 build=build-bench
 # The phone stays off for this many probes (about 13 s), longer than the 10 s CPU window.
 probes_while_off=120
@@ -24,11 +30,12 @@ boot_delay_ms=20
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" --target phone-contrast-bench phone-contrast-cli-bench phone-contrast-cli \
-                               virtual-phone >/dev/null
+                               phone-contrast-startup-bench virtual-phone >/dev/null
 phone_program="$build/tools/virtual-phone/virtual-phone"
 bench_program="$build/bench/phone-contrast-bench"
 cli_bench_program="$build/bench/phone-contrast-cli-bench"
 cli_program="$build/src/cli/phone-contrast-cli"
+startup_bench_program="$build/bench/phone-contrast-startup-bench"
 
 results="$build/benchmark-results"
 rm -rf "$results"
@@ -90,5 +97,24 @@ if compgen -G "$results/figures-*" >/dev/null; then
       }'
   done
 fi
+
+# The window's start, with its settings file beside the program as a user's copy has it.
+# Detection off: the plain port list. Detection on (the default): the machine's ports are
+# read as well; on a machine without a serial port the start shows a box, nobody answers
+# it here, and that figure is missing.
+for autodetect in 0 1; do
+  echo
+  echo "== the window's start to first paint against a bare Qt window, detection" \
+       "$([[ $autodetect == 1 ]] && echo on || echo off), $starts starts each"
+  echo "   load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '[Application]\r\nTop=100\r\nLeft=100\r\n[COMPort]\r\nAutodetect=%s\r\n[COM Port]\r\nCOMPortNumber=COM1\r\n' \
+    "$autodetect" >"$startup_bench_program.INI"
+  status=0
+  "$startup_bench_program" --runs "$starts" --figures "$results/startup-figures-detect-$autodetect" \
+    | tee "$results/startup-report-detect-$autodetect.txt" || status=$?
+  if [[ $status -ne 0 && $autodetect == 0 ]]; then failed=1; fi
+  echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+done
+rm -f "$startup_bench_program.INI"
 echo "records, reports and figures: $results"
 exit "$failed"

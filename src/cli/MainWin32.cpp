@@ -12,19 +12,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitCodes.h"
-
-namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-  text.pop_back();  // the terminating NUL
-  return text;
-}
-
-}  // namespace
+#include "common/WinText.h"
 
 int main() {
   int count = 0;
@@ -35,7 +23,7 @@ int main() {
   }
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(wintext::Utf8(wide[i]));
   LocalFree(wide);
 
   std::vector<const char*> argv;

@@ -123,7 +123,7 @@ int RunApplication(int argc, char** argv, const std::function<app::Host()>& host
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
     // --trace FILE: the port's every call and every box, for whoever helps with the phone.
     trace::WindowTrace trace(argc, argv, "phone-contrast");
-    TForm1 form(trace.Driver(), host());
+    TForm1 form({.trace = &trace.Driver(), .host = host()});
     if (const auto device = PortOption(argc, argv)) form.AddSessionPort(*device);
     // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
     const SignalClose closeOnSignals(form);

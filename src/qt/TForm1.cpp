@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QStringList>
 #include <QTimer>
+#include <stdexcept>
+#include <utility>
 
 #include "Version.h"
 #include "qt/Application.h"
@@ -95,23 +97,31 @@ void SetCaption(QLabel* label, const QString& text) {
   label->resize(label->fontMetrics().horizontalAdvance(text), label->height());
 }
 
-TForm1::TForm1(QWidget* parent) : TForm1(serial::PlatformDriver(), PlatformHost(), parent) {}
+namespace {
 
-TForm1::TForm1(app::Host host, QWidget* parent)
-    : TForm1(serial::PlatformDriver(), std::move(host), parent) {}
+// The seat is asked for first: a wrong pair of drivers is refused before a trace makes
+// a seat around a window that is never finished.
+session::Seat& SessionSeat(const FormParts& parts, session::Seat& window) {
+  if (parts.trace && parts.driver)
+    throw std::invalid_argument("a traced window runs on the trace's driver, not another");
+  return parts.trace ? parts.trace->SeatFor(window) : window;
+}
+
+serial::SerialDriver& SessionDriver(const FormParts& parts) {
+  if (parts.trace) return *parts.trace;
+  return parts.driver ? *parts.driver : serial::PlatformDriver();
+}
+
+}  // namespace
 
 TForm1::TForm1(serial::SerialDriver& driver, app::Host host, QWidget* parent)
-    : TForm1(driver, nullptr, std::move(host), parent) {}
+    : TForm1(FormParts{.driver = &driver, .host = std::move(host)}, parent) {}
 
-TForm1::TForm1(trace::WindowDriver& driver, app::Host host, QWidget* parent)
-    : TForm1(driver, &driver, std::move(host), parent) {}
-
-TForm1::TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, app::Host host,
-               QWidget* parent)
+TForm1::TForm1(FormParts parts, QWidget* parent)
     : QWidget(parent),
-      seat_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this)),
-      session_(seat_, driver),
-      core_(std::move(host), seat_) {
+      seat_(SessionSeat(parts, *this)),
+      session_(seat_, SessionDriver(parts)),
+      core_(parts.host ? std::move(*parts.host) : PlatformHost(), seat_) {
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());

@@ -25,17 +25,27 @@ class QPushButton;
 class QSlider;
 class QTimer;
 
+// What a window is made with. Every part left out is this machine's own.
+struct FormParts {
+  // The serial driver the session runs on; null: this platform's. Must outlive the window.
+  serial::SerialDriver* driver = nullptr;
+  // --trace: the window trace's driver. The session runs on it and talks through the seat
+  // it makes around the window, so the window's boxes are traced as the session's are.
+  // Null: nothing traced. Not given together with driver (it wraps its own).
+  trace::WindowDriver* trace = nullptr;
+  // The machine's ports and settings file; none: PlatformHost().
+  std::optional<app::Host> host;
+};
+
 class TForm1 : public QWidget, public session::Seat {
   Q_OBJECT
 
  public:
-  // Uses this platform's serial driver, or the given one (tests; it must outlive the
-  // window), and this machine's ports and settings file (PlatformHost), or the given ones.
-  explicit TForm1(QWidget* parent = nullptr);
-  explicit TForm1(app::Host host, QWidget* parent = nullptr);
+  explicit TForm1(FormParts parts = {}, QWidget* parent = nullptr);
+  // The given driver and host, nothing traced (tests).
   TForm1(serial::SerialDriver& driver, app::Host host, QWidget* parent = nullptr);
-  // --trace: the session runs on the window trace's driver and talks through its seat.
-  TForm1(trace::WindowDriver& driver, app::Host host, QWidget* parent = nullptr);
+  // A window trace's driver passed as a plain driver would run the session untraced.
+  TForm1(trace::WindowDriver& driver, app::Host host, QWidget* parent = nullptr) = delete;
   ~TForm1() override;
 
   // Controls, in creation order (which is also their stacking order).
@@ -104,8 +114,6 @@ class TForm1 : public QWidget, public session::Seat {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  TForm1(serial::SerialDriver& driver, trace::WindowDriver* traced, app::Host host,
-         QWidget* parent);
   void CreateControls();
   void WireEvents();
   void CoverStartButton(bool covered);

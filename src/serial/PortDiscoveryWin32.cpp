@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/WinText.h"
 #include "serial/PortList.h"
 
 namespace serial {
@@ -22,26 +23,6 @@ class KeyGuard {
  private:
   HKEY key_;
 };
-
-// Registry names and data come as UTF-16 and are kept as UTF-8, as every text of the
-// program: a driver's port name outside the ANSI code page stays readable.
-std::string Utf8(const std::wstring& wide) {
-  const int length = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-  return text;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const int length = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
-  return wide;
-}
 
 // Value names in the order the registry enumerates them.
 std::vector<std::wstring> ValueNames(HKEY key) {
@@ -73,7 +54,7 @@ std::string ValueText(HKEY key, const std::wstring& name) {
   DWORD size = 0;
   LONG result = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
   if (result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && size == 0)) return {};
-  const std::string shown = Utf8(name);
+  const std::string shown = wintext::Utf8(name);
   if (result != ERROR_SUCCESS) throw std::runtime_error("Failed to get data for '" + shown + "'");
   if (type != REG_SZ && type != REG_EXPAND_SZ)
     throw std::runtime_error("Invalid data type for '" + shown + "'");
@@ -82,11 +63,11 @@ std::string ValueText(HKEY key, const std::wstring& name) {
                             reinterpret_cast<BYTE*>(data.data()), &size);
   if (result != ERROR_SUCCESS) throw std::runtime_error("Failed to get data for '" + shown + "'");
   data[std::min<std::size_t>(size / sizeof(wchar_t), data.size() - 1)] = L'\0';
-  return Utf8(data.data());  // up to the first NUL, as a C string reads
+  return wintext::Utf8(data.data());  // up to the first NUL, as a C string reads
 }
 
 int CompareInUserLocale(const std::string& a, const std::string& b) {
-  const std::wstring wideA = Wide(a), wideB = Wide(b);
+  const std::wstring wideA = wintext::Wide(a), wideB = wintext::Wide(b);
   const int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wideA.data(),
                                     static_cast<int>(wideA.size()), wideB.data(),
                                     static_cast<int>(wideB.size()));
@@ -105,7 +86,7 @@ std::vector<std::string> PlatformPortEntries() {
   const KeyGuard key(opened);
   std::vector<std::string> entries;
   for (const std::wstring& name : ValueNames(key.get()))
-    entries.push_back(BuildPortEntry({Utf8(name), ValueText(key.get(), name)}));
+    entries.push_back(BuildPortEntry({wintext::Utf8(name), ValueText(key.get(), name)}));
   SortPortEntries(entries, CompareInUserLocale);
   return entries;
 }

@@ -5,40 +5,18 @@
 #include <string>
 #include <utility>
 
+#include "common/WinText.h"
 #include "serial/PortText.h"
 #include "serial/SerialDriver.h"
 
 namespace serial {
 namespace {
 
-std::string Utf8(const wchar_t* wide, int length) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, text.data(), size, nullptr, nullptr);
-  return text;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const int length = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
-  return wide;
-}
-
 // The one place where a Win32 error code becomes the text kept for logs and tests. The
 // system's text comes in UTF-16 and is kept as UTF-8, as every text of the program: the
 // ANSI form is unreadable on a console or in a box once it leaves ASCII.
 std::string ErrorText(const char* call, DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = length > 0 && text ? Utf8(text, static_cast<int>(length)) : std::string();
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-    reason.pop_back();
+  const std::string reason = wintext::SystemErrorText(code);
   std::string result = std::string(call) + " failed, error " + std::to_string(code);
   if (!reason.empty()) result += ": " + reason;
   return result;
@@ -177,7 +155,7 @@ class Win32Driver : public SerialDriver {
  public:
   std::unique_ptr<SerialDevice> Open(const std::string& deviceName) override {
     const std::string path = Win32DevicePath(deviceName);
-    UniqueHandle handle(CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+    UniqueHandle handle(CreateFileW(wintext::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle.valid()) {
       lastError_ = LastErrorText("CreateFileW");

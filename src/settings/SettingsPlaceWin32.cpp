@@ -7,46 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/WinText.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlatform.h"
 
 namespace settings {
 namespace {
 
-std::wstring Widen(const std::string& text, bool& ok) {
-  ok = true;
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0);
-  if (length <= 0) {
-    ok = false;
-    return {};
-  }
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                      wide.data(), length);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
-                      length, nullptr, nullptr);
-  return text;
-}
-
 std::string ErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = length > 0 && text ? Narrow(std::wstring(text, length)) : std::string();
-  if (text) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-    reason.pop_back();
+  const std::string reason = wintext::SystemErrorText(code);
   return "error " + std::to_string(code) + (reason.empty() ? "" : ": " + reason);
 }
 
@@ -135,16 +104,15 @@ std::string ExecutablePath() {
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
-    if (length < buffer.size()) return Narrow(std::wstring(buffer.data(), length));
+    if (length < buffer.size()) return wintext::Utf8(std::wstring_view(buffer.data(), length));
     if (buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
 }
 
 FileContents ReadFileBytes(const std::string& path) {
-  bool ok = false;
-  const std::wstring wide = Widen(path, ok);
-  if (!ok || wide.empty()) return {FileContents::State::Unreadable, {}};
+  const std::wstring wide = wintext::WideExact(path).value_or(L"");
+  if (wide.empty()) return {FileContents::State::Unreadable, {}};
   FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
@@ -173,15 +141,14 @@ std::string UserConfigFolder() {
                                                  static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
     if (length < buffer.size())
-      return Narrow(std::wstring(buffer.data(), length)) + "\\phone-contrast";
+      return wintext::Utf8(std::wstring_view(buffer.data(), length)) + "\\phone-contrast";
     buffer.resize(length);
   }
 }
 
 bool IsDirectoryWritable(const std::string& dir) {
-  bool ok = false;
-  const std::wstring wide = Widen(dir, ok);
-  if (!ok || wide.empty() || !IsDirectory(wide)) return false;
+  const std::wstring wide = wintext::WideExact(dir).value_or(L"");
+  if (wide.empty() || !IsDirectory(wide)) return false;
   // Asking for the right to add a file is the access check itself; it creates nothing.
   // (The read-only attribute means nothing on a folder.)
   FileHandle folder(CreateFileW(wide.c_str(), FILE_ADD_FILE,
@@ -191,12 +158,12 @@ bool IsDirectoryWritable(const std::string& dir) {
 }
 
 bool CanReplaceFile(const std::string& path) {
-  bool ok = false;
-  const std::wstring target = Widen(path, ok);
-  if (!ok || target.empty()) return false;
+  const std::wstring target = wintext::WideExact(path).value_or(L"");
+  if (target.empty()) return false;
   const auto separator = LastSeparator(target);
-  const std::string folder =
-      separator == std::wstring::npos ? "." : Narrow(target.substr(0, separator));
+  const std::string folder = separator == std::wstring::npos
+                                 ? "."
+                                 : wintext::Utf8(std::wstring_view(target).substr(0, separator));
   if (!IsDirectoryWritable(folder)) return false;
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -210,9 +177,8 @@ bool CanReplaceFile(const std::string& path) {
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
                            std::string* reason) {
-  bool ok = false;
-  const std::wstring target = Widen(path, ok);
-  if (!ok || target.empty()) return Fail(reason, "not a usable path: " + path);
+  const std::wstring target = wintext::WideExact(path).value_or(L"");
+  if (target.empty()) return Fail(reason, "not a usable path: " + path);
 
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

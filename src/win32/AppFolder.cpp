@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "win32/Utf16.h"
+#include "common/WinText.h"
 
 namespace win32ui {
 
@@ -16,7 +16,7 @@ std::string UserSettingsFolder() {
   const DWORD length = GetEnvironmentVariableW(L"APPDATA", folder.data(), size);
   if (length == 0 || length >= size) return {};
   folder.resize(length);
-  return Utf8(folder) + "\\phone-contrast";
+  return wintext::Utf8(folder) + "\\phone-contrast";
 }
 
 settings::SettingsPlace ProgramSettingsPlace() {

@@ -10,6 +10,7 @@
 
 #include "Version.h"
 #include "common/CurrentError.h"
+#include "common/WinText.h"
 #include "serial/PortList.h"
 #include "trace/WindowTrace.h"
 #include "win32/AppFolder.h"
@@ -18,7 +19,6 @@
 #include "win32/MessagePump.h"
 #include "win32/Resources.h"
 #include "win32/SystemLibrary.h"
-#include "win32/Utf16.h"
 
 namespace win32ui {
 namespace {
@@ -72,7 +72,7 @@ std::string ComboText(HWND list, LRESULT index) {
   const auto got = SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index),
                                 reinterpret_cast<LPARAM>(text.data()));
   text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return Utf8(text);
+  return wintext::Utf8(text);
 }
 
 std::string WindowTitle() { return std::string("Phone Contrast ") + PHONE_CONTRAST_VERSION; }
@@ -83,10 +83,11 @@ TForm1::TForm1(HINSTANCE instance, trace::WindowDriver& driver) : TForm1(instanc
 
 TForm1::TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDriver* traced)
     : instance_(instance),
-      session_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this), driver),
+      seat_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this)),
+      session_(seat_, driver),
       core_(serial::PlatformPortEntries, ProgramSettingsPlace(), coreSeat_) {
   RegisterWindowClass(instance, &TForm1::WindowProc);
-  const std::wstring title = Wide(WindowTitle());
+  const std::wstring title = wintext::Wide(WindowTitle());
   window_ = CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
   if (!window_) throw std::runtime_error("the window cannot be created");
@@ -117,7 +118,7 @@ HWND TForm1::Control(ControlId id) const {
 void TForm1::CreateControls() {
   HWND box = nullptr;
   for (const ControlRow& row : Controls()) {
-    const std::wstring caption = Wide(row.caption);
+    const std::wstring caption = wintext::Wide(row.caption);
     HWND control = CreateWindowExW(row.exStyle, row.className, caption.c_str(),
                                    WS_CHILD | WS_CLIPSIBLINGS | row.style, 0, 0, 0, 0,
                                    row.inBox ? box : window_,
@@ -266,7 +267,7 @@ void TForm1::SizeToText(ControlId id) {
 
 void TForm1::SetCaption(ControlId id, const std::string& text) {
   HWND label = Control(id);
-  SetWindowTextW(label, Wide(text).c_str());
+  SetWindowTextW(label, wintext::Wide(text).c_str());
   SizeToText(id);
   // A label is drawn on its parent: what a longer text covered must go.
   InvalidateRect(GetParent(label), nullptr, TRUE);
@@ -411,6 +412,8 @@ void TForm1::SetFineTimer(bool on) {
 // A handler's error is the program's own message, with the error icon; the port's open
 // error carries its caption.
 void TForm1::Show(const session::Notice& notice) {
+  // The core's message over a start that waits (CoreSeat): the start's probes go on.
+  if (std::exchange(nextBoxBeside_, false)) return ShowMessageBeside(notice.text);
   switch (notice.kind) {
     case session::NoticeKind::Message:
       return Box(notice.text, kMessageCaption, MB_OK);
@@ -450,7 +453,8 @@ void TForm1::ShowMessageBeside(const std::string& text) {
   if (endingSession_) return;
   if (besideBox_ && WaitForSingleObject(besideBox_, 0) == WAIT_TIMEOUT) return;
   EndBoxBeside();
-  auto request = std::make_unique<BesideBox>(BesideBox{window_, Wide(text), Wide(kMessageCaption)});
+  auto request = std::make_unique<BesideBox>(
+      BesideBox{window_, wintext::Wide(text), wintext::Wide(kMessageCaption)});
   besideBox_ = CreateThread(nullptr, 0, &RunBesideBox, request.get(), 0, &besideBoxThread_);
   if (besideBox_)
     request.release();  // the thread owns it now
@@ -480,7 +484,7 @@ void TForm1::EndBoxBeside() {
 // screen, and nobody is left to answer it.
 void TForm1::Box(const std::string& text, const std::string& caption, UINT type) {
   if (endingSession_) return;
-  MessageBoxW(window_, Wide(text).c_str(), Wide(caption).c_str(), type);
+  MessageBoxW(window_, wintext::Wide(text).c_str(), wintext::Wide(caption).c_str(), type);
 }
 
 // A WM_QUIT that reaches this wait (another program's, or the system's) asks the program
@@ -521,7 +525,7 @@ void TForm1::CloseDone() {
     try {
       SaveSettings();
     } catch (...) {
-      session::ShowCurrentError(*this);
+      session::ShowCurrentError(seat_);
     }
   }
   closeDone_ = true;
@@ -558,7 +562,7 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   try {
     return form->OnMessage(message, wParam, lParam);
   } catch (...) {
-    session::ShowCurrentError(*form);
+    session::ShowCurrentError(form->seat_);
     return 0;
   }
 }

@@ -32,6 +32,8 @@ class TForm1 : public session::Seat {
   HWND Handle() const { return window_; }
   HWND Control(ControlId id) const;
   session::PhoneSession& Session() { return session_; }
+  // The seat everything the window shows goes through (see seat_).
+  session::Seat& NoticeSeat() { return seat_; }
 
   // Shows the window with the keyboard focus on the first control of the tab order.
   void Show(int showCommand);
@@ -86,8 +88,9 @@ class TForm1 : public session::Seat {
   bool AutodetectTicked() const;
   void ShowPortList(const app::PortListView& view);
 
-  // The application core's seat: its messages go beside the window while a start waits
-  // beneath the event that brought them (FormSettings.cpp).
+  // The application core's seat: its messages go on to the session's seat, so a trace
+  // has them as it has the session's; beside the window while a start waits beneath the
+  // event that brought them (FormSettings.cpp).
   struct CoreSeat : session::Seat {
     explicit CoreSeat(TForm1& owner) : form(owner) {}
     void Show(const session::Notice& notice) override;
@@ -107,6 +110,9 @@ class TForm1 : public session::Seat {
   HFONT statusFont_ = nullptr;
   HICON bigIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
+  // Where the session, the application core and the handlers' errors show what they show:
+  // the window itself, or a seat around it that traces first (--trace).
+  session::Seat& seat_;
   session::PhoneSession session_;
   CoreSeat coreSeat_{*this};
   app::AppCore core_;  // settings, port list, placement: the rules both windows share
@@ -120,6 +126,7 @@ class TForm1 : public session::Seat {
   bool insideClose_ = false;
   bool settingsSaved_ = false;
   bool endingSession_ = false;  // Windows is ending the user's session: no boxes
+  bool nextBoxBeside_ = false;  // the core's message now on its way through seat_ goes beside
   HANDLE besideBox_ = nullptr;   // the thread of a box that leaves this thread's loop running
   DWORD besideBoxThread_ = 0;
 };

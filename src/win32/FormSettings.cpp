@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/Placement.h"
+#include "common/WinText.h"
 #include "win32/Dpi.h"
 #include "win32/Form.h"
-#include "win32/Utf16.h"
 
 namespace win32ui {
 namespace {
@@ -62,11 +62,17 @@ POINT FramePosition(HWND window) {
 
 // A start waiting for the phone lies beneath a click on the detection box: its probes go
 // on while the box is up. At close the session has let go, and the box is an ordinary one.
+// Either way the message passes the session's seat first, which traces it under --trace,
+// and reaches the window's Show, which takes the flag.
 void TForm1::CoreSeat::Show(const session::Notice& notice) {
-  if (form.session_.Reading().busy && !form.closing_)
-    form.ShowMessageBeside(notice.text);
-  else
-    form.Show(notice);
+  form.nextBoxBeside_ = form.session_.Reading().busy && !form.closing_;
+  try {
+    form.seat_.Show(notice);
+  } catch (...) {
+    form.nextBoxBeside_ = false;
+    throw;
+  }
+  form.nextBoxBeside_ = false;
 }
 
 void TForm1::FormCreate() {
@@ -97,7 +103,7 @@ void TForm1::ShowPortList(const app::PortListView& view) {
   HWND list = Control(kCmbCOMPort);
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
   for (const std::string& entry : view.entries)
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wintext::Wide(entry).c_str()));
   SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(view.selected), 0);
 }
 

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "common/CurrentError.h"
+#include "common/WinText.h"
 #include "trace/WindowTrace.h"
 #include "win32/Form.h"
 #include "win32/MessagePump.h"
 #include "win32/SystemLibrary.h"
-#include "win32/Utf16.h"
 
 namespace {
 
 // An error that escapes start-up or the message loop is shown before the program ends.
 void ShowEscapedError() noexcept {
-  const std::wstring text = win32ui::Wide(CurrentErrorText());
+  const std::wstring text = wintext::Wide(CurrentErrorText());
   MessageBoxW(nullptr, text.c_str(), L"phone-contrast", MB_OK | MB_ICONERROR);
 }
 
@@ -33,7 +33,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     try {
       form.FormCreate();
     } catch (...) {
-      session::ShowCurrentError(form);  // as from any other handler: the program goes on
+      // As from any other handler: shown (and traced), and the program goes on.
+      session::ShowCurrentError(form.NoticeSeat());
     }
     form.Show(showCommand);
     win32ui::RunMessageLoop(form.Handle());

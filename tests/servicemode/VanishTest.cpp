@@ -64,9 +64,10 @@ class VanishTest : public ::testing::Test {
   void Open(PhoneConfig config) {
     phone = std::make_unique<VirtualPhone>(std::move(config));
     const std::string entry = phone->DevicePath() + ": virtual phone";
-    form = std::make_unique<TForm1>(
-        watched, app::Host{[entry] { return std::vector<std::string>{entry}; },
-                  {dir_.filePath("phone-contrast.INI").toStdString()}});
+    form = std::make_unique<TForm1>(FormParts{
+        .driver = &watched,
+        .host = app::Host{[entry] { return std::vector<std::string>{entry}; },
+                          {dir_.filePath("phone-contrast.INI").toStdString()}}});
     form->ShowNoticesIn(&boxes);
     form->FormCreate();
     form->cmbCOMPort->setCurrentIndex(0);

@@ -80,7 +80,7 @@ TEST(WindowTrace, TheSessionsStatusAndBoxesAreTracedOnce) {
     trace::WindowTrace trace(argc, argv, "phone-contrast");
     const app::Host host{[] { return std::vector<std::string>{}; },
                          {dir.filePath("phone-contrast.INI").toStdString()}};
-    TForm1 form(trace.Driver(), host);
+    TForm1 form({.trace = &trace.Driver(), .host = host});
     form.Session().cmdStartBootClick(dir.filePath("no-such-port").toStdString());
     form.Session().cmdStartBootClick(phone.DevicePath());
     form.Session().cmdExitServicemodeClick();

@@ -152,6 +152,14 @@ std::string ClassOf(HWND window) {
   return name;
 }
 
+std::vector<std::string> TraceRecords(const std::string& trace, const std::string& event) {
+  std::vector<std::string> records;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("\"event\":\"" + event + "\"") != std::string::npos) records.push_back(line);
+  return records;
+}
+
 std::wstring ProgramPath() {
   const std::string given = windows_test::Environment("PC_PROGRAM");
   if (!given.empty()) return windows_test::Wide(given);
@@ -185,15 +193,18 @@ ProgramUnderTest::~ProgramUnderTest() {
   RemoveFolder(folder_);
 }
 
-bool ProgramUnderTest::Launch() {
+bool ProgramUnderTest::Launch(const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring commandLine = L"\"" + ExePath() + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   return CreateProcessW(ExePath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                         nullptr, folder_.c_str(), &startup, &info_) != 0;
 }
 
-bool ProgramUnderTest::Start() { return Launch() && WaitForWindow() != nullptr; }
+bool ProgramUnderTest::Start(const std::wstring& arguments) {
+  return Launch(arguments) && WaitForWindow() != nullptr;
+}
 
 HWND ProgramUnderTest::Window() const { return FindTopLevel(info_.dwProcessId, win32ui::kWindowClassName); }
 
@@ -252,7 +263,11 @@ bool ProgramUnderTest::WaitForExit(milliseconds limit, DWORD* code) const {
 }
 
 std::optional<std::string> ProgramUnderTest::Settings() const {
-  return ReadFileBytes(folder_ + L"\\phone-contrast.INI");
+  return FileInFolder(L"phone-contrast.INI");
+}
+
+std::optional<std::string> ProgramUnderTest::FileInFolder(const std::wstring& name) const {
+  return ReadFileBytes(folder_ + L"\\" + name);
 }
 
 bool ProgramUnderTest::Visible(win32ui::ControlId id) const {

@@ -47,10 +47,11 @@ class ProgramUnderTest {
   ProgramUnderTest(const ProgramUnderTest&) = delete;
   ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
-  // Starts the program; true once the process runs.
-  bool Launch();
+  // Starts the program with the arguments given (a command line's rest, quoted as
+  // needed); true once the process runs.
+  bool Launch(const std::wstring& arguments = {});
   // Starts it and waits until its window is shown.
-  bool Start();
+  bool Start(const std::wstring& arguments = {});
   // The window once shown (nullptr before).
   HWND Window() const;
   HWND WaitForWindow(milliseconds limit = kPatience);
@@ -76,6 +77,8 @@ class ProgramUnderTest {
   std::wstring ExePath() const { return folder_ + L"\\phone-contrast.exe"; }
   // The settings file beside the copy, as bytes; nothing when there is none.
   std::optional<std::string> Settings() const;
+  // A file in the program's folder, as bytes; nothing when there is none.
+  std::optional<std::string> FileInFolder(const std::wstring& name) const;
 
   // Reading the window's state.
   std::string ControlText(win32ui::ControlId id) const { return Text(Control(id)); }
@@ -95,6 +98,16 @@ class ProgramUnderTest {
   std::wstring folder_;
   PROCESS_INFORMATION info_{};
 };
+
+// A settings file as the program writes it, with the values given.
+inline std::string Ini(const std::string& top, const std::string& left,
+                       const std::string& autodetect, const std::string& port) {
+  return "[Application]\r\nTop=" + top + "\r\nLeft=" + left + "\r\n[COMPort]\r\nAutodetect=" +
+         autodetect + "\r\n[COM Port]\r\nCOMPortNumber=" + port + "\r\n";
+}
+
+// The records of one event in a trace (--trace FILE): its lines that name the event.
+std::vector<std::string> TraceRecords(const std::string& trace, const std::string& event);
 
 // The path of the program the tests start.
 std::wstring ProgramPath();

@@ -19,12 +19,6 @@ using namespace window_test;
 using windows_test::SerialComm;
 using namespace win32ui;
 
-std::string Ini(const std::string& top, const std::string& left, const std::string& autodetect,
-                const std::string& port) {
-  return "[Application]\r\nTop=" + top + "\r\nLeft=" + left + "\r\n[COMPort]\r\nAutodetect=" +
-         autodetect + "\r\n[COM Port]\r\nCOMPortNumber=" + port + "\r\n";
-}
-
 std::string Utf8(const std::wstring& wide) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
@@ -96,6 +90,30 @@ TEST(WindowPortList, OpeningTheListReadsTheDetectedPortsAgain) {
   EXPECT_EQ(program.PortList(), (std::vector<std::string>{"COM1: VCP0", "COM3: Serial0"}));
   EXPECT_EQ(program.ControlText(kCmbCOMPort), "COM3: Serial0") << "the chosen port stays chosen";
   EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+}
+
+// --trace: the core's message is traced as the session's are, before it is shown, and
+// once.
+TEST(WindowTrace, TheCoreMessageAtStartUpIsInTheTrace) {
+  if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "rewrites the machine's port list";
+  const SerialComm ports({});
+  ProgramUnderTest program(Ini("40", "40", "1", "COM1"));
+  ASSERT_TRUE(program.Launch(L"--trace trace.jsonl"));
+  const auto box = program.WaitForBox();
+  ASSERT_TRUE(box) << "no message";
+  EXPECT_TRUE(WaitUntil([&] {
+    return !TraceRecords(program.FileInFolder(L"trace.jsonl").value_or(""), "box").empty();
+  })) << "the box is up, its record is not in the trace";
+  program.Dismiss(*box);
+  ASSERT_TRUE(program.WaitForWindow());
+  program.Close();
+  ASSERT_TRUE(program.WaitForExit());
+
+  const auto records = TraceRecords(program.FileInFolder(L"trace.jsonl").value_or(""), "box");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find(R"("text":"Autodetection of the COM ports was NOT sucessfull and turned off","caption":null)"),
+            std::string::npos)
+      << records[0];
 }
 
 // A few rows of the title bar above the screen are too few: the bar must lie whole on it.

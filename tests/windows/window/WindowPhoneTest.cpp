@@ -392,13 +392,14 @@ TEST_F(WindowWithPhone, QuitInsideAWaitClosesTheSession) {
 }
 
 // Ticking "auto detect" while the start probes: nothing is detected, and the box that
-// says so leaves the probes going.
+// says so leaves the probes going. Traced, it is in the trace as any other box.
 TEST_F(WindowWithPhone, NothingDetectedWhileProbingLeavesTheProbesGoing) {
   if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "rewrites the machine's port list";
   const windows_test::SerialComm ports({});
   NewPhone("");
   ProgramUnderTest program(Settings(com));
-  StartWindow(program);
+  ASSERT_TRUE(program.Start(L"--trace trace.jsonl"));
+  ASSERT_EQ(program.ControlText(kCmbCOMPort), com);
   program.Click(kCmdStartBoot);
   ASSERT_TRUE(phone.Order("wait-probes 3"));
   program.Click(kChkAutoDetect);
@@ -413,6 +414,11 @@ TEST_F(WindowWithPhone, NothingDetectedWhileProbingLeavesTheProbesGoing) {
   program.Click(kCmdStop);
   ASSERT_TRUE(WaitUntil([&] { return program.Enabled(kCmdStartBoot); }));
   EXPECT_EQ(Ask("frames"), "");
+  const auto records = TraceRecords(program.FileInFolder(L"trace.jsonl").value_or(""), "box");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_NE(records[0].find(R"("text":"Autodetection of the COM ports was NOT sucessfull and turned off")"),
+            std::string::npos)
+      << records[0];
 }
 
 }  // namespace

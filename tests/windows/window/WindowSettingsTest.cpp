@@ -16,12 +16,6 @@ using namespace window_test;
 using windows_test::SerialComm;
 using namespace win32ui;
 
-std::string Ini(const std::string& top, const std::string& left, const std::string& autodetect,
-                const std::string& port) {
-  return "[Application]\r\nTop=" + top + "\r\nLeft=" + left + "\r\n[COMPort]\r\nAutodetect=" +
-         autodetect + "\r\n[COM Port]\r\nCOMPortNumber=" + port + "\r\n";
-}
-
 RECT Frame(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
