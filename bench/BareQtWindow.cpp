@@ -12,24 +12,13 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "qt/TForm1.h"  // SetCaption, the labels' sizing
+#include "qt/TForm1.h"  // SetCaption and WindowFont, as the window uses them
 
 // The icons live in pc_qt's resources, as for the window.
 static void LoadAppResources() { Q_INIT_RESOURCE(resources); }
 
 namespace bench {
 namespace {
-
-// The window's font, as src/qt/TForm1.cpp chooses it.
-QFont WindowFont(int pixelSize) {
-  QFont font;
-  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                    "Arial", "Helvetica", "DejaVu Sans"});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  font.setWeight(QFont::Normal);
-  return font;
-}
 
 QLabel* Label(QWidget* parent, int left, int top, int height, const QString& caption) {
   auto* label = new QLabel(parent);

@@ -46,18 +46,6 @@ auto Guarded(session::Seat& seat, Handler handler) {
   };
 }
 
-// The window was drawn for an 8-point bitmap sans font; on machines without it the
-// nearest metric-alike sans serif fonts keep the captions inside their fixed places.
-QFont WindowFont(int pixelSize) {
-  QFont font;
-  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
-                    "Arial", "Helvetica", "DejaVu Sans"});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixelSize);
-  font.setWeight(QFont::Normal);
-  return font;
-}
-
 QIcon AppIcon() {
   LoadAppResources();
   QIcon icon;
@@ -91,6 +79,18 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry
 }
 
 }  // namespace
+
+// The window was drawn for an 8-point bitmap sans font; on machines without it the
+// nearest metric-alike sans serif fonts keep the captions inside their fixed places.
+QFont WindowFont(int pixelSize) {
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo",
+                    "Arial", "Helvetica", "DejaVu Sans"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setWeight(QFont::Normal);
+  return font;
+}
 
 void SetCaption(QLabel* label, const QString& text) {
   label->setText(text);

@@ -3,6 +3,7 @@
 // the user's events to it under the window's handler names; it holds no protocol logic.
 // Controls are public members with the names the rest of the program acts on; each is
 // also the widget's objectName, so tests and accessibility tools find them.
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -134,3 +135,5 @@ class TForm1 : public QWidget, public session::Seat {
 
 // Sets a label's caption and sizes the label to the text on one line.
 void SetCaption(QLabel* label, const QString& text);
+// The window's font at the given pixel size.
+QFont WindowFont(int pixelSize);
