@@ -20,4 +20,9 @@ std::string HoldersText(const std::vector<PortHolder>& holders) {
   return text;
 }
 
+bool SameDevice(const DeviceIdentity& asked, const DeviceIdentity& open) {
+  if (asked.device != open.device) return false;
+  return !asked.pseudoTerminal || asked.fileSystem == open.fileSystem;
+}
+
 }  // namespace serial

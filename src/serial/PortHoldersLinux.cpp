@@ -2,6 +2,7 @@
 // as links to them.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +31,15 @@ std::optional<std::string> LinkText(const std::string& path) {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+// Unix98 pseudo-terminal slaves (/dev/pts/N) have the majors 136 to 143.
+DeviceIdentity IdentityOf(const struct stat& st) {
+  const unsigned int kind = major(st.st_rdev);
+  return {static_cast<unsigned long long>(st.st_rdev), static_cast<unsigned long long>(st.st_dev),
+          kind >= 136 && kind <= 143};
+}
+
 // Whether the process has the device open, other than through skipFd.
-bool HoldsDevice(long pid, dev_t device, int skipFd) {
+bool HoldsDevice(long pid, const DeviceIdentity& device, int skipFd) {
   const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;  // gone, or not ours to look into
@@ -45,7 +53,8 @@ bool HoldsDevice(long pid, dev_t device, int skipFd) {
     const std::optional<std::string> target = LinkText(link);
     if (!target || target->rfind("/dev/", 0) != 0) continue;
     struct stat st {};
-    if (::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
+    if (::stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+        SameDevice(device, IdentityOf(st))) {
       holds = true;
       break;
     }
@@ -66,13 +75,14 @@ std::string ProgramName(long pid) {
 std::vector<PortHolder> FindPortHolders(const std::string& devicePath, int ownFd) {
   struct stat device {};
   if (::stat(devicePath.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return {};
+  const DeviceIdentity asked = IdentityOf(device);
   const long self = ::getpid();
   std::vector<PortHolder> holders;
   DIR* proc = ::opendir("/proc");
   if (!proc) return holders;
   while (const dirent* entry = ::readdir(proc)) {
     const std::optional<long> pid = Number(entry->d_name);
-    if (!pid || !HoldsDevice(*pid, device.st_rdev, *pid == self ? ownFd : -1)) continue;
+    if (!pid || !HoldsDevice(*pid, asked, *pid == self ? ownFd : -1)) continue;
     holders.push_back({*pid, ProgramName(*pid)});
   }
   ::closedir(proc);

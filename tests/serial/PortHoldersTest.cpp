@@ -34,6 +34,27 @@ TEST(HoldersTextTest, NamesEachProgramWithItsProcess) {
   for (const auto& c : cases) EXPECT_EQ(serial::HoldersText(c.holders), c.text) << c.name;
 }
 
+// The host's /dev/pts/0 and a container's /dev/pts/0 share a device number but not a
+// devpts mount; two nodes of one UART share the number, whatever file system they sit on.
+TEST(SameDeviceTest, PseudoTerminalsMustShareTheirMount) {
+  const serial::DeviceIdentity hostPts0{0x8800, 0x19, true};
+  const serial::DeviceIdentity uart{0x440, 0x5, false};
+  const struct {
+    const char* what;
+    serial::DeviceIdentity asked;
+    serial::DeviceIdentity open;
+    bool same;
+  } cases[] = {
+      {"the same terminal", hostPts0, {0x8800, 0x19, true}, true},
+      {"the same number in another devpts", hostPts0, {0x8800, 0x2A, true}, false},
+      {"another terminal of the same devpts", hostPts0, {0x8801, 0x19, true}, false},
+      {"a UART through its own node", uart, {0x440, 0x5, false}, true},
+      {"a UART through a node on another file system", uart, {0x440, 0x31, false}, true},
+      {"another UART", uart, {0x441, 0x5, false}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serial::SameDevice(c.asked, c.open), c.same) << c.what;
+}
+
 TEST(HoldersInOpenMessageTest, SecondLineOnlyWhenTheDriverKnowsTheHolders) {
   const struct {
     std::string holders;
