@@ -12,16 +12,16 @@
 #include "cli/PhoneRun.h"
 #include "cli/PortChoice.h"
 #include "cli/PortDetails.h"
+#include "backup/BlockArchive.h"
 #include "cli/Report.h"
+#include "protocol/ModelProfile.h"
+#include "settings/SettingsPlatform.h"
 #include "Version.h"
 #include "serial/PortList.h"
 #include "trace/TraceFile.h"
 
 namespace cli {
 namespace {
-
-// The session's status while a save writes the block.
-constexpr const char* kWritingStatus = "writing Data";
 
 std::vector<std::string> DetectedPorts() {
   std::vector<std::string> entries;
@@ -59,13 +59,15 @@ std::string CommandName(Command command) {
       return "set";
     case Command::Adjust:
       return "adjust";
+    case Command::Restore:
+      return "restore";
   }
   return "";
 }
 
 // The command a word names, or empty.
 std::string CommandNamed(const std::string& word) {
-  for (Command command : {Command::Ports, Command::Info, Command::Set, Command::Adjust})
+  for (Command command : {Command::Ports, Command::Info, Command::Set, Command::Adjust, Command::Restore})
     if (CommandName(command) == word) return word;
   return "";
 }
@@ -100,6 +102,7 @@ RunResult PhoneResult(const char* command, PhoneRun& run) {
   }
   if (reading.block) result.block = *reading.block;
   if (reading.contrastSent) result.shown = *reading.contrastSent;
+  result.save = reading.lastSave;
   return result;
 }
 
@@ -132,7 +135,6 @@ CommandResult Set(const Options& options, const std::string& port, Streams strea
                    trace::TraceFile* trace) {
   PhoneRun run(options, port, streams.err, trace);
   std::optional<Verdict> refused;
-  bool saved = false;
   if (run.Start()) {
     auto& session = run.Session();
     const int maximum = session.State().sliderMaximum;
@@ -147,14 +149,52 @@ CommandResult Set(const Options& options, const std::string& port, Streams strea
       // The slider's way: the position, then the timer's tick sends it.
       session.selContrastChange(options.value);
       session.SetContrastTimerTimer();
-      if (options.save && !run.MustStop()) saved = session.SaveDisplaySettings();
+      if (options.save && !run.MustStop()) session.SaveDisplaySettings();
     }
   }
-  Verdict verdict = run.Finish(/*blockNeeded=*/options.save, options.save, saved);
+  Verdict verdict = run.Finish(/*blockNeeded=*/options.save, options.save);
   if (verdict.exitCode == kSuccess && refused) verdict = *refused;
   RunResult result = PhoneResult("set", run);
-  result.saved = saved;
-  const std::string text = SetText({port, run.Session().Reading().model, options.value, saved});
+  const std::string text =
+      SetText({port, run.Session().Reading().model, options.value, result.save});
+  return Conclude(options, result, verdict, run.Interrupts().Caught(), text, streams);
+}
+
+// Writes a kept block back, only into a phone that sends the model it was read from.
+CommandResult Restore(const Options& options, const std::string& port, Streams streams,
+                      trace::TraceFile* trace) {
+  const settings::FileContents file = settings::ReadFileBytes(options.file);
+  const auto kept = file.state == settings::FileContents::State::Read
+                        ? backup::ParseBlockFile(file.bytes)
+                        : std::nullopt;
+  if (!kept)
+    return Refuse(options.json, "restore", kUsage,
+                  (file.state == settings::FileContents::State::Read
+                       ? options.file + " is no kept display block"
+                       : "cannot read " + options.file) +
+                      "; give a .block file from the folder of the kept blocks",
+                  streams);
+  PhoneRun run(options, port, streams.err, trace);
+  std::optional<Verdict> refused;
+  if (run.Start()) {
+    auto& session = run.Session();
+    const session::PhoneReading reading = session.Reading();
+    if (!reading.modelKnown || reading.rawModel != kept->model) {
+      const std::string phone =
+          reading.modelKnown ? "'" + Latin1ToUtf8(reading.model) + "'" : "no model";
+      refused = Verdict{kUsage, "not restored: " + options.file + " was read from a phone that "
+                                "said '" + Latin1ToUtf8(protocol::PrintableText(kept->model)) +
+                                "', this phone says " + phone + "; nothing written"};
+    } else if (reading.block && !run.MustStop()) {
+      session.RestoreDisplaySettings(kept->block);
+    }
+  }
+  Verdict verdict = run.Finish(/*blockNeeded=*/true, /*saveAsked=*/true);
+  if (verdict.exitCode == kSuccess && refused) verdict = *refused;
+  RunResult result = PhoneResult("restore", run);
+  const std::string text = PrintableModel(run.Session().Reading().model) + " on " + port +
+                           ": display block " + BlockHex(kept->block, " ") +
+                           " restored (read back from the phone)\n";
   return Conclude(options, result, verdict, run.Interrupts().Caught(), text, streams);
 }
 
@@ -171,7 +211,6 @@ std::string ContrastBar(const session::WindowState& state) {
 CommandResult Adjust(const Options& options, const std::string& port, Streams streams,
                    trace::TraceFile* trace) {
   PhoneRun run(options, port, streams.err, trace);
-  bool saveBegun = false;
   if (run.Start()) {
     auto& session = run.Session();
     RawKeyboard keyboard;  // the terminal is put back when this goes, however the run ends
@@ -188,8 +227,7 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
       }
     } release{seat};
     seat.ShowMessagesAtOnce(true);
-    seat.WatchState([&run, &saveBegun](const session::WindowState& state) {
-      if (state.status == kWritingStatus) saveBegun = true;
+    seat.WatchState([&run](const session::WindowState& state) {
       if (state.sliderEnabled) run.Status().InPlace(ContrastBar(state));
     });
     seat.TakeKeys(&keyboard, [&session](const KeyPress& key) {
@@ -218,7 +256,6 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
   }
   const Verdict verdict = run.Finish(/*blockNeeded=*/false);
   RunResult result = PhoneResult("adjust", run);
-  result.saved = saveBegun && !run.Seat().FirstPortFailure();
   const AdjustReport report{port, run.Session().Reading().model, result.shown,
                             result.block ? std::optional<int>((*result.block)[0]) : std::nullopt};
   // Also after an interrupt: what the display shows and what the phone stores now.
@@ -256,6 +293,9 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
       break;
     case Command::Adjust:
       result = Adjust(options, *port, streams, trace.get());
+      break;
+    case Command::Restore:
+      result = Restore(options, *port, streams, trace.get());
       break;
   }
   if (trace) trace->Write("end", {{"exitCode", result.exitCode}});

@@ -3,6 +3,7 @@
 // closed terminal) and a sleep that they cut short. ConsolePosix.cpp and ConsoleWin32.cpp
 // hold the OS's side. One Console lives at a time: it owns how the process takes these
 // interrupts while it lives, and gives that back when it goes.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ class Console {
   // Takes note of an interrupt that came meanwhile, without waiting. True when one came
   // since the last look.
   bool Poll();
+  // What the serial driver's reads wake on once an interrupt has come (SerialDriver's
+  // WakeReadsOn); -1 where reads cannot be woken.
+  std::intptr_t ReadWake() const;
   // The first interrupt, if one came.
   const std::optional<Interrupt>& Caught() const { return caught_; }
 

@@ -20,6 +20,9 @@ namespace {
 // The write end of the self-pipe: all a signal handler may safely do is write a byte. It
 // is process-wide because signal dispositions are.
 int signalPipeWrite = -1;
+// A second pipe that the same handler writes and nobody reads: once readable it stays
+// so, and the serial driver's reads end at once instead of running out their time-outs.
+int wakePipeWrite = -1;
 
 constexpr std::array<int, 3> kCaught{SIGINT, SIGTERM, SIGHUP};
 
@@ -27,6 +30,7 @@ void OnSignal(int number) {
   const int saved = errno;
   const auto byte = static_cast<unsigned char>(number);
   [[maybe_unused]] const auto ignored = ::write(signalPipeWrite, &byte, 1);
+  [[maybe_unused]] const auto ignoredWake = ::write(wakePipeWrite, &byte, 1);
   errno = saved;
 }
 
@@ -52,6 +56,7 @@ int PollTimeout(protocol::Clock::time_point deadline) {
 
 struct Console::Os {
   int pipeRead = -1;
+  int wakeRead = -1;
   std::array<struct sigaction, kCaught.size()> previous{};
   struct sigaction previousPipe {};
   bool inputGone = false;  // standard input hung up: polling it would return at once forever
@@ -64,6 +69,15 @@ Console::Console() : os_(std::make_unique<Os>()) {
     throw std::runtime_error("cannot make the pipe that signals end sleeps on");
   os_->pipeRead = fds[0];
   signalPipeWrite = fds[1];
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    signalPipeWrite = -1;
+    throw std::runtime_error("cannot make the pipe that signals end reads on");
+  }
+  os_->wakeRead = wake[0];
+  wakePipeWrite = wake[1];
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -82,7 +96,10 @@ Console::~Console() {
   ::sigaction(SIGPIPE, &os_->previousPipe, nullptr);
   ::close(signalPipeWrite);
   ::close(os_->pipeRead);
+  ::close(wakePipeWrite);
+  ::close(os_->wakeRead);
   signalPipeWrite = -1;
+  wakePipeWrite = -1;
 }
 
 bool Console::Poll() {
@@ -113,6 +130,8 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
     os_->inputGone = true;  // hung up or closed: no key will come any more
   }
 }
+
+std::intptr_t Console::ReadWake() const { return os_->wakeRead; }
 
 bool Console::ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 bool Console::InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }

@@ -152,6 +152,10 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
   }
 }
 
+// ReadFile under COMMTIMEOUTS cannot be woken from the console handler's thread without
+// cancelling the I/O, which would lose the bytes of the read: a read ends at its time-out.
+std::intptr_t Console::ReadWake() const { return -1; }
+
 bool Console::ErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 bool Console::InputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 

@@ -15,6 +15,12 @@ enum ExitCode : int {
   // An interrupt came while "set --save" wrote the block, and the write went through: the
   // phone stores the value. A script must not take this run for one that saved nothing.
   kSavedThenInterrupted = 7,
+  // set --save or restore: the block read back from the phone is not what was written (or
+  // nothing was written): the phone keeps what it had, or holds what the error line says.
+  kNotSaved = 8,
+  // The block went out whole, but the line failed before it could be read back: the phone
+  // may hold either block. Read it with "info" before anything else.
+  kSaveUnconfirmed = 9,
 };
 
 // Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
@@ -32,6 +38,8 @@ inline constexpr const char* kExitCodeHelp =
     "  5    boot refused: the phone did not take the boot block (error starting servicemode)\n"
     "  6    display settings not read whole: nothing shown, nothing written\n"
     "  7    interrupted while saving, after the value was written: the phone stores it\n"
+    "  8    not saved: the phone did not take the block, or holds something else (read back)\n"
+    "  9    save unconfirmed: the block went out, but it could not be read back\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
 
 // ports opens no port: only these can end it.

@@ -74,6 +74,8 @@ std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
   }
   if (dynamic_cast<const CLI::RequiredError*>(&error) && name == "set")
     return "set needs the VALUE to show, such as 42 or 0x2A";
+  if (dynamic_cast<const CLI::RequiredError*>(&error) && name == "restore")
+    return "restore needs the FILE of a kept display block";
   return error.what();
 }
 
@@ -122,6 +124,16 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   AddPhoneOptions(*adjust, options, waitText);
   adjust->callback([&] { options.command = Command::Adjust; });
 
+  CLI::App* restore = app.add_subcommand(
+      "restore", "Write a kept display block back into the phone: FILE is one of the copies "
+                 "kept of every block read (README, \"Kept display blocks\"). Only into a phone "
+                 "of the model it was read from; confirmed by reading the block back");
+  restore->add_option("FILE", options.file, "The kept block, a .block file")
+      ->required()
+      ->type_name("");
+  AddPhoneOptions(*restore, options, waitText);
+  restore->callback([&] { options.command = Command::Restore; });
+
   ParsedArguments parsed;
   try {
     app.parse(argc, argv);
@@ -139,7 +151,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       const std::string problem = given.empty()       ? "a command is needed"
                                   : given[0] == '-' ? "unknown option '" + given + "'"
                                                     : "unknown command '" + given + "'";
-      parsed.problem = problem + "; the commands are ports, info, set and adjust, see "
+      parsed.problem = problem + "; the commands are ports, info, set, adjust and restore, see "
                                  "phone-contrast-cli --help";
       return parsed;
     }

@@ -5,7 +5,7 @@
 
 namespace cli {
 
-enum class Command { Ports, Info, Set, Adjust };
+enum class Command { Ports, Info, Set, Adjust, Restore };
 
 struct Options {
   Command command = Command::Info;
@@ -14,6 +14,7 @@ struct Options {
   bool json = false;                 // --json
   int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
   bool save = false;                 // set --save
+  std::string file;                  // restore FILE: a kept display block
   std::optional<std::string> trace;  // --trace FILE
   bool quiet = false;                // --quiet: no status lines
   bool verbose = false;              // --verbose: every exchange on standard error too

@@ -32,7 +32,15 @@ PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, 
       session_(traceSeat_ ? static_cast<session::Seat&>(*traceSeat_) : seat_,
                traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver()) {
   seat_.Attach(session_);
+  session_.KeepBlocksWith(&archive_);
+  Driver().WakeReadsOn(console_.ReadWake());
   session_.FormCreate();
+}
+
+PhoneRun::~PhoneRun() { Driver().WakeReadsOn(-1); }
+
+serial::SerialDriver& PhoneRun::Driver() {
+  return traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver();
 }
 
 bool PhoneRun::Start() {
@@ -49,7 +57,7 @@ bool PhoneRun::MustStop() {
   return console_.Caught() || session_.Reading().closeRequested || seat_.FirstPortFailure();
 }
 
-Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
+Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   // Nothing runs at this level, so the close is normally done when FormClose returns;
   // were anything still unwinding, events are dispatched until it is.
   if (!session_.Reading().closed) session_.FormClose();
@@ -69,7 +77,7 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked, bool saved) {
   facts.blockNeeded = blockNeeded;
   facts.blockReadWhole = session_.Reading().block.has_value();
   facts.saveAsked = saveAsked;
-  facts.saved = saved;
+  facts.save = session_.Reading().lastSave;
   return Judge(facts);
 }
 

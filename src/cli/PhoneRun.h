@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "backup/BlockArchive.h"
 #include "cli/CliSeat.h"
 #include "cli/Console.h"
 #include "cli/Options.h"
@@ -25,15 +26,17 @@ class PhoneRun {
   PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace);
   PhoneRun(const PhoneRun&) = delete;
   PhoneRun& operator=(const PhoneRun&) = delete;
+  ~PhoneRun();
 
   // Brings the phone into service mode; true when it is there, identified, and no
   // interrupt or port failure came on the way.
   bool Start();
   // Whatever happened, the phone leaves service mode (the exit frame, once service mode
   // was reached) and the port is closed. Then the verdict on the run; blockNeeded when the
-  // command shows or saves the display block; saveAsked for set --save, saved when its
+  // command shows or saves the display block; saveAsked for set --save and restore (how
+  // the save ended comes from the session).
   // block went out to the phone.
-  Verdict Finish(bool blockNeeded, bool saveAsked = false, bool saved = false);
+  Verdict Finish(bool blockNeeded, bool saveAsked = false);
   // An interrupt or a port failure since the start: the command stops where it is.
   bool MustStop();
 
@@ -44,6 +47,8 @@ class PhoneRun {
   const std::string& Port() const { return port_; }
 
  private:
+  serial::SerialDriver& Driver();
+
   Options options_;
   std::string port_;
   Console console_;
@@ -53,6 +58,7 @@ class PhoneRun {
   std::unique_ptr<trace::TracingDriver> traceDriver_;
   CliSeat seat_;
   std::unique_ptr<trace::TracingSeat> traceSeat_;
+  backup::BlockArchive archive_;   // every block the session proves is kept here first
   session::PhoneSession session_;  // last: it goes first, while its seat still exists
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ExitCodes.h"
+#include "protocol/ModelProfile.h"
 #include "serial/PortText.h"
 
 namespace cli {
@@ -17,21 +18,13 @@ std::string Dump(const json& object) {
   return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+}  // namespace
+
 // For a terminal: control characters in the model (it may hold a 00 between letters) are
 // shown as \xNN instead of moving the cursor.
 std::string PrintableModel(const std::string& model) {
   if (model.empty()) return "(none)";
-  std::string text;
-  for (unsigned char c : model) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      text += escaped;
-    } else {
-      text += Latin1ToUtf8(std::string(1, static_cast<char>(c)));
-    }
-  }
-  return text;
+  return Latin1ToUtf8(protocol::PrintableText(model));
 }
 
 std::string BlockHex(const protocol::DisplayBlock& block, const char* separator) {
@@ -44,6 +37,8 @@ std::string BlockHex(const protocol::DisplayBlock& block, const char* separator)
   }
   return text;
 }
+
+namespace {
 
 json OrNull(const std::optional<int>& value) { return value ? json(*value) : json(nullptr); }
 json HexOrNull(const std::optional<int>& value) { return value ? json(Hex(*value)) : json(nullptr); }
@@ -93,6 +88,10 @@ std::string ErrorKind(int exitCode) {
       return "blockNotRead";
     case kSavedThenInterrupted:
       return "interruptedAfterSave";
+    case kNotSaved:
+      return "notSaved";
+    case kSaveUnconfirmed:
+      return "saveUnconfirmed";
   }
   return exitCode > 128 ? "interrupted" : "failure";
 }
@@ -108,7 +107,10 @@ std::string InfoText(const PhoneReport& phone) {
 
 std::string SetText(const SetReport& set) {
   return PrintableModel(set.model) + " on " + set.port + ": contrast " + DecimalAndHex(set.contrast) +
-         (set.saved ? ", saved\n" : ", shown until the phone is switched off (not saved)\n");
+         (!set.save ? ", shown until the phone is switched off (not saved)\n"
+          : set.save->result == session::SaveResult::Saved
+              ? ", saved (read back from the phone)\n"
+              : ", shown; " + session::SaveStatusText(*set.save) + "\n");
 }
 
 std::string AdjustText(const AdjustReport& adjust) {
@@ -155,6 +157,17 @@ std::string PortsJson(const std::vector<std::string>& entries, const std::vector
                {"ports", ports}});
 }
 
+// null when no save ran; else its result, its reason and the status line's words.
+json SaveJson(const std::optional<session::SaveOutcome>& save) {
+  if (!save) return nullptr;
+  const std::string reason = session::SaveReasonName(save->reason);
+  return {{"result", session::SaveResultName(save->result)},
+          {"reason", reason.empty() ? json(nullptr) : json(reason)},
+          {"written", BlockHex(save->written, "")},
+          {"holds", save->holds ? json(BlockHex(*save->holds, "")) : json(nullptr)},
+          {"message", session::SaveStatusText(*save)}};
+}
+
 std::string JsonResult(const RunResult& result) {
   const auto text = [](const std::optional<std::string>& value) {
     return value ? json(Latin1ToUtf8(*value)) : json(nullptr);
@@ -182,7 +195,8 @@ std::string JsonResult(const RunResult& result) {
                {"stored", OrNull(stored)},
                {"storedHex", HexOrNull(stored)},
                {"block", result.block ? json(BlockHex(*result.block, "")) : json(nullptr)},
-               {"saved", result.saved},
+               {"saved", result.save && result.save->result == session::SaveResult::Saved},
+               {"save", SaveJson(result.save)},
                {"interrupt", text(result.interrupt)},
                {"error", error}});
 }

@@ -8,11 +8,12 @@
 
 #include "cli/PortDetails.h"
 #include "protocol/Frames.h"
+#include "session/SaveOutcome.h"
 
 namespace cli {
 
 // Raised whenever a field of the JSON output changes its name or meaning.
-inline constexpr int kJsonSchemaVersion = 1;
+inline constexpr int kJsonSchemaVersion = 2;
 
 // info: the phone as the start found it.
 struct PhoneReport {
@@ -25,12 +26,12 @@ struct PhoneReport {
 };
 std::string InfoText(const PhoneReport& phone);
 
-// set: the value shown, and whether it was saved.
+// set: the value shown, and how a save ended (none: no save was asked).
 struct SetReport {
   std::string port;
   std::string model;
   int contrast = 0;
-  bool saved = false;
+  std::optional<session::SaveOutcome> save;
 };
 std::string SetText(const SetReport& set);
 
@@ -59,7 +60,9 @@ struct RunResult {
   std::optional<std::string> highCaption;
   std::optional<int> shown;                     // the contrast the display showed last
   std::optional<protocol::DisplayBlock> block;  // read whole from the phone; byte 0 stored
-  bool saved = false;                           // this run wrote the block into the phone
+  // How the run's last save ended; saved only when the block read back equals what was
+  // written.
+  std::optional<session::SaveOutcome> save;
   std::optional<std::string> interrupt;         // "SIGINT", ...
   int exitCode = 0;
   std::string error;  // the error line without the tool's name; empty on success
@@ -68,6 +71,11 @@ std::string JsonResult(const RunResult& result);
 
 // What an exit code means, in one word, as the JSON error object names it.
 std::string ErrorKind(int exitCode);
+
+// The phone's model text for a person: control characters escaped, "(none)" when empty.
+std::string PrintableModel(const std::string& model);
+// The ten bytes in hex, upper case, with the separator between them.
+std::string BlockHex(const protocol::DisplayBlock& block, const char* separator);
 
 // "42 (0x2A)".
 std::string DecimalAndHex(int value);

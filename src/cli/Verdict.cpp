@@ -73,6 +73,26 @@ Verdict PortVerdict(const RunFacts& facts, const SessionMessage& failure) {
                           "; check the cable and the adapter, then run again"};
 }
 
+// A save that did not end with the block read back equal: what the phone holds now, and
+// what to do about it.
+Verdict SaveVerdict(const session::SaveOutcome& save) {
+  using session::SaveReason;
+  const std::string text = session::SaveStatusText(save);
+  switch (save.reason) {
+    case SaveReason::NotReadBack:
+      return {kSaveUnconfirmed, "save unconfirmed: the block went out but could not be read back; "
+                                "run 'phone-contrast-cli info' to see what the phone stores"};
+    case SaveReason::PhoneRestarted:
+      return {save.result == session::SaveResult::Unconfirmed ? kSaveUnconfirmed : kNotSaved,
+              text + ", then run 'phone-contrast-cli info'"};
+    case SaveReason::CopyNotKept:
+      return {kNotSaved, text + "; make the folder of the kept blocks writable, then run again"};
+    default:
+      return {save.result == session::SaveResult::Unconfirmed ? kSaveUnconfirmed : kNotSaved,
+              text + "; switch the phone off, then run again"};
+  }
+}
+
 }  // namespace
 
 std::string ErrorLine(const std::string& text) { return "phone-contrast-cli: " + text; }
@@ -81,9 +101,13 @@ Verdict Judge(const RunFacts& facts) {
   if (facts.interrupt) {
     const std::string by = "interrupted by " + facts.interrupt->name;
     // Whether the phone now stores the value is what the person or script must know.
-    if (facts.saved)
+    if (facts.save && facts.save->result == session::SaveResult::Saved)
       return {kSavedThenInterrupted,
               by + " after the value was saved: the phone stores it; the port is closed"};
+    if (facts.save && facts.save->result == session::SaveResult::Unconfirmed)
+      return {InterruptedExitCode(facts.interrupt->number),
+              by + " after the block went out, before it was read back: the phone may hold "
+                   "either value; run 'phone-contrast-cli info' to see which"};
     if (facts.saveAsked)
       return {InterruptedExitCode(facts.interrupt->number),
               by + " before the value was saved: nothing was written into the phone; the "
@@ -114,6 +138,9 @@ Verdict Judge(const RunFacts& facts) {
       return {kFailure, "the start ended without the phone in service mode" +
                             (facts.firstMessage ? ": " + facts.firstMessage->text : std::string())};
   }
+  if (facts.save && facts.save->result != session::SaveResult::Saved &&
+      facts.save->reason != session::SaveReason::NotRead)
+    return SaveVerdict(*facts.save);
   if (facts.blockNeeded && !facts.blockReadWhole)
     return {kBlockNotRead, "display settings not read whole from the phone, so nothing was "
                            "shown or written; switch the phone off and run again"};

@@ -29,8 +29,8 @@ struct RunFacts {
   std::optional<SessionMessage> firstMessage;  // of any kind
   bool blockNeeded = false;                    // the command shows or saves the block
   bool blockReadWhole = false;
-  bool saveAsked = false;                      // set --save
-  bool saved = false;                          // and the block went out to the phone
+  bool saveAsked = false;                      // set --save, restore
+  std::optional<session::SaveOutcome> save;    // how the save ended, once one ran
 };
 
 struct Verdict {

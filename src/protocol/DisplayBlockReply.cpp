@@ -6,29 +6,29 @@
 
 namespace protocol {
 
-int BlockStart(const ReplyBuffer& reply) {
-  int k = 0;
-  while (k < kReadBlockReplyLength && reply[k] == 0x00) ++k;
-  return k;
+int BlockStart(const ReplyBuffer& reply) { return FirstNonZero(reply, kReadBlockReplyLength); }
+
+BlockAnswer ReadBlockAnswer(const ReplyBuffer& reply, int got) {
+  BlockAnswer result;
+  constexpr int kThroughBlock = 4 + kDisplayBlockSize;  // header, command, the ten bytes
+  const auto answer = WholeAnswer(ReadBlockFrame, reply, got);
+  if (!answer || answer->length < kThroughBlock) return result;
+  const Byte* frame = reply.data() + answer->start;
+  std::copy_n(frame + 4, kDisplayBlockSize, result.block.begin());
+  result.frame.assign(frame, frame + answer->length);
+  // The check byte lies behind the ten block bytes: with none there, the last block byte
+  // would be taken for one, and the answer would check itself by chance.
+  const int payload = answer->length - 3;
+  const bool checked = answer->length > kThroughBlock &&
+                       XorOf(frame + 3, payload - 1) == frame[3 + payload - 1];
+  result.proof = checked ? BlockProof::Checked : BlockProof::Unchecked;
+  return result;
 }
 
-std::optional<DisplayBlock> BlockFromReply(const ReplyBuffer& reply, int bytesRead) {
-  const int k = BlockStart(reply);
-  if (k >= kReadBlockReplyLength) return std::nullopt;
-  constexpr int kThroughBlock = 4 + kDisplayBlockSize;  // header, command, the ten bytes
-  const auto answer = AnswerAt(ReadBlockFrame, reply, bytesRead, k, kThroughBlock);
-  if (!answer || bytesRead < std::min(k + answer->length, kReadBlockReplyLength))
-    return std::nullopt;
-  // An answer that holds the command, the ten bytes and one more byte is laid out as the
-  // frame rule lays out a type-14 frame: that byte checks the payload before it, so a
-  // byte changed on the line is caught. Longer answers carry more than the rule tells.
-  constexpr int kCheckedLength = 3 + 1 + kDisplayBlockSize + 1;
-  if (answer->length == kCheckedLength && k + kCheckedLength <= bytesRead &&
-      XorOf(reply.data() + k + 3, kCheckedLength - 4) != reply[k + kCheckedLength - 1])
-    return std::nullopt;
-  DisplayBlock block{};
-  std::copy_n(reply.begin() + k + 4, kDisplayBlockSize, block.begin());
-  return block;
+std::optional<DisplayBlock> BlockFromReply(const ReplyBuffer& reply, int got) {
+  const BlockAnswer answer = ReadBlockAnswer(reply, got);
+  if (answer.proof != BlockProof::Checked) return std::nullopt;
+  return answer.block;
 }
 
 }  // namespace protocol

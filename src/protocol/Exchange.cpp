@@ -4,19 +4,28 @@
 
 namespace protocol {
 
-serial::Transfer ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
-                               int replyLength, const Wait& wait, const ReadTimeouts& timeouts) {
+Exchanged ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
+                        int replyLength, const Wait& wait, const ReadTimeouts& timeouts) {
   // A cleared buffer keeps a short reply from passing for a good one.
   reply.fill(0);
-  if (port.Send(frame).failed) return {0, true};
+  Exchanged result;
+  const serial::Transfer sent = port.Send(frame);
+  result.sentWhole = !sent.failed && sent.count == static_cast<std::int32_t>(frame.size());
+  result.failed = sent.failed;
+  if (sent.failed) return result;
   wait(Clock::now() + kExchangePause);
-  if (timeouts.beforeRead && !port.SetTimeouts(*timeouts.beforeRead)) return {0, true};
+  if (timeouts.beforeRead && !port.SetTimeouts(*timeouts.beforeRead)) {
+    result.failed = true;
+    return result;
+  }
   replyLength = std::clamp(replyLength, 0, kReplyBufferSize);
   const serial::Transfer got =
       port.Receive(std::span(reply.data(), static_cast<std::size_t>(replyLength)));
-  if (got.failed) return got;
-  if (timeouts.afterRead && !port.SetTimeouts(*timeouts.afterRead)) return {got.count, true};
-  return got;
+  result.count = got.count;
+  result.failed = got.failed;
+  if (got.failed) return result;
+  if (timeouts.afterRead && !port.SetTimeouts(*timeouts.afterRead)) result.failed = true;
+  return result;
 }
 
 bool IsGoodPingAnswer(const ReplyBuffer& reply) {

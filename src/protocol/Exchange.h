@@ -16,12 +16,18 @@ struct ReadTimeouts {
   std::optional<serial::Timeouts> afterRead;   // what stays once the reply has been read
 };
 
+// What an exchange did: the reply's read, and whether the whole frame went out before it
+// (a failed read after a whole write leaves a frame the phone may have acted on).
+struct Exchanged : serial::Transfer {
+  bool sentWhole = false;
+};
+
 // Writes the frame (the port purges first, so no stale reply survives), pauses 100 ms in
 // wait, applies timeouts.beforeRead, reads up to replyLength bytes into reply (cleared
 // first), then applies timeouts.afterRead. Returns how many reply bytes came and whether
 // the port failed. After a failure the rest is skipped: no reply can come, and one message
 // per failed exchange is enough.
-serial::Transfer ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
+Exchanged ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
                                int replyLength, const Wait& wait = SleepUntil,
                                const ReadTimeouts& timeouts = {});
 

@@ -21,6 +21,22 @@ std::string TrimModelText(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+std::string PrintableText(const std::string& text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string printable;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      printable += "\\x";
+      printable += kDigits[code >> 4];
+      printable += kDigits[code & 0x0F];
+    } else {
+      printable += c;
+    }
+  }
+  return printable;
+}
+
 std::string ModelTextFromReply(const ReplyBuffer& reply) {
   std::string text(reinterpret_cast<const char*>(reply.data()) + 4, 12);
   return TrimModelText(text);

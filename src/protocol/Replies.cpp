@@ -12,26 +12,61 @@ constexpr int kHeaderLength = 3;  // type, n, type XOR n
 std::optional<AnswerFrame> AnswerAt(std::span<const Byte> frame, const ReplyBuffer& reply,
                                     int got, int start, int atLeast) {
   got = std::clamp(got, 0, kReplyBufferSize);
-  if (frame.size() < 4 || start < 0 || start + std::max(atLeast, 4) > got) return std::nullopt;
+  if (frame.empty() || start < 0 || start + std::max(atLeast, kHeaderLength) > got)
+    return std::nullopt;
   const Byte type = reply[start];
   const Byte n = reply[start + 1];
-  if (type != frame[0] || reply[start + 2] != (type ^ n) || reply[start + 3] != frame[3])
-    return std::nullopt;
+  if (type != frame[0] || reply[start + 2] != (type ^ n)) return std::nullopt;
   const AnswerFrame answer{start, n + kHeaderLength};
   if (answer.length < atLeast) return std::nullopt;
   return answer;
 }
 
-bool AnswerCameWhole(std::span<const Byte> frame, const ReplyBuffer& reply, int got) {
+int FirstNonZero(const ReplyBuffer& reply, int got) {
+  got = std::clamp(got, 0, kReplyBufferSize);
   int start = 0;
-  while (start < got && start < kReplyBufferSize && reply[start] == 0x00) ++start;
+  while (start < got && reply[start] == 0x00) ++start;
+  return start;
+}
+
+std::optional<AnswerFrame> WholeAnswer(std::span<const Byte> frame, const ReplyBuffer& reply,
+                                       int got) {
+  const auto answer = AnswerAt(frame, reply, got, FirstNonZero(reply, got));
+  if (!answer || answer->start + answer->length > got) return std::nullopt;
+  return answer;
+}
+
+bool AnswerCameWhole(std::span<const Byte> frame, const ReplyBuffer& reply, int got) {
+  return WholeAnswer(frame, reply, got).has_value();
+}
+
+int AnswerBytesOwed(std::span<const Byte> frame, const ReplyBuffer& reply, int got, int asked,
+                    int chunk) {
+  got = std::clamp(got, 0, kReplyBufferSize);
+  const int room = kReplyBufferSize - got;
+  const int start = FirstNonZero(reply, got);
+  if (start == got) return got > 0 && got >= asked ? std::min(chunk, room) : 0;
+  // The header must have come to tell the length; a header cut short is waited for.
+  if (got - start < kHeaderLength)
+    return reply[start] == frame[0] ? std::min(kHeaderLength - (got - start), room) : 0;
   const auto answer = AnswerAt(frame, reply, got, start);
-  return answer && answer->start + answer->length <= got;
+  if (!answer) return 0;
+  return std::clamp(answer->start + answer->length - got, 0, room);
 }
 
 bool IsPhoneInfoAnswer(const ReplyBuffer& reply, int got) {
   return got >= kPhoneInfoReplyLength &&
          AnswerAt(PhoneInfoFrame, reply, got, 0, kPhoneInfoReplyLength).has_value();
+}
+
+bool PhoneRestarted(std::span<const Byte> frame, const ReplyBuffer& reply, int got) {
+  got = std::clamp(got, 0, kReplyBufferSize);
+  if (WholeAnswer(frame, reply, got)) return false;
+  return std::find(reply.begin(), reply.begin() + got, kBootRomAnswer) != reply.begin() + got;
+}
+
+bool BootBlockTaken(std::span<const Byte> window) {
+  return std::find(window.begin(), window.end(), kBootAccepted) != window.end();
 }
 
 }  // namespace protocol

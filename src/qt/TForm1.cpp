@@ -122,6 +122,7 @@ TForm1::TForm1(FormParts parts, QWidget* parent)
       seat_(SessionSeat(parts, *this)),
       session_(seat_, SessionDriver(parts)),
       core_(parts.host ? std::move(*parts.host) : PlatformHost(), seat_) {
+  session_.KeepBlocksWith(&archive_);
   setObjectName("Form1");
   setWindowTitle(QStringLiteral("Phone Contrast ") + QStringLiteral(PHONE_CONTRAST_VERSION));
   setWindowIcon(AppIcon());

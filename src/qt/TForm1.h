@@ -12,6 +12,7 @@
 #include "app/AppCore.h"
 #include "protocol/Pause.h"
 #include "serial/SerialDriver.h"
+#include "backup/BlockArchive.h"
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
 #include "settings/SettingsFile.h"
@@ -123,6 +124,7 @@ class TForm1 : public QWidget, public session::Seat {
   // Where the session, the application core and the handlers' errors show what they show:
   // the window itself, or a seat around it that traces first (--trace).
   session::Seat& seat_;
+  backup::BlockArchive archive_;  // every block the session proves is kept here first
   session::PhoneSession session_;
   protocol::Wait wait_;
   session::Seat* noticesTo_ = nullptr;

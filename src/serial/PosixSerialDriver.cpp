@@ -239,7 +239,8 @@ class NonBlockingWrites {
 
 class PosixDevice : public SerialDevice {
  public:
-  explicit PosixDevice(PortHandle handle) : handle_(std::move(handle)) {}
+  // wake: the driver's descriptor that ends reads early, -1 when none; it outlives us.
+  PosixDevice(PortHandle handle, const int& wake) : handle_(std::move(handle)), wake_(wake) {}
 
   bool GetLineState(LineState& state) override {
     termios t{};
@@ -325,11 +326,16 @@ class PosixDevice : public SerialDevice {
         read = progress.got;
         return true;
       }
-      pollfd p{fd(), POLLIN, 0};
-      const int r = ::poll(&p, 1, PollMs(step.wait));
+      pollfd fds[2] = {{fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
+      pollfd& p = fds[0];
+      const int r = ::poll(fds, wake_ >= 0 ? 2 : 1, PollMs(step.wait));
       if (r < 0) {
         if (errno == EINTR) continue;
         return Fail("poll", errno);
+      }
+      if (wake_ >= 0 && fds[1].revents != 0 && !(p.revents & POLLIN)) {
+        read = progress.got;  // the host must act now: the read ends as a time-out would
+        return true;
       }
       progress.looked = true;
       if (r == 0) continue;
@@ -365,6 +371,7 @@ class PosixDevice : public SerialDevice {
   }
 
   PortHandle handle_;
+  const int& wake_;
   Timeouts timeouts_{};
   std::string lastError_;
 };
@@ -413,11 +420,12 @@ class PosixDriver : public SerialDriver {
     if (flags < 0 || ::fcntl(handle.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
       return Fail("fcntl", errno);
     lastError_.clear();
-    return std::make_unique<PosixDevice>(std::move(handle));
+    return std::make_unique<PosixDevice>(std::move(handle), wake_);
   }
 
   std::string LastError() const override { return lastError_; }
   std::string Holders() const override { return holders_; }
+  void WakeReadsOn(std::intptr_t handle) override { wake_ = static_cast<int>(handle); }
 
  private:
   std::unique_ptr<SerialDevice> Fail(const char* what, int err) {
@@ -434,6 +442,7 @@ class PosixDriver : public SerialDriver {
   std::string path_;  // the device of the Open under way
   std::string lastError_;
   std::string holders_;  // of the last failed Open
+  int wake_ = -1;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // POSIX driver, the Win32 driver and the scripted fake all keep one promise. No OS header
 // may be included here.
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,12 @@ class SerialDriver {
   // PortHolders.h gives them ("minicom (process 1234)"); empty when none was seen. Only
   // a driver whose OS lets a second program open a device looks for them.
   virtual std::string Holders() const { return {}; }
+  // From now on a Read in progress, and every later one, ends as a time-out ends it (with
+  // what came so far) once the OS object given here is signalled: on POSIX a descriptor
+  // that has become readable. A host whose interrupt must not wait for a read (the command
+  // line's Ctrl-C) hands its own; -1 takes it back. A driver that cannot wake a read
+  // ignores it, and the read ends at its time-out.
+  virtual void WakeReadsOn(std::intptr_t handle) { (void)handle; }
 };
 
 // The driver of the platform this program was built for.

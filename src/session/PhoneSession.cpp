@@ -40,7 +40,10 @@ void PhoneSession::FormCreate() {
 
 PhoneReading PhoneSession::Reading() const {
   PhoneReading reading;
-  reading.model = model_;
+  reading.model = PrintableText(model_);
+  reading.rawModel = model_;
+  reading.modelKnown = modelKnown_;
+  reading.lastSave = lastSave_;
   if (settingsBufferValid_) reading.block = settingsBuffer_;
   if (lastContrastSent_ >= 0) reading.contrastSent = lastContrastSent_;
   reading.start = outcome_;
@@ -78,6 +81,7 @@ void PhoneSession::cmdStartBootClick(const std::string& portText) {
   Apply(port_, kServiceLine);
   lastContrastSent_ = -1;
   settingsBufferValid_ = false;
+  lastSave_.reset();
   exitOwed_ = false;
   exitSent_ = false;
   lineDirty_ = false;
@@ -107,9 +111,10 @@ StartOutcome PhoneSession::StartServiceMode() {
   if (port_.Send(BootBlock).failed) return AbandonStart();
   Pause(kBootAnswerPause);
   if (closeRequested_) return EndBoot();
-  std::array<Byte, 1> answer{0x00};  // the probe's answer must not pass for the boot ROM's
-  if (port_.Receive(answer).failed) return AbandonStart();
-  if (answer[0] != kBootAccepted) {
+  bool portFailed = false;
+  const bool taken = AwaitBootAnswer(portFailed);
+  if (portFailed) return AbandonStart();
+  if (!taken) {
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
     port_.Close();
@@ -117,6 +122,8 @@ StartOutcome PhoneSession::StartServiceMode() {
     return StartOutcome::BootRefused;
   }
 
+  // From here on the boot block runs in the phone: every way out lets the phone go.
+  exitOwed_ = true;
   stage_ = StartStage::WaitingForReady;
   SetStatus("boot loaded, reseting phone and wait for boot...");
   Apply(port_, kServiceTimeouts);
@@ -132,8 +139,10 @@ StartOutcome PhoneSession::StartServiceMode() {
   const Identified identified = Identify();
   if (closeRequested_) return EndStartInServiceMode();
   if (identified.portFailed) return AbandonStart();
-  const std::string& model = identified.model;
-  SetStatus("Servicemode ready (" + model + ")");
+  const std::string ready = "Servicemode ready (" +
+                            (identified.known ? PrintableText(identified.model) : "model unknown") +
+                            ")";
+  SetStatus(ready);
   Show(&WindowState::stopShown, false);
   Show(&WindowState::exitShown, true);
   Show(&WindowState::resetShown, true);
@@ -141,6 +150,7 @@ StartOutcome PhoneSession::StartServiceMode() {
   const bool blockPortFailed = ReadBlock();
   if (closeRequested_) return EndStartInServiceMode();
   if (blockPortFailed) return AbandonStart();
+  if (!settingsBufferValid_) SetStatus(ready + ", display settings not read: press reset");
   Show(&WindowState::saveShown, true);
   stage_ = StartStage::ServiceMode;
   serviceModeActive_ = true;
@@ -173,8 +183,21 @@ std::optional<StartOutcome> PhoneSession::WaitForServiceMode() {
   for (Ping ping = Poll(); !ping.ready; ping = Poll()) {
     if (const auto ended = BootFailedOrEnded(ping.portFailed)) return ended;
   }
-  exitOwed_ = true;
   return std::nullopt;
+}
+
+// Reads the boot ROM's answer window a byte at a time until its A5 comes or the line has
+// been quiet for a read's time: leftover A0 bytes of the probe and noise may come first.
+// True when A5 came.
+bool PhoneSession::AwaitBootAnswer(bool& portFailed) {
+  std::array<Byte, kBootAnswerWindow> window{};
+  for (std::size_t got = 0; got < window.size(); ++got) {
+    const serial::Transfer read = port_.Receive(std::span(window).subspan(got, 1));
+    portFailed = read.failed;
+    if (read.failed || read.count == 0) return false;
+    if (BootBlockTaken(std::span(window).first(got + 1))) return true;
+  }
+  return false;
 }
 
 // The look the boot's loops take after each turn: a port that failed in the turn (cable
@@ -189,9 +212,11 @@ std::optional<StartOutcome> PhoneSession::BootFailedOrEnded(bool portFailed) {
   return std::nullopt;
 }
 
-// A boot that ends before service mode: nothing to tell the phone.
+// A boot that ends before service mode; once the boot ROM took the block, the phone is
+// let go all the same.
 StartOutcome PhoneSession::EndBoot() {
   const auto outcome = closeRequested_ ? StartOutcome::Closed : StartOutcome::Cancelled;
+  SendExitFrame();
   stage_ = StartStage::Idle;
   state_.sliderEnabled = false;
   Show(&WindowState::saveShown, false);
@@ -202,7 +227,9 @@ StartOutcome PhoneSession::EndBoot() {
 // The port failed during the start: one message has been shown; the port is closed and
 // the window idle, as after "cancel".
 StartOutcome PhoneSession::AbandonStart() {
-  exitOwed_ = false;  // the port is gone: an exit frame would only bring another message
+  // A port that failed once may still carry the exit frame (a glitch); a dead one shows
+  // no second message for it.
+  SendExitFrame(/*quiet=*/true);
   EndBoot();
   cancelRequested_ = true;
   state_.stopShown = false;
@@ -261,48 +288,6 @@ void PhoneSession::ExitServicemode() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Identification and the display block
-
-PhoneSession::Ping PhoneSession::Poll() {
-  ReplyBuffer reply{};
-  const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength);
-  return {IsGoodPingAnswer(reply), got.failed};
-}
-
-PhoneSession::Identified PhoneSession::Identify() {
-  const Ping ping = Poll();
-  if (!ping.ready || closeRequested_) return {{}, ping.portFailed};
-  ReplyBuffer reply{};
-  const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
-  // A reply that is not the phone's answer to this frame is no answer: its bytes would
-  // make a model up, and with it a wrong range.
-  if (!IsPhoneInfoAnswer(reply, got.count)) return {{}, got.failed};
-  const std::string text = ModelTextFromReply(reply);
-  profile_ = ProfileForModel(text);
-  SetSliderMaximum(profile_.maximum);
-  state_.leftCaption = profile_.leftCaption;
-  state_.rightCaption = profile_.rightCaption;
-  Render();
-  model_ = text;
-  return {text, false};
-}
-
-bool PhoneSession::ReadBlock() {
-  Show(&WindowState::resetShown, false);
-  ReplyBuffer reply{};
-  const serial::Transfer got = Exchange(ReadBlockFrame, reply, kReadBlockReplyLength);
-  // Only a block that came whole and right is taken: it is what a save writes back into
-  // the phone. Otherwise the block and the slider stay as they were.
-  if (const auto block = BlockFromReply(reply, got.count)) {
-    settingsBuffer_ = *block;
-    settingsBufferValid_ = true;
-    SetSliderPosition((*block)[0]);
-  }
-  Show(&WindowState::resetShown, true);
-  return got.failed;
-}
-
-// ---------------------------------------------------------------------------------------
 // Contrast
 
 void PhoneSession::selContrastChange(int position) { SetSliderPosition(position); }
@@ -335,28 +320,6 @@ void PhoneSession::SendContrast(int value) {
   // Its reply is read under a short limit; the longer one stays for what follows.
   Exchange(BuildSetContrastFrame(value), reply, kContrastReplyLength,
            {kContrastReplyTimeouts, kAfterContrastTimeouts});
-}
-
-bool PhoneSession::SaveDisplaySettings() {
-  // Never write a block into the phone that was not read whole from it first.
-  if (!settingsBufferValid_) {
-    seat_.ShowMessage("display settings not read, nothing written");
-    return false;
-  }
-  ExchangeGate::Hold hold(gate_);
-  const std::string previousStatus = state_.status;
-  SetStatus("writing Data");
-  Show(&WindowState::resetShown, false);
-  ReplyBuffer reply{};
-  bool failed = Exchange(WritePrepareFrame, reply, kWriteReplyLength).failed;
-  // A phone not told to expect the block gets none: one message, nothing half sent.
-  if (!failed) {
-    settingsBuffer_[0] = static_cast<Byte>(state_.sliderPosition & 0xFF);
-    failed = Exchange(BuildWriteBlockFrame(settingsBuffer_), reply, kWriteReplyLength).failed;
-  }
-  SetStatus(previousStatus);
-  Show(&WindowState::resetShown, true);
-  return !failed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -412,20 +375,39 @@ void PhoneSession::FinishCloseIfUnwound() {
 // ---------------------------------------------------------------------------------------
 // The port and the host
 
-serial::Transfer PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
-                                        int replyLength, const ReadTimeouts& timeouts) {
+Exchanged PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
+                                 int replyLength, const ReadTimeouts& timeouts, bool wholeAnswer) {
   ExchangeGate::Hold hold(gate_);
   NewExchange();
   reply.fill(0);
   if (!MayWrite()) return {};
-  if (!DrainLateReply()) return {0, true};
-  const serial::Transfer got = ExchangeFrame(
+  if (!DrainLateReply()) return {{0, true}};
+  Exchanged got = ExchangeFrame(
       port_, frame, reply, replyLength,
       [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); }, timeouts);
+  if (wholeAnswer) ReadRestOfAnswer(frame, reply, replyLength, got);
   // After a port failure nothing is drained, one message is enough; after a read that did
   // not take the whole answer, the rest of it may still be on its way.
   lineDirty_ = !got.failed && !AnswerCameWhole(frame, reply, got.count);
   return got;
+}
+
+// The rest of an answer that the first read did not take whole: as much as its length
+// byte still asks for, under the time-outs in force, until it is whole or the line goes
+// quiet. Bounded by the reply buffer.
+void PhoneSession::ReadRestOfAnswer(std::span<const Byte> frame, ReplyBuffer& reply,
+                                    int replyLength, Exchanged& got) {
+  int asked = replyLength;
+  while (!got.failed) {
+    const int owed = AnswerBytesOwed(frame, reply, got.count, asked, kAnswerChunk);
+    if (owed <= 0) break;
+    const serial::Transfer more = port_.Receive(
+        std::span(reply).subspan(static_cast<std::size_t>(got.count), static_cast<std::size_t>(owed)));
+    got.failed = more.failed;
+    got.count += more.count;
+    asked = got.count + (more.count < owed ? 1 : 0);  // a read that fell short: quiet line
+    if (more.count < owed) break;
+  }
 }
 
 // Bytes that came too late for the read that waited for them belong to that exchange,
@@ -449,11 +431,11 @@ bool PhoneSession::DrainLateReply() {
 
 // The one way the exit frame goes out: once per start, from the good ping answer on, and
 // nothing is written to the phone after it.
-void PhoneSession::SendExitFrame() {
+void PhoneSession::SendExitFrame(bool quiet) {
   if (!exitOwed_ || closed_) return;
   exitOwed_ = false;
   exitSent_ = true;
-  NewExchange();
+  if (!quiet) NewExchange();
   port_.Send(ExitServiceFrame);
 }
 

@@ -16,7 +16,10 @@
 #include "protocol/ExchangeGate.h"
 #include "protocol/Frames.h"
 #include "protocol/ModelProfile.h"
+#include "protocol/DisplayBlockReply.h"
 #include "serial/TCommPort.h"
+#include "session/BlockKeeper.h"
+#include "session/SaveOutcome.h"
 #include "session/Seat.h"
 #include "session/WindowState.h"
 
@@ -48,14 +51,19 @@ enum class StartStage {
 // What the session has read from the phone and where it stands: one value for a host that
 // reports it (the command line) and for tests.
 struct PhoneReading {
-  std::string model;                            // of the last identification that got an answer
-  std::optional<protocol::DisplayBlock> block;  // the display block, once read whole
+  // Of the last identification that got an answer, with every control character escaped:
+  // safe for any terminal, window or file.
+  std::string model;
+  std::string rawModel;     // the same as the phone sent it: for comparing, never for showing
+  bool modelKnown = false;  // a well-formed model answer came (it may hold an empty text)
+  std::optional<protocol::DisplayBlock> block;  // the display block, once read and proven
+  std::optional<SaveOutcome> lastSave;          // of the last save since the start
   std::optional<int> contrastSent;  // the last value sent (a failed one too: not tried again)
   StartOutcome start = StartOutcome::None;
   StartStage stage = StartStage::Idle;
   bool serviceModeActive = false;
-  // The phone's service mode has answered the ping since the last start, and the exit
-  // frame has not gone out yet: whatever ends the session must let the phone go.
+  // The boot ROM took the boot block (A5) since the last start, and the exit frame has not
+  // gone out yet: whatever ends the session must let the phone go.
   bool exitOwed = false;
   bool cancelRequested = false;
   bool closeRequested = false;  // FormClose or EndNow came
@@ -103,9 +111,15 @@ class PhoneSession {
   void EndNow();
 
   // --- What the host acts on ---
-  // The block goes out to the phone as a save does; true when it went out with no port
-  // failure. For a host that must know how the save ended (the command line).
-  bool SaveDisplaySettings();
+  // A save as "save" runs it, for a host that must know how it ended (the command line).
+  SaveOutcome SaveDisplaySettings();
+  // Writes a kept block back whole, as a save does (prepare, block, read-back). Only in
+  // service mode, with the block proven since the start; the caller has checked that the
+  // block was kept from a phone of this model.
+  SaveOutcome RestoreDisplaySettings(const protocol::DisplayBlock& block);
+  // Where proven blocks are kept before a save (none: not kept, saves need no copy).
+  // It must outlive the session.
+  void KeepBlocksWith(BlockKeeper* keeper) { keeper_ = keeper; }
 
   // --- State ---
   const WindowState& State() const { return state_; }
@@ -143,23 +157,45 @@ class PhoneSession {
   };
   struct Identified {
     std::string model;  // empty when no answer came
+    bool known;         // a well-formed answer came
+    bool portFailed;
+  };
+  struct BlockRead {
+    std::optional<protocol::DisplayBlock> proven;
     bool portFailed;
   };
   Ping Poll();
   Identified Identify();
-  bool ReadBlock();  // true when the port failed
+  void TakeProfile(const protocol::DisplayProfile& profile);
+  // Reads the block until it is proven: at once by its check byte, else by two reads that
+  // agree; three reads at most, and none after one that brought nothing at all.
+  BlockRead ReadProvenBlock();
+  // Reads the block into SettingsBuffer and onto the slider when proven; true when the
+  // port failed.
+  bool ReadBlock();
+  void KeepCopy(const protocol::DisplayBlock& block);
+  SaveOutcome WriteBlock(protocol::DisplayBlock block);
+  SaveOutcome WriteAndReadBack(const protocol::DisplayBlock& block);
+  bool AwaitBootAnswer(bool& portFailed);
 
   // Every frame of service mode goes out here: one at a time, after what came late to the
   // last one has been drained, and the line marked for draining when this answer did not
   // come whole.
-  serial::Transfer Exchange(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
-                            int replyLength, const protocol::ReadTimeouts& timeouts = {});
+  // wholeAnswer: the read goes on past replyLength until the answer is whole as its length
+  // byte says (leading 00 bytes may push it there).
+  protocol::Exchanged Exchange(std::span<const protocol::Byte> frame,
+                               protocol::ReplyBuffer& reply, int replyLength,
+                               const protocol::ReadTimeouts& timeouts = {},
+                               bool wholeAnswer = false);
+  void ReadRestOfAnswer(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
+                        int replyLength, protocol::Exchanged& got);
   bool DrainLateReply();
   bool MayWrite() const { return !closed_ && !exitSent_; }
   // Each frame, and each open, begins an exchange with the phone; the port's failures
   // are shown once per exchange.
   void NewExchange() { ++exchange_; }
-  void SendExitFrame();
+  // quiet: part of the exchange that just failed, so a dead port shows no second box.
+  void SendExitFrame(bool quiet = false);
   void Pause(std::chrono::milliseconds duration);
   void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
   void FinishCloseIfUnwound();
@@ -180,7 +216,7 @@ class PhoneSession {
   bool settingsBufferValid_ = false;
   bool cancelRequested_ = false;
   bool serviceModeActive_ = false;
-  bool exitOwed_ = false;   // the good ping answer came; the exit frame has not gone out
+  bool exitOwed_ = false;   // the boot ROM took the block; the exit frame has not gone out
   bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
   bool lineDirty_ = false;  // the last answer did not come whole: bytes may still be coming
   std::uint64_t exchange_ = 1;
@@ -188,6 +224,10 @@ class PhoneSession {
   int lastContrastSent_ = 0;
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;
+  bool modelKnown_ = false;
+  std::optional<SaveOutcome> lastSave_;
+  BlockKeeper* keeper_ = nullptr;
+  std::string keepFailure_;  // why the copy of the block in SettingsBuffer could not be kept
   StartOutcome outcome_ = StartOutcome::None;
   StartStage stage_ = StartStage::Idle;
   bool startRunning_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The line and time-out settings the session puts on the port, by name.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "serial/TCommPort.h"
@@ -38,6 +39,16 @@ inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, 0, 0};
 // purge.
 inline constexpr TimeoutSetting kDrainTimeouts{0, 0, 100, 0, 0};
 inline constexpr int kDrainTurns = 10;
+
+// The boot ROM's answer window: at most this many bytes are looked through for its A5.
+inline constexpr std::size_t kBootAnswerWindow = 32;
+// An answer that leading 00 bytes push past the bytes asked for is read on in pieces of
+// this size while only 00 bytes come: the shortest block answer.
+inline constexpr int kAnswerChunk = 15;
+// The model is asked again when its answer is missing or malformed, this many times in all.
+inline constexpr int kModelTries = 3;
+// The block is read at most this many times to prove it.
+inline constexpr int kBlockReads = 3;
 
 inline constexpr std::chrono::milliseconds kProbePause{10};       // between two probes
 inline constexpr std::chrono::milliseconds kBootAnswerPause{100}; // boot block to A5

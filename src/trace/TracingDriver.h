@@ -19,6 +19,7 @@ class TracingDriver : public serial::SerialDriver {
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
   std::string LastError() const override { return inner_.LastError(); }
   std::string Holders() const override { return inner_.Holders(); }
+  void WakeReadsOn(std::intptr_t handle) override { inner_.WakeReadsOn(handle); }
 
  private:
   serial::SerialDriver& inner_;

@@ -86,6 +86,7 @@ TForm1::TForm1(HINSTANCE instance, serial::SerialDriver& driver, trace::WindowDr
       seat_(traced ? traced->SeatFor(*this) : static_cast<session::Seat&>(*this)),
       session_(seat_, driver),
       core_(serial::PlatformPortEntries, ProgramSettingsPlace(), coreSeat_) {
+  session_.KeepBlocksWith(&archive_);
   RegisterWindowClass(instance, &TForm1::WindowProc);
   const std::wstring title = wintext::Wide(WindowTitle());
   window_ = CreateWindowExW(kExStyle, kWindowClassName, title.c_str(), kStyle, CW_USEDEFAULT,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppCore.h"
+#include "backup/BlockArchive.h"
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
 #include "session/WindowState.h"
@@ -113,6 +114,7 @@ class TForm1 : public session::Seat {
   // Where the session, the application core and the handlers' errors show what they show:
   // the window itself, or a seat around it that traces first (--trace).
   session::Seat& seat_;
+  backup::BlockArchive archive_;  // every block the session proves is kept here first
   session::PhoneSession session_;
   CoreSeat coreSeat_{*this};
   app::AppCore core_;  // settings, port list, placement: the rules both windows share

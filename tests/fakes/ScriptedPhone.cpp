@@ -29,11 +29,20 @@ ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
     case Stage::AwaitingBootBlock: {
       stage_ = Stage::Booting;
       if (!answersBootBlock) return {};
+      if (bootReply) return *bootReply;
       return {bootAnswer};
     }
     case Stage::Booting:
     case Stage::Service: {
+      const vphone::FrameKind kind = vphone::ClassifyFrame(written);
+      if (stage_ == Stage::Service && resetOn == kind) {
+        stage_ = Stage::Off;
+        inServiceMode = false;
+        probes = probesBeforeOn;  // it is on: the next probe is answered
+        return {0xA0};
+      }
       Bytes answer = Answer(written);
+      if (onFrame) onFrame(kind);
       if (distort) answer = distort(vphone::ClassifyFrame(written), std::move(answer));
       return answer;
     }
@@ -62,6 +71,16 @@ ScriptedPhone::Bytes ScriptedPhone::Answer(const Bytes& frame) {
       return vphone::Acknowledgement(0x05, 0x10);
     case vphone::FrameKind::ReadBlock: {
       Bytes reply = vphone::ReadBlockReply(block, leadingZeros);
+      if (longBlockAnswer) {
+        // 14 0E 1A 14, the ten bytes, two more, the check of the payload.
+        const Byte check = reply.back();
+        reply.pop_back();
+        reply[leadingZeros + 1] = 0x0E;
+        reply[leadingZeros + 2] = 0x1A;
+        reply.push_back(0x5A);
+        reply.push_back(0x5A);
+        reply.push_back(check);  // 5A XOR 5A changes nothing
+      }
       if (blockReplyLength >= 0)
         reply.resize(std::min<std::size_t>(reply.size(), static_cast<std::size_t>(blockReplyLength)));
       return reply;
@@ -69,6 +88,7 @@ ScriptedPhone::Bytes ScriptedPhone::Answer(const Bytes& frame) {
     case vphone::FrameKind::WritePrepare:
       return vphone::Acknowledgement(0x14, 0x11);
     case vphone::FrameKind::WriteBlock:
+      if (refusesWrite) return {0x14, 0x02, 0x16, 0x12, 0xFF};
       std::copy(frame.begin() + 8, frame.begin() + 18, block.begin());
       return vphone::Acknowledgement(0x14, 0x12);
     case vphone::FrameKind::Ping:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class ScriptedPhone {
   int probesBeforeOn = 2;          // probes that go unanswered first
   bool answerInSecondByte = false;  // answer the probe with "00 A0"
   std::uint8_t bootAnswer = 0xA5;
+  // The boot ROM's whole answer to the boot block in place of bootAnswer (noise or a late
+  // A0 ahead of its A5).
+  std::optional<Bytes> bootReply;
   bool answersBootBlock = true;
   int pingsBeforeReady = 1;        // pings that go unanswered after the boot
   std::string model = "S45";
@@ -29,6 +33,15 @@ class ScriptedPhone {
   std::map<vphone::FrameKind, long long> lateMs;
   // Changes an answer on its way (cut, lengthened, garbled); the phone itself did its part.
   std::function<Bytes(vphone::FrameKind, Bytes)> distort;
+  // Answers the block read with n = 0E: two more payload bytes before the check byte.
+  bool longBlockAnswer = false;
+  // Drops back into its boot ROM on this frame, greeting with A0 as at power-on; it hears
+  // no service frame afterwards.
+  std::optional<vphone::FrameKind> resetOn;
+  // Answers the write-block frame with FF and keeps its block.
+  bool refusesWrite = false;
+  // Called once the phone has acted on a service frame, before its answer goes out.
+  std::function<void(vphone::FrameKind)> onFrame;
 
   // What the phone got, as hex lines, one per write.
   std::vector<std::string> received;

@@ -108,15 +108,16 @@ TEST(SessionClose, ADeadPortShowsNoBoxWhileClosing) {
   EXPECT_FALSE(rig.driver.DeviceOpen());
 }
 
-// The system ends the program while the start still runs (Windows logoff): from the good
-// ping answer on the phone is let go at once, and nothing goes out as the start unwinds.
-TEST(SessionClose, EndingNowLetsThePhoneGoFromTheGoodPingAnswerOn) {
+// The system ends the program while the start still runs (Windows logoff): from the boot
+// ROM's A5 on the phone is let go at once, and nothing goes out as the start unwinds.
+TEST(SessionClose, EndingNowLetsThePhoneGoFromTheBootAnswerOn) {
   const struct {
     const char* stage;
     Lines frames;  // from the end on
   } cases[] = {
       {"waiting for power on...", {}},
-      {"boot loaded, reseting phone and wait for boot...", {}},
+      {"phone powered on, loading boot...", {}},
+      {"boot loaded, reseting phone and wait for boot...", {kExit}},
       {"Servicemode ready (geting mobile)", {kExit}},
       {"Servicemode ready (S45)", {kExit}},
   };
@@ -157,7 +158,7 @@ TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
   };
   rig.Start();
   ASSERT_GT(mark, 0u);
-  EXPECT_EQ(rig.FramesSince(mark), Lines{}) << "no ping after the close, and no exit frame";
+  EXPECT_EQ(rig.FramesSince(mark), Lines{kExit}) << "no ping after the close, only the exit frame";
   EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Closed);
   EXPECT_TRUE(rig.session.Reading().closed);
 }

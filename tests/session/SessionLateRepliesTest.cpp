@@ -117,7 +117,8 @@ TEST(SessionLateReplies, NoGoodBlockSinceTheStartMeansNothingWritten) {
 }
 
 // A model reply that is not the answer to the info frame gives no model: the start goes
-// on as with a phone that did not answer, and no text is made up of stray bytes.
+// on as with a phone that did not answer (the range both profiles share), and no text is
+// made up of stray bytes.
 TEST(SessionLateReplies, AModelReplyOfAnotherShapeIsNoModel) {
   LateRig rig;
   rig.phone.distort = [](FrameKind kind, Bytes answer) {
@@ -126,7 +127,8 @@ TEST(SessionLateReplies, AModelReplyOfAnotherShapeIsNoModel) {
   };
   rig.Start();
   EXPECT_EQ(rig.session.Reading().model, "");
-  EXPECT_EQ(rig.seat.state.status, "Servicemode ready ()");
+  EXPECT_EQ(rig.seat.state.status, "Servicemode ready (model unknown)");
+  EXPECT_EQ(rig.seat.state.sliderMaximum, 63);
 }
 
 // What came late is read off the line before the next frame, and purged with it: the

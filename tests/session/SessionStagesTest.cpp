@@ -57,30 +57,30 @@ const Case kCases[] = {
      LargeButton::StartServiceMode, "", false},
     // in the pause of the probe the phone answered: the boot goes out all the same, and
     // the first unanswered ping ends the start
-    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kBootBlockHex, kPing}, {},
+    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kBootBlockHex, kPing, kExit}, {},
      LargeButton::StartServiceMode, kWaitingForReady, false, 3},
-    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing}, {},
+    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing, kExit}, {},
      LargeButton::StartServiceMode, kWaitingForReady, false},
     // a ping answered at once leaves no look at the cancel: the start completes, its
     // frames those of a start without a cancel
     {kBootPause, Event::Cancel, 0, StartOutcome::Ready,
      Lines{kPing, kPing, kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
-    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{}, {},
+    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kExit}, {},
      LargeButton::StartServiceMode, "", false},
     // a phone that never gets ready, cancelled a few pings in: no ping after the cancel
-    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Lines{}, {},
+    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Lines{kExit}, {},
      LargeButton::StartServiceMode, "", false, 3},
     {kIdentifying, Event::Cancel, 1, StartOutcome::Ready, Lines{kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 
-    // close: the start ends at its next step; from the phone's good ping answer on, the
-    // exit frame goes out, and nothing after it.
+    // close: the start ends at its next step; from the boot ROM's A5 on, the exit frame
+    // goes out, and nothing after it.
     {kProbing, Event::Close, 1, StartOutcome::Closed, Lines{kProbe}, {}, LargeButton::Cancel,
      nullptr, false},
     {kBootPause, Event::Close, 1, StartOutcome::Closed, Lines{}, {}, LargeButton::Cancel, nullptr,
      false},
-    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Lines{}, {}, LargeButton::Cancel,
+    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {}, LargeButton::Cancel,
      nullptr, false},
     {kWaitingForReady, Event::Close, 0, StartOutcome::Closed, Lines{kExit}, {},
      LargeButton::StartServiceMode, nullptr, false},
@@ -115,9 +115,11 @@ const Case kCases[] = {
     {kWaitingForReady, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {},
      LargeButton::StartServiceMode, "", false},
     {kIdentifying, Event::Silence, 1, StartOutcome::Ready, Lines{kReadBlock}, {},
-     LargeButton::ExitServicemode, "Servicemode ready ()", true},
+     LargeButton::ExitServicemode,
+     "Servicemode ready (model unknown), display settings not read: press reset", true},
     {kBlockRead, Event::Silence, 1, StartOutcome::Ready, Lines{}, {},
-     LargeButton::ExitServicemode, kBlockRead, true},
+     LargeButton::ExitServicemode, "Servicemode ready (S45), display settings not read: press reset",
+     true},
     {kServiceMode, Event::Silence, 1, StartOutcome::Ready, Lines{"05 02 07 10 05"}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 };

@@ -48,11 +48,13 @@ TEST(SessionWire, AWholeSessionCallByCall) {
                     "SetTimeouts 0 0 100 0 0", "Read 5", "SetTimeouts 0 0 500 0 0"});
   Append(expected, Exchange("14 07 13 11 8F 13 0A 00 00 87", 5));
   Append(expected, Exchange("14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5", 5));
+  // The save is confirmed by reading the block back.
+  Append(expected, Exchange("14 08 1C 14 8F 13 00 00 0A 00 82", 30));
   Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 0E 01 0F 04", "Close"});
   EXPECT_EQ(rig.driver.calls, expected);
 
   // Pauses: 10 ms after each probe read, 100 ms after the boot block and in each exchange.
-  EXPECT_EQ(rig.seat.waitMs.size(), 11u);
+  EXPECT_EQ(rig.seat.waitMs.size(), 12u);
   for (std::size_t i = 0; i < rig.seat.waitMs.size(); ++i)
     EXPECT_NEAR(rig.seat.waitMs[i], i < 2 ? 10 : 100, 2) << "wait " << i;
   EXPECT_TRUE(rig.seat.boxes.empty());

@@ -1,0 +1,164 @@
+// The phone session's identification, display block and save: what the phone says of
+// itself, and what the program believes of it before it writes anything back.
+#include <algorithm>
+#include <vector>
+
+#include "protocol/DisplayBlockReply.h"
+#include "protocol/Exchange.h"
+#include "protocol/Replies.h"
+#include "session/PhoneSession.h"
+#include "session/ServiceSettings.h"
+
+namespace session {
+
+using namespace protocol;
+
+PhoneSession::Ping PhoneSession::Poll() {
+  ReplyBuffer reply{};
+  const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength);
+  return {IsGoodPingAnswer(reply), got.failed};
+}
+
+// Asks the model, again when its answer is missing or malformed. A phone that never says
+// it gets the range both profiles share, so End can never send a value beyond its range.
+PhoneSession::Identified PhoneSession::Identify() {
+  const Ping ping = Poll();
+  Identified identified{{}, false, ping.portFailed};
+  if (ping.ready && !closeRequested_) {
+    for (int ask = 0; ask < kModelTries && !identified.known && !closeRequested_; ++ask) {
+      ReplyBuffer reply{};
+      const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
+      if (got.failed) return {{}, false, true};
+      if (IsPhoneInfoAnswer(reply, got.count)) identified = {ModelTextFromReply(reply), true, false};
+    }
+  }
+  if (identified.portFailed || closeRequested_) return identified;
+  model_ = identified.model;
+  modelKnown_ = identified.known;
+  TakeProfile(identified.known ? ProfileForModel(identified.model) : kUnknownModelRange);
+  return identified;
+}
+
+void PhoneSession::TakeProfile(const DisplayProfile& profile) {
+  profile_ = profile;
+  SetSliderMaximum(profile.maximum);
+  state_.leftCaption = profile.leftCaption;
+  state_.rightCaption = profile.rightCaption;
+  Render();
+}
+
+PhoneSession::BlockRead PhoneSession::ReadProvenBlock() {
+  std::vector<std::vector<Byte>> unchecked;  // answers without a right check byte so far
+  for (int read = 0; read < kBlockReads && !closeRequested_; ++read) {
+    ReplyBuffer reply{};
+    const serial::Transfer got =
+        Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, {}, /*wholeAnswer=*/true);
+    if (got.failed) return {std::nullopt, true};
+    const BlockAnswer answer = ReadBlockAnswer(reply, got.count);
+    if (answer.proof == BlockProof::Checked) return {answer.block, false};
+    if (answer.proof == BlockProof::Unchecked) {
+      if (std::find(unchecked.begin(), unchecked.end(), answer.frame) != unchecked.end())
+        return {answer.block, false};
+      unchecked.push_back(answer.frame);
+    }
+    // A phone that sent nothing at all will not send it to a second read either.
+    if (got.count == 0) break;
+  }
+  return {std::nullopt, false};
+}
+
+bool PhoneSession::ReadBlock() {
+  Show(&WindowState::resetShown, false);
+  // Only a proven block is taken: it is what a save writes back into the phone. Otherwise
+  // the block and the slider stay as they were.
+  const BlockRead read = ReadProvenBlock();
+  if (read.proven) {
+    settingsBuffer_ = *read.proven;
+    settingsBufferValid_ = true;
+    KeepCopy(*read.proven);
+    SetSliderPosition((*read.proven)[0]);
+  }
+  Show(&WindowState::resetShown, true);
+  return read.portFailed;
+}
+
+void PhoneSession::KeepCopy(const DisplayBlock& block) {
+  if (keeper_) keepFailure_ = keeper_->Keep(model_, block);
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving
+
+SaveOutcome PhoneSession::SaveDisplaySettings() {
+  DisplayBlock block = settingsBuffer_;
+  block[0] = static_cast<Byte>(state_.sliderPosition & 0xFF);
+  return WriteBlock(block);
+}
+
+SaveOutcome PhoneSession::RestoreDisplaySettings(const DisplayBlock& block) {
+  return WriteBlock(block);
+}
+
+// Never writes a block into the phone that was not proven from it first, nor one whose
+// copy could not be kept.
+SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
+  SaveOutcome refused{SaveResult::NotSaved, SaveReason::NotRead, block, std::nullopt};
+  if (!settingsBufferValid_) {
+    seat_.ShowMessage("display settings not read, nothing written");
+    lastSave_ = refused;
+    return refused;
+  }
+  if (keeper_ && !keepFailure_.empty()) {
+    seat_.ShowMessage("no copy of the display settings could be kept (" + keepFailure_ +
+                      "), nothing written");
+    refused.reason = SaveReason::CopyNotKept;
+    lastSave_ = refused;
+    return refused;
+  }
+  ExchangeGate::Hold hold(gate_);
+  SetStatus("writing Data");
+  Show(&WindowState::resetShown, false);
+  // The slider's value of this moment, after the phone has been told to expect the block.
+  const SaveOutcome outcome = WriteAndReadBack(block);
+  lastSave_ = outcome;
+  SetStatus(SaveStatusText(outcome));
+  Show(&WindowState::resetShown, true);
+  return outcome;
+}
+
+SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
+  SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt};
+  ReplyBuffer reply{};
+  Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength);
+  if (got.failed) return outcome;
+  // A phone that did not take the write request gets no block: nothing half sent.
+  if (!WholeAnswer(WritePrepareFrame, reply, got.count)) {
+    outcome.reason = PhoneRestarted(WritePrepareFrame, reply, got.count)
+                         ? SaveReason::PhoneRestarted
+                         : SaveReason::NoPrepareAnswer;
+    return outcome;
+  }
+  const auto frame = BuildWriteBlockFrame(block);
+  got = Exchange(frame, reply, kWriteReplyLength);
+  if (!got.sentWhole) return outcome;  // the phone cannot take a frame cut short
+  // From here the block may be in the phone: only the read-back tells.
+  outcome.result = SaveResult::Unconfirmed;
+  outcome.reason = SaveReason::NotReadBack;
+  if (got.failed) return outcome;
+  if (PhoneRestarted(frame, reply, got.count)) {
+    outcome.reason = SaveReason::PhoneRestarted;
+    return outcome;
+  }
+  const DisplayBlock before = settingsBuffer_;
+  const BlockRead back = ReadProvenBlock();
+  if (!back.proven) return outcome;
+  outcome.holds = back.proven;
+  settingsBuffer_ = *back.proven;
+  KeepCopy(*back.proven);
+  if (*back.proven == block) return {SaveResult::Saved, SaveReason::None, block, back.proven};
+  outcome.result = SaveResult::NotSaved;
+  outcome.reason = *back.proven == before ? SaveReason::KeptOld : SaveReason::HoldsOther;
+  return outcome;
+}
+
+}  // namespace session
