@@ -60,3 +60,19 @@ TEST(ModelProfile, TextFromReplyBytesFourToFifteen) {
   std::copy(full.begin(), full.end(), reply.begin() + 4);
   EXPECT_EQ(ModelTextFromReply(reply), full);
 }
+
+// The phone's text never reaches a terminal or a window with a control character raw.
+TEST(ModelProfile, PrintableTextEscapesEveryControlCharacter) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"S45i", "S45i"},
+      {"S45\x1B[2J", "S45\\x1B[2J"},
+      {std::string("C5\0" "5", 4), "C5\\x005"},
+      {"A\x7F" "B", "A\\x7FB"},
+      {"\x9B" "31m", "\\x9B31m"},      // the one-byte CSI once Latin-1 becomes UTF-8
+      {"M\xE9" "1", "M\xE9" "1"},      // é stays: it is a letter
+  };
+  for (const auto& c : cases) EXPECT_EQ(protocol::PrintableText(c.text), c.shown);
+}

@@ -69,10 +69,66 @@ TEST(Replies, AModelReplyProvesItself) {
       {"a length too short for the text",
        {0x0E, 0x05, 0x0B, 0x07, 'S', '4', '5', 0, 0, 0, 0, 0, 0, 0, 0, 0},
        false},
-      {"another command", {0x0E, 0x0D, 0x03, 0x04, 'S', '4', '5', 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      // Byte 3 is the phone's: the frame rule promises type, length and header check.
+      {"another byte 3", {0x0E, 0x0D, 0x03, 0x5A, 'C', '5', '5', ' ', 0, 0, 0, 0, 0, 0, 0, 0}, true},
+      {"a wrong header check", {0x0E, 0x0D, 0x02, 0x07, 'S', '4', '5', 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"noise", {0xFF, 0xFF, 0xFF, 0xFF, 'S', '4', '5', 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPhoneInfoAnswer(Buffer(c.reply), static_cast<int>(c.reply.size())), c.answer)
+        << c.what;
+  }
+}
+
+// How much more of an answer the read must take before it is whole: the length byte says,
+// behind any leading 00 bytes, and only for what has the answer's header.
+TEST(Replies, TheRestOfAnAnswerIsWhatItsLengthByteStillAsks) {
+  const Bytes zeros20(20, 0x00);
+  const auto after = [](Bytes lead, const Bytes& tail) {
+    lead.insert(lead.end(), tail.begin(), tail.end());
+    return lead;
+  };
+  const Bytes blockHead{0x14, 0x0C, 0x18, 0x14, 1, 2, 3, 4, 5, 6};  // 10 of its 15 bytes
+  const struct {
+    const char* what;
+    Bytes reply;
+    int asked;
+    int owed;
+  } cases[] = {
+      {"a whole answer", {0x14, 0x02, 0x16, 0x11, 0x00}, 5, 0},
+      {"nothing came", {}, 30, 0},
+      {"twenty zeros, then ten bytes of the answer", after(zeros20, blockHead), 30, 5},
+      {"only zeros, as many as were asked", Bytes(30, 0x00), 30, 15},
+      {"only zeros, fewer than were asked: a quiet line", Bytes(12, 0x00), 30, 0},
+      {"a header cut short", after(zeros20, {0x14}), 21, 2},
+      {"bytes of another shape", after(zeros20, {0x05, 0x02, 0x07, 0x10}), 24, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnswerBytesOwed(kReadBlock, Buffer(c.reply), static_cast<int>(c.reply.size()), c.asked, 15),
+              c.owed)
+        << c.what;
+  }
+}
+
+TEST(Replies, TheBootAnswerAndARestartAreFoundAmongTheBytes) {
+  EXPECT_TRUE(BootBlockTaken(Bytes{0xA5}));
+  EXPECT_TRUE(BootBlockTaken(Bytes{0xA0, 0xFF, 0xA5}));
+  EXPECT_FALSE(BootBlockTaken(Bytes{0xA0, 0x5A}));
+  EXPECT_FALSE(BootBlockTaken(Bytes{}));
+
+  const struct {
+    const char* what;
+    Bytes reply;
+    bool restarted;
+  } cases[] = {
+      {"the boot ROM's greeting", {0xA0}, true},
+      {"the greeting after noise", {0xFF, 0xA0}, true},
+      {"the acknowledgement", {0x14, 0x02, 0x16, 0x11, 0x00}, false},
+      {"an acknowledgement holding A0", {0x14, 0x02, 0x16, 0x11, 0xA0}, false},
+      {"silence", {}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PhoneRestarted(kPrepare, Buffer(c.reply), static_cast<int>(c.reply.size())), c.restarted)
         << c.what;
   }
 }
