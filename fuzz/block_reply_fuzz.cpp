@@ -1,4 +1,5 @@
-// The phone's answer to the block read, with any byte count the read may report.
+// The phone's answer to the block read, with any byte count the read may report, and the
+// proof it gives of its block.
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int readable = std::max(delivered, kReadBlockReplyLength);
   ASAN_POISON_MEMORY_REGION(reply->data() + readable, kReplyBufferSize - readable);
   const int k = BlockStart(*reply);
+  const BlockAnswer answer = ReadBlockAnswer(*reply, bytesRead);
   const auto block = BlockFromReply(*reply, bytesRead);
   ASAN_UNPOISON_MEMORY_REGION(reply->data(), kReplyBufferSize);
 
@@ -36,17 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < k; ++i) FUZZ_CHECK((*reply)[i] == 0);
   if (k < kReadBlockReplyLength) FUZZ_CHECK((*reply)[k] != 0);
 
-  // A block only when the count covers all ten of its bytes, and only from the phone's
-  // answer to the block read: type 14, its length byte, the header check, command 14.
-  const bool covered = k < kReadBlockReplyLength && bytesRead >= k + 4 + kDisplayBlockSize;
-  if (block) {
-    FUZZ_CHECK(covered);
-    FUZZ_CHECK((*reply)[k] == 0x14 && (*reply)[k + 3] == 0x14);
-    FUZZ_CHECK((*reply)[k + 2] == (0x14 ^ (*reply)[k + 1]));
-    FUZZ_CHECK((*reply)[k + 1] >= 11);
-  }
-  if (block) {
-    for (int i = 0; i < kDisplayBlockSize; ++i) FUZZ_CHECK((*block)[i] == (*reply)[k + 4 + i]);
+  // A block only from a whole answer to the block read, behind its leading 00 bytes: type
+  // 14, its length byte, the header check, all its bytes delivered; proven by itself only
+  // when its last payload byte, behind the ten block bytes, checks the payload.
+  FUZZ_CHECK(block.has_value() == (answer.proof == BlockProof::Checked));
+  if (answer.proof != BlockProof::None) {
+    int start = 0;
+    while ((*reply)[start] == 0) ++start;
+    const int n = (*reply)[start + 1];
+    FUZZ_CHECK((*reply)[start] == 0x14);
+    FUZZ_CHECK((*reply)[start + 2] == (0x14 ^ n));
+    FUZZ_CHECK(n >= 11 && start + n + 3 <= delivered);
+    FUZZ_CHECK(static_cast<int>(answer.frame.size()) == n + 3);
+    for (int i = 0; i < kDisplayBlockSize; ++i) FUZZ_CHECK(answer.block[i] == (*reply)[start + 4 + i]);
+    if (answer.proof == BlockProof::Checked) {
+      FUZZ_CHECK(n >= 12);
+      FUZZ_CHECK(XorOf(reply->data() + start + 3, n - 1) == (*reply)[start + 3 + n - 1]);
+    }
   }
   return 0;
 }

@@ -3,10 +3,13 @@
 // garbled or missing, the phone vanishing. Events come at the top level and inside the
 // session's waits, as a window dispatches them. After every step the wire is checked:
 // nothing goes to the phone after the exit frame; the exit frame goes out at most once a
-// start, and once if the phone's good ping answer came; no frame is written while another
-// exchange waits for its reply; a block written into the phone is the block the phone
-// holds with only its contrast byte changed; at most one box per exchange in which a port
-// call failed; and a close ends the session.
+// start, and once if the boot ROM's A5 came; no frame is written while another exchange
+// waits for its reply; a block written into the phone is the block the phone holds with
+// only its contrast byte changed (never one the phone did not prove); a save is reported
+// saved only when the phone holds what it wrote; at most one box per exchange in which a
+// port call failed; and a close ends the session. The phone restarts, refuses blocks,
+// puts noise ahead of its boot answer and answers with longer frames at random.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +29,6 @@ using vphone::FrameKind;
 
 const Bytes kExit{0x0E, 0x01, 0x0F, 0x04};
 const Bytes kProbe{0x55};
-const Bytes kGoodPing{0x02, 0x02, 0x00, 0x14, 0xAA};
-const Bytes kPing{0x02, 0x01, 0x03, 0x14};
 
 class Input {
  public:
@@ -58,7 +59,8 @@ struct Wire {
   // The start under way: from its first probe on.
   bool exitSent = false;
   int exitsThisStart = 0;
-  bool goodPingRead = false;   // a read of this start returned the good ping answer
+  bool bootTaken = false;      // a read of this start's boot answer window brought A5
+  bool bootWindow = false;     // the boot block went out; its answer is being read
   bool portFailed = false;     // a port call of this start failed
   bool awaitingRead = false;   // a frame with an answer went out; its read has not come
   bool endedNow = false;       // the system ended the program: it waits for nothing
@@ -70,19 +72,21 @@ struct Wire {
   // The start that ends let the phone go if its service mode had answered, unless the
   // port died on the way.
   void EndOfStart() const {
-    if (goodPingRead && !portFailed) FUZZ_CHECK(exitsThisStart == 1);
-    if (!goodPingRead) FUZZ_CHECK(exitsThisStart == 0);
+    if (bootTaken && !portFailed) FUZZ_CHECK(exitsThisStart == 1);
+    if (bootTaken) FUZZ_CHECK(exitsThisStart <= 1);
+    if (!bootTaken) FUZZ_CHECK(exitsThisStart == 0);
   }
 
   void OnWrite(const Bytes& bytes) {
     Catch();
-    if (bytes == kProbe && exitsThisStart + (goodPingRead ? 1 : 0) > 0) {
+    if (bytes == kProbe && exitsThisStart + (bootTaken ? 1 : 0) > 0) {
       EndOfStart();  // a new start
       exitSent = false;
       exitsThisStart = 0;
-      goodPingRead = false;
+      bootTaken = false;
       portFailed = false;
     }
+    bootWindow = bytes.size() == 106;
     FUZZ_CHECK(!exitSent);  // nothing after the exit frame
     lastFrame = bytes;
     if (bytes == kExit) {
@@ -108,9 +112,7 @@ struct Wire {
 
   void OnRead(const Bytes& bytes) {
     awaitingRead = false;
-    // Only the ping's own read counts: what a drain reads off the line is not believed.
-    if (bytes == kGoodPing && lastFrame == kPing && driver.calls.back() == "Read 5")
-      goodPingRead = true;
+    if (bootWindow && std::find(bytes.begin(), bytes.end(), 0xA5) != bytes.end()) bootTaken = true;
   }
 
   // Goes over the calls made since the last look.
@@ -150,7 +152,7 @@ class FuzzSeat : public session::Seat {
   bool Event() {
     if (input_.Empty()) return false;
     auto& s = *session_;
-    switch (input_.Below(16)) {
+    switch (input_.Below(17)) {
       case 0: s.cmdStartBootClick("COM1"); break;
       case 1: s.cmdStopClick(); break;
       case 2: s.cmdExitServicemodeClick(); break;
@@ -180,8 +182,16 @@ class FuzzSeat : public session::Seat {
       case 13: phone_->silent = input_.Below(3) == 0; break;
       case 14: driver_.Advance(input_.Below(256) * 10); break;
       case 15: driver_.Deliver(Bytes{input_.Next(), input_.Next()}, input_.Below(300)); break;
+      case 16: Misbehave(); break;
     }
+    CheckSave();
     return true;
+  }
+
+  // A save reported saved: the phone holds exactly what was written.
+  void CheckSave() {
+    const auto save = session_->Reading().lastSave;
+    if (save && save->result == session::SaveResult::Saved) FUZZ_CHECK(phone_->block == save->written);
   }
 
   int portBoxes = 0;
@@ -206,6 +216,16 @@ class FuzzSeat : public session::Seat {
     if (text != "display settings not read, nothing written" &&
         text != "error starting servicemode")
       ++portBoxes;
+  }
+  // What real phones do now and then: restart on a frame, refuse a block, answer the boot
+  // block after noise, answer the block read with a longer frame.
+  void Misbehave() {
+    switch (input_.Below(4)) {
+      case 0: phone_->resetOn = kKinds[input_.Below(6)]; break;
+      case 1: phone_->refusesWrite = input_.Below(2) == 0; break;
+      case 2: phone_->bootReply = Bytes{input_.Next(), 0xA5}; break;
+      case 3: phone_->longBlockAnswer = input_.Below(2) == 0; break;
+    }
   }
   void Distort() {
     const FrameKind target = kKinds[input_.Below(6)];
