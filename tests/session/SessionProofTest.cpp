@@ -272,3 +272,38 @@ TEST(SessionProof, TheStatusLineTellsHowTheSaveEnded) {
   EXPECT_EQ(rig.session.State().status,
             "not saved: the phone refused the block and keeps contrast 0x28");
 }
+
+// A block whose copy could not be kept is not replaced: the save writes nothing and says
+// why. A kept copy comes before the save's frames.
+TEST(SessionProof, NoSaveWithoutAKeptCopy) {
+  struct Keeper : session::BlockKeeper {
+    std::string failure;
+    std::vector<protocol::DisplayBlock> kept;
+    std::string Keep(const std::string&, const protocol::DisplayBlock& block) override {
+      if (failure.empty()) kept.push_back(block);
+      return failure;
+    }
+  };
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "kept" : "not kept");
+    SessionRig rig;
+    Keeper keeper;
+    if (!keeps) keeper.failure = "No space left on device";
+    rig.session.KeepBlocksWith(&keeper);
+    rig.phone.block = kStored;
+    rig.Start();
+    rig.session.selContrastChange(0x28);
+    const auto mark = rig.phone.received.size();
+    rig.session.cmdSaveClick();
+    if (keeps) {
+      ASSERT_EQ(keeper.kept.size(), 2u);  // as read, and as read back
+      EXPECT_EQ(keeper.kept[0], kStored);
+      EXPECT_EQ(rig.session.Reading().lastSave->result, SaveResult::Saved);
+    } else {
+      EXPECT_EQ(rig.FramesSince(mark), Lines{});
+      EXPECT_EQ(rig.seat.Texts(), Lines{"no copy of the display settings could be kept (No space "
+                                        "left on device), nothing written"});
+      EXPECT_EQ(rig.session.Reading().lastSave->reason, SaveReason::CopyNotKept);
+    }
+  }
+}
