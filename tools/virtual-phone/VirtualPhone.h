@@ -118,6 +118,8 @@ struct PhoneConfig {
   // On this frame the phone drops back into its boot ROM, as at power-on: it does not
   // carry the frame out, forgets the answers it had not sent yet, greets with the boot
   // ROM's answer (probeAnswer) in place of the frame's answer, and waits for the probe.
+  // The greeting comes as late and as paced as the frame's answer would, behind the
+  // frame's noise; replyOverride and corruptions leave it alone.
   std::optional<FrameAt> resetOn;
 
   // The device vanishes by itself when the phone reaches this stage or gets this frame
