@@ -17,48 +17,15 @@ using vphone::PhoneConfig;
 using vphone::PhoneRecord;
 using vphone::Stage;
 using vphone::VirtualPhone;
-using vphonetest::Line;
 
-namespace {
-
-// The frames the program sends, as they go on the wire.
-const Bytes kPing{0x02, 0x01, 0x03, 0x14};
-const Bytes kPhoneInfo{0x0E, 0x01, 0x0F, 0x07};
-const Bytes kReadBlock{0x14, 0x01, 0x15, 0x14};
-const Bytes kWritePrepare{0x14, 0x01, 0x15, 0x11};
-const Bytes kContrast30{0x05, 0x02, 0x07, 0x10, 0x30};
-// The block 2A 0D 11 13 0A 03 00 FF 7F 1A with byte 0 made 30.
-const Bytes kWriteBlock{0x14, 0x10, 0x04, 0x12, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0D,
-                        0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A, 0xBE};
-
-PhoneConfig Phone() {
-  PhoneConfig config;
-  config.switchedOn = true;
-  config.rawLine = true;
-  config.bootDelay = 0ms;
-  config.model = vphone::ModelBytes("S45");
-  config.storedBlock = {0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A};
-  return config;
-}
-
-// Takes the phone through the boot ROM into the service mode.
-void Boot(const VirtualPhone& phone, const Line& line) {
-  line.Write({0x55});
-  ASSERT_EQ(line.Read(1), (Bytes{0xA0}));
-  line.Write({0x01, 0x00, 0x00});  // one code byte, 00, its check byte
-  ASSERT_EQ(line.Read(1), (Bytes{0xA5}));
-  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == Stage::ServiceMode; }));
-}
-
-}  // namespace
+using namespace vphonetest;
 
 TEST(VirtualPhoneLateAnswers, AnswersComeLateAndInTheOrderOfTheirFrames) {
   PhoneConfig config = Phone();
   config.lateBy[FrameKind::SetContrast] = 280ms;
-  VirtualPhone phone(config);
-  Line line(phone.DevicePath());
-  ASSERT_TRUE(line.ok());
-  ASSERT_NO_FATAL_FAILURE(Boot(phone, line));
+  PhoneOnLine booted(config);
+  ASSERT_NO_FATAL_FAILURE(booted.Boot());
+  const auto& [phone, line] = booted;
 
   // A read limit of 100 ms, as the program's, ends with nothing.
   line.Write(kContrast30);
@@ -76,10 +43,9 @@ TEST(VirtualPhoneLateAnswers, AnswersComeLateAndInTheOrderOfTheirFrames) {
 TEST(VirtualPhoneLateAnswers, VanishesOnceItAnsweredTheNthFrameOfAKind) {
   PhoneConfig config = Phone();
   config.vanishAfterFrame = PhoneConfig::VanishAfter{FrameKind::WriteBlock, 2};
-  VirtualPhone phone(config);
-  Line line(phone.DevicePath());
-  ASSERT_TRUE(line.ok());
-  ASSERT_NO_FATAL_FAILURE(Boot(phone, line));
+  PhoneOnLine booted(config);
+  ASSERT_NO_FATAL_FAILURE(booted.Boot());
+  const auto& [phone, line] = booted;
 
   for (int save = 1; save <= 2; ++save) {
     line.Write(kWriteBlock);
@@ -97,10 +63,9 @@ TEST(VirtualPhoneLateAnswers, VanishesOnceItAnsweredTheNthFrameOfAKind) {
 TEST(VirtualPhoneLateAnswers, AnswersTheScriptedPhonesBytes) {
   PhoneConfig config = Phone();
   config.leadingZeros = 2;
-  VirtualPhone phone(config);
-  Line line(phone.DevicePath());
-  ASSERT_TRUE(line.ok());
-  ASSERT_NO_FATAL_FAILURE(Boot(phone, line));
+  PhoneOnLine booted(config);
+  ASSERT_NO_FATAL_FAILURE(booted.Boot());
+  const auto& [phone, line] = booted;
 
   ScriptedPhone scripted;
   scripted.model = "S45";

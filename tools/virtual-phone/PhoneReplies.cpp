@@ -44,17 +44,25 @@ Bytes PhoneInfoReply(const std::array<Byte, 12>& model) {
   return reply;
 }
 
-Bytes ReadBlockReply(const protocol::DisplayBlock& block, int leadingZeros) {
+Bytes ReadBlockReply(const protocol::DisplayBlock& block, int leadingZeros, const Bytes& extra) {
   Bytes reply(static_cast<std::size_t>(std::max(leadingZeros, 0)), 0x00);
-  const Bytes header{0x14, 0x0C, 0x18, 0x14};
+  // n counts the command byte, the block, the extra bytes and the check byte.
+  const auto n = static_cast<Byte>(2 + protocol::kDisplayBlockSize + extra.size());
+  const Bytes header{0x14, n, static_cast<Byte>(0x14 ^ n), 0x14};
   reply.insert(reply.end(), header.begin(), header.end());
   reply.insert(reply.end(), block.begin(), block.end());
-  reply.push_back(protocol::XorOf(block.data(), protocol::kDisplayBlockSize, 0x14));
+  reply.insert(reply.end(), extra.begin(), extra.end());
+  const Byte check = protocol::XorOf(block.data(), protocol::kDisplayBlockSize, 0x14);
+  reply.push_back(protocol::XorOf(extra.data(), static_cast<int>(extra.size()), check));
   return reply;
 }
 
 Bytes Acknowledgement(Byte type, Byte command) {
   return {type, 0x02, static_cast<Byte>(type ^ 0x02), command, 0x00};
+}
+
+Bytes Refusal(Byte type, Byte command) {
+  return {type, 0x02, static_cast<Byte>(type ^ 0x02), command, 0xFF};
 }
 
 bool WriteBlockCheckOk(const Bytes& frame) {

@@ -36,10 +36,14 @@ std::array<Byte, 12> ModelBytes(const std::string& text);
 Bytes PhoneInfoReply(const std::array<Byte, 12>& model);
 
 // leadingZeros 00 bytes, 14 0C 18 14, the ten block bytes, the XOR check of the payload.
-Bytes ReadBlockReply(const protocol::DisplayBlock& block, int leadingZeros);
+// Extra bytes go between the block and the check byte, n counting them, the check covering them.
+Bytes ReadBlockReply(const protocol::DisplayBlock& block, int leadingZeros,
+                     const Bytes& extra = {});
 
 // The five bytes the service mode answers a command with that returns no data.
 Bytes Acknowledgement(Byte type, Byte command);
+// The same five with FF in place of the last 00: the command was not carried out.
+Bytes Refusal(Byte type, Byte command);
 
 // Whether a write-block frame's check byte matches its payload.
 bool WriteBlockCheckOk(const Bytes& frame);

@@ -400,14 +400,17 @@ void VirtualPhone::HandleByteLocked(Byte byte, Clock::time_point now) {
       if (config_.switchOnAfterProbes && probesWhileOff_ >= *config_.switchOnAfterProbes)
         EnterLocked(Stage::WaitingForProbe, now);
       return;
-    case Stage::WaitingForProbe:
+    case Stage::WaitingForProbe: {
       if (byte != protocol::kProbeByte) return;
       ++record_.probes;
       if (config_.silent) return;
-      AnswerLocked({config_.probeAnswer}, now);
+      Bytes answer = NoiseBeforeLocked(BootRomAnswer::Probe, ++probesAnswered_);
+      answer.push_back(config_.probeAnswer);
+      AnswerLocked(answer, now);
       bootBytes_.clear();
       EnterLocked(Stage::TakingBootBlock, now);
       return;
+    }
     case Stage::TakingBootBlock:
       bootBytes_.push_back(byte);
       if (bootBytes_.size() == std::size_t{bootBytes_.front()} + 2) HandleBootBlockLocked(now);
@@ -440,12 +443,16 @@ void VirtualPhone::HandleBootBlockLocked(Clock::time_point now) {
   const bool good = protocol::XorOf(block.data() + 1, codeBytes) == block.back();
   LogLocked(std::string("boot block of ") + std::to_string(codeBytes) + " code bytes, check " +
             (good ? "right" : "wrong"));
+  Bytes answer =
+      NoiseBeforeLocked(BootRomAnswer::BootBlock, static_cast<int>(record_.bootBlocks.size()));
   if (!good) {
-    if (config_.badBootAnswer) AnswerLocked({*config_.badBootAnswer}, now);
+    if (config_.badBootAnswer) answer.push_back(*config_.badBootAnswer);
+    AnswerLocked(answer, now);
     EnterLocked(Stage::WaitingForProbe, now);
     return;
   }
-  const auto answered = AnswerLocked({config_.bootAnswer}, now);
+  answer.push_back(config_.bootAnswer);
+  const auto answered = AnswerLocked(answer, now);
   serviceAt_ = answered + config_.bootDelay;
   EnterLocked(Stage::Booting, now);
 }
@@ -458,6 +465,26 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
     VanishLocked(now);
     return;
   }
+  const int nth = ++framesOfKind_[kind];
+  std::optional<milliseconds> delay, gap;
+  if (auto it = config_.lateBy.find(kind); it != config_.lateBy.end()) delay = it->second;
+  if (auto it = config_.byteGapOf.find(kind); it != config_.byteGapOf.end()) gap = it->second;
+
+  if (config_.resetOn && config_.resetOn->Matches(kind, nth)) {
+    // As at power-on: what the service mode had in hand is lost with it.
+    frameBytes_.clear();
+    bootBytes_.clear();
+    output_.clear();
+    LogLocked("reset into the boot ROM");
+    Bytes greeting = NoiseBeforeLocked(kind, nth);
+    greeting.push_back(config_.probeAnswer);
+    AnswerLocked(greeting, now, delay, gap);
+    EnterLocked(Stage::WaitingForProbe, now);
+    return;
+  }
+
+  const bool refused = std::any_of(config_.refuse.begin(), config_.refuse.end(),
+                                   [&](const FrameAt& at) { return at.Matches(kind, nth); });
   Bytes reply;
   switch (kind) {
     case FrameKind::Ping:
@@ -467,17 +494,17 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
       reply = PhoneInfoReply(config_.model);
       break;
     case FrameKind::ReadBlock:
-      reply = ReadBlockReply(record_.storedBlock, config_.leadingZeros);
+      reply = ReadBlockReply(record_.storedBlock, config_.leadingZeros, config_.blockExtra);
       break;
     case FrameKind::WritePrepare:
-      reply = Acknowledgement(0x14, 0x11);
+      reply = refused ? Refusal(0x14, 0x11) : Acknowledgement(0x14, 0x11);
       break;
     case FrameKind::WriteBlock:
-      if (WriteBlockCheckOk(frame)) {
+      if (!refused && WriteBlockCheckOk(frame)) {
         std::copy_n(frame.begin() + 8, protocol::kDisplayBlockSize, record_.storedBlock.begin());
         reply = Acknowledgement(0x14, 0x12);
       } else {
-        reply = {0x14, 0x02, 0x16, 0x12, 0xFF};  // refused: the block stays as it was
+        reply = Refusal(0x14, 0x12);  // the block stays as it was
       }
       break;
     case FrameKind::SetContrast:
@@ -491,28 +518,50 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
     case FrameKind::Unknown:
       break;
   }
+  if (refused) LogLocked(std::string("refused ") + FrameKindName(kind));
   if (auto it = config_.replyOverride.find(kind); it != config_.replyOverride.end())
     reply = it->second;
-  std::optional<milliseconds> delay;
-  if (auto it = config_.lateBy.find(kind); it != config_.lateBy.end()) delay = it->second;
-  const auto answered = AnswerLocked(reply, now, delay);
-  const int nth = ++framesOfKind_[kind];
+  for (const Corruption& corruption : config_.corruptions) {
+    if (!corruption.at.Matches(kind, nth)) continue;
+    const auto size = static_cast<long>(reply.size());
+    const long at = corruption.position < 0 ? size + corruption.position : corruption.position;
+    if (at < 0 || at >= size) continue;
+    Byte& byte = reply[static_cast<std::size_t>(at)];
+    byte = corruption.replaceWith.value_or(static_cast<Byte>(byte ^ corruption.xorMask));
+  }
+  if (config_.vanishBeforeAnswer && config_.vanishBeforeAnswer->Matches(kind, nth)) {
+    VanishLocked(now);  // the frame was carried out; its answer never leaves
+    return;
+  }
+  Bytes onLine = NoiseBeforeLocked(kind, nth);
+  onLine.insert(onLine.end(), reply.begin(), reply.end());
+  const auto answered = AnswerLocked(onLine, now, delay, gap);
   if (config_.vanishAfterFrame && config_.vanishAfterFrame->kind == kind &&
       config_.vanishAfterFrame->nth == nth && !vanishAt_) {
     // A closed master takes what the program has not read yet with it: the device goes a
     // moment after the answer, time enough for the program to have read it.
-    vanishAt_ = reply.empty() || config_.silent ? now : answered + kVanishGrace;
+    vanishAt_ = onLine.empty() || config_.silent ? now : answered + kVanishGrace;
     TimersLocked(now);
   }
 }
 
+Bytes VirtualPhone::NoiseBeforeLocked(AnswerKind kind, int nth) const {
+  Bytes bytes;
+  for (const Noise& noise : config_.noise)
+    if (noise.before == kind && (noise.nth == 0 || noise.nth == nth))
+      bytes.insert(bytes.end(), noise.bytes.begin(), noise.bytes.end());
+  return bytes;
+}
+
 Clock::time_point VirtualPhone::AnswerLocked(const Bytes& reply, Clock::time_point now,
-                                             std::optional<milliseconds> delay) {
+                                             std::optional<milliseconds> delay,
+                                             std::optional<milliseconds> gap) {
   auto due = now + delay.value_or(config_.replyDelay);
   if (reply.empty() || config_.silent || record_.stage == Stage::Vanished) return due;
-  if (!output_.empty()) due = std::max(due, output_.back().due + config_.byteGap);
+  const milliseconds byteGap = gap.value_or(config_.byteGap);
+  if (!output_.empty()) due = std::max(due, output_.back().due + byteGap);
   for (std::size_t i = 0; i < reply.size(); ++i) {
-    if (i > 0) due += config_.byteGap;
+    if (i > 0) due += byteGap;
     output_.push_back({due, reply[i]});
   }
   return due;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "PhoneReplies.h"
@@ -46,6 +47,39 @@ enum class Stage {
 
 const char* StageName(Stage stage);
 
+// The nth frame of a kind, counted from 1 over the phone's whole life (resets and boots
+// do not start the count again); nth 0: every frame of the kind.
+struct FrameAt {
+  FrameKind kind;
+  int nth = 1;
+  bool Matches(FrameKind frame, int count) const {
+    return kind == frame && (nth == 0 || nth == count);
+  }
+};
+
+// The boot ROM's two answers: A0 to the probe, A5 (or the bad answer) to a boot block.
+enum class BootRomAnswer { Probe, BootBlock };
+// What the phone answers: a boot ROM byte or a kind of service frame.
+using AnswerKind = std::variant<BootRomAnswer, FrameKind>;
+
+// Bytes on the line unasked, just ahead of the nth answer of a kind (0: every one), paced
+// as the answer is; they go out where the answer would even when there is none.
+struct Noise {
+  AnswerKind before;
+  int nth = 1;
+  Bytes bytes;
+};
+
+// One byte of an answer changed on the line: its position counted from 0 at the answer's
+// first byte (a leading 00 counts), or from the end when negative (-1: the last, the
+// check byte); XORed with a mask, or replaced. An answer too short to have it goes as it is.
+struct Corruption {
+  FrameAt at;
+  int position = 0;
+  Byte xorMask = 0;
+  std::optional<Byte> replaceWith;
+};
+
 struct PhoneConfig {
   // When the phone is switched on; with none of these, only SwitchOn() does it.
   bool switchedOn = false;
@@ -60,6 +94,9 @@ struct PhoneConfig {
   std::array<Byte, 12> model = ModelBytes("S45i");
   protocol::DisplayBlock storedBlock{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
   int leadingZeros = 0;  // 00 bytes ahead of the block reply
+  // Bytes between the block and the check byte of the block reply: n grows by their
+  // count and the check byte covers them, as a phone with a longer block answer has it.
+  Bytes blockExtra;
 
   milliseconds replyDelay{0};  // from the end of a frame to the first reply byte
   // How late the answer to a kind of service frame comes, counted from the end of the
@@ -67,22 +104,35 @@ struct PhoneConfig {
   // that would overtake an earlier, later answer waits behind it.
   std::map<FrameKind, milliseconds> lateBy;
   milliseconds byteGap{0};     // between two reply bytes; 0: the reply goes in one write
+  // The gap between the reply bytes of a kind of frame, in place of byteGap.
+  std::map<FrameKind, milliseconds> byteGapOf;
   bool silent = false;         // hears and records everything, answers nothing
   bool deaf = false;           // reads nothing from the line, so the program's writes back up
   // Replaces the answer to a kind of frame (empty: no answer). Effects still happen.
   std::map<FrameKind, Bytes> replyOverride;
+  std::vector<Noise> noise;
+  std::vector<Corruption> corruptions;  // applied in this order, after replyOverride
+  // Write-prepare and write-block frames the phone refuses: it answers with FF where
+  // the acknowledgement has 00, and a refused write-block leaves the stored block as it was.
+  std::vector<FrameAt> refuse;
+  // On this frame the phone drops back into its boot ROM, as at power-on: it does not
+  // carry the frame out, forgets the answers it had not sent yet, greets with the boot
+  // ROM's answer (probeAnswer) in place of the frame's answer, and waits for the probe.
+  // The greeting comes as late and as paced as the frame's answer would, behind the
+  // frame's noise; replyOverride and corruptions leave it alone.
+  std::optional<FrameAt> resetOn;
 
   // The device vanishes by itself when the phone reaches this stage or gets this frame
   // (before answering it).
   std::optional<Stage> vanishAtStage;
   std::optional<FrameKind> vanishOnFrame;
+  // The device vanishes once the phone carried out this frame (a write-block is stored),
+  // before its answer goes out: a cable pulled while the answer was on its way.
+  std::optional<FrameAt> vanishBeforeAnswer;
   // The device vanishes once it has answered the nth frame of this kind (counted from 1),
   // 100 ms after the answer is out, so that the program has read it; after a frame
   // without an answer, at once.
-  struct VanishAfter {
-    FrameKind kind;
-    int nth = 1;
-  };
+  using VanishAfter = FrameAt;
   std::optional<VanishAfter> vanishAfterFrame;
 
   // Makes the line raw at the start, for programs that leave the pty as they find it.
@@ -189,7 +239,10 @@ class VirtualPhone {
   void HandleFrameLocked(Bytes frame, Clock::time_point now);
   // Queues the reply; returns when its last byte is due.
   Clock::time_point AnswerLocked(const Bytes& reply, Clock::time_point now,
-                                 std::optional<milliseconds> delay = std::nullopt);
+                                 std::optional<milliseconds> delay = std::nullopt,
+                                 std::optional<milliseconds> gap = std::nullopt);
+  // The noise configured ahead of the nth answer of this kind.
+  Bytes NoiseBeforeLocked(AnswerKind kind, int nth) const;
   void FlushDueLocked(Clock::time_point now);
   void TimersLocked(Clock::time_point now);
   void EnterLocked(Stage stage, Clock::time_point now);
@@ -218,6 +271,7 @@ class VirtualPhone {
   std::optional<Clock::time_point> switchOnAt_;
   std::optional<Clock::time_point> serviceAt_;
   std::map<FrameKind, int> framesOfKind_;
+  int probesAnswered_ = 0;
   std::optional<Clock::time_point> vanishAt_;  // vanishAfterFrame: when the answer is out
   std::deque<Pending> output_;
   std::size_t replayMatched_ = 0;  // bytes of the current replay step that came

@@ -79,33 +79,117 @@ vphone::FrameKind KindOf(const std::string& option, const std::string& name) {
   throw CLI::ValidationError(option, "no frame is called \"" + name + "\" (" + known + ")");
 }
 
-// "KIND=MS" for --late.
-std::pair<vphone::FrameKind, std::chrono::milliseconds> ParseLate(const std::string& text) {
+// "KIND=VALUE", split at the first =.
+std::pair<std::string, std::string> SplitAtEquals(const std::string& option,
+                                                  const std::string& text, const char* form) {
   const auto equals = text.find('=');
   if (equals == std::string::npos)
-    throw CLI::ValidationError("--late", "takes KIND=MS, not \"" + text + "\"");
-  const std::string digits = text.substr(equals + 1);
+    throw CLI::ValidationError(option, std::string("takes ") + form + ", not \"" + text + "\"");
+  return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+std::chrono::milliseconds ParseMs(const std::string& option, const std::string& digits) {
   char* end = nullptr;
   const long ms = std::strtol(digits.c_str(), &end, 10);
   if (digits.empty() || *end != '\0' || ms < 0 || ms > 1000000000)
-    throw CLI::ValidationError("--late", "needs milliseconds after =, not \"" + digits + "\"");
-  return {KindOf("--late", text.substr(0, equals)), std::chrono::milliseconds(ms)};
+    throw CLI::ValidationError(option, "needs milliseconds after =, not \"" + digits + "\"");
+  return std::chrono::milliseconds(ms);
 }
 
-// "KIND" or "KIND:N" for --vanish-after.
-vphone::PhoneConfig::VanishAfter ParseVanishAfter(const std::string& text) {
+// "KIND=MS" for --late and --paced.
+std::pair<vphone::FrameKind, std::chrono::milliseconds> ParseKindMs(const std::string& option,
+                                                                     const std::string& text) {
+  const auto [kind, digits] = SplitAtEquals(option, text, "KIND=MS");
+  return {KindOf(option, kind), ParseMs(option, digits)};
+}
+
+// "N" after KIND: for the options that may strike at every frame of a kind also "all" (0).
+int ParseNth(const std::string& option, const std::string& digits, bool allowAll) {
+  if (allowAll && digits == "all") return 0;
+  char* end = nullptr;
+  const long nth = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || nth < 1 || nth > 1000000000)
+    throw CLI::ValidationError(option, std::string("needs a count from 1") +
+                                           (allowAll ? " or all" : "") + " after :, not \"" +
+                                           digits + "\"");
+  return static_cast<int>(nth);
+}
+
+// "KIND" or "KIND:N" (and "KIND:all" where allowed): the first frame of the kind by default.
+vphone::FrameAt ParseFrameAt(const std::string& option, const std::string& text, bool allowAll) {
   const auto colon = text.find(':');
-  vphone::PhoneConfig::VanishAfter after{KindOf("--vanish-after", text.substr(0, colon)), 1};
-  if (colon != std::string::npos) {
-    const std::string digits = text.substr(colon + 1);
-    char* end = nullptr;
-    const long nth = std::strtol(digits.c_str(), &end, 10);
-    if (digits.empty() || *end != '\0' || nth < 1 || nth > 1000000000)
-      throw CLI::ValidationError("--vanish-after", "needs a count from 1 after :, not \"" +
-                                                       digits + "\"");
-    after.nth = static_cast<int>(nth);
-  }
-  return after;
+  vphone::FrameAt at{KindOf(option, text.substr(0, colon)), 1};
+  if (colon != std::string::npos) at.nth = ParseNth(option, text.substr(colon + 1), allowAll);
+  return at;
+}
+
+// "KIND[:N]" for --vanish-after.
+vphone::PhoneConfig::VanishAfter ParseVanishAfter(const std::string& text) {
+  return ParseFrameAt("--vanish-after", text, false);
+}
+
+// Bytes in hex; none only where allowed.
+vphone::Bytes ParseHexValue(const std::string& option, const std::string& text, bool allowEmpty) {
+  const auto bytes = ParseHex(text);
+  if (!bytes || (bytes->empty() && !allowEmpty))
+    throw CLI::ValidationError(option, "needs bytes in hex, not \"" + text + "\"");
+  return *bytes;
+}
+
+// "WHERE=HEX" for --noise-before: WHERE is probe, boot-block or a frame kind, each with
+// an optional :N or :all.
+vphone::Noise ParseNoise(const std::string& text) {
+  const std::string option = "--noise-before";
+  const auto [where, hex] = SplitAtEquals(option, text, "WHERE=HEX");
+  vphone::Noise noise;
+  noise.bytes = ParseHexValue(option, hex, false);
+  const auto colon = where.find(':');
+  const std::string name = where.substr(0, colon);
+  if (colon != std::string::npos) noise.nth = ParseNth(option, where.substr(colon + 1), true);
+  if (name == "probe")
+    noise.before = vphone::BootRomAnswer::Probe;
+  else if (name == "boot-block")
+    noise.before = vphone::BootRomAnswer::BootBlock;
+  else
+    noise.before = KindOf(option, name);
+  return noise;
+}
+
+// "KIND[:N]=POS^MASK" or "KIND[:N]=POS=BYTE" for --corrupt.
+vphone::Corruption ParseCorruption(const std::string& text) {
+  const std::string option = "--corrupt";
+  const char* form = "KIND[:N]=POS^MASK or KIND[:N]=POS=BYTE";
+  const auto [where, change] = SplitAtEquals(option, text, form);
+  vphone::Corruption corruption;
+  corruption.at = ParseFrameAt(option, where, true);
+  const auto mark = change.find_first_of("^=");
+  if (mark == std::string::npos)
+    throw CLI::ValidationError(option, std::string("takes ") + form + ", not \"" + text + "\"");
+  const std::string digits = change.substr(0, mark);
+  char* end = nullptr;
+  const long position = std::strtol(digits.c_str(), &end, 10);
+  if (digits.empty() || *end != '\0' || position < -1000 || position > 1000)
+    throw CLI::ValidationError(option, "needs a byte position from -1000 to 1000, not \"" +
+                                           digits + "\"");
+  corruption.position = static_cast<int>(position);
+  const auto value = ParseHex(change.substr(mark + 1));
+  if (!value || value->size() != 1)
+    throw CLI::ValidationError(option, "needs one byte in hex after " + change.substr(mark, 1) +
+                                           ", not \"" + change.substr(mark + 1) + "\"");
+  if (change[mark] == '^')
+    corruption.xorMask = value->front();
+  else
+    corruption.replaceWith = value->front();
+  return corruption;
+}
+
+// "KIND[:N]" for --refuse: only the two writes have a refusal.
+vphone::FrameAt ParseRefusal(const std::string& text) {
+  const auto at = ParseFrameAt("--refuse", text, true);
+  if (at.kind != vphone::FrameKind::WritePrepare && at.kind != vphone::FrameKind::WriteBlock)
+    throw CLI::ValidationError("--refuse", "refuses write-prepare or write-block, not \"" +
+                                               text + "\"");
+  return at;
 }
 
 // Exit codes, as --help gives them.
@@ -134,8 +218,8 @@ int main(int argc, char** argv) {
   std::string model, modelHex, block, badBootAnswer;
   std::optional<int> onAfterProbes, onAfterMs;
   int bootDelay = 20, replyDelay = 0, byteGap = 0, leadingZeros = 0;
-  std::vector<std::string> late;
-  std::string vanishAfter;
+  std::vector<std::string> late, paced, noise, corrupt, refuse, answers;
+  std::string vanishAfter, vanishBeforeAnswer, resetOn, blockExtra;
 
   CLI::App app{
       "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
@@ -173,6 +257,40 @@ int main(int argc, char** argv) {
                  "KIND[:N]: the device disappears once the phone has answered the Nth frame of\n"
                  "this kind (default the first), as a pulled cable, 100 ms after the answer went\n"
                  "out; example: write-block:2"));
+  rules.push_back(app.add_option("--vanish-before-answer", vanishBeforeAnswer,
+                 "KIND[:N]: the device disappears once the phone has carried out the Nth frame\n"
+                 "of this kind (a write-block is stored), before its answer goes out"));
+  rules.push_back(app.add_option("--paced", paced,
+                 "KIND=MS: the answers to this kind of frame come a byte every MS milliseconds,\n"
+                 "in place of --byte-gap. Repeatable. Example: --paced ping=150")
+      ->take_all());
+  rules.push_back(app.add_option("--noise-before", noise,
+                 "WHERE=HEX: these bytes go on the line unasked just ahead of an answer. WHERE\n"
+                 "is probe (its A0), boot-block (its A5) or a KIND, each with :N for the Nth\n"
+                 "(default the first) or :all. Repeatable. Example: --noise-before read-block:2=FF")
+      ->take_all());
+  rules.push_back(app.add_option("--corrupt", corrupt,
+                 "KIND[:N]=POS^MASK or KIND[:N]=POS=BYTE: one byte of the answer to the Nth\n"
+                 "frame of this kind (:all every one) XORed with MASK or replaced; POS counts\n"
+                 "from 0, or from the end when negative (-1 the check byte). Repeatable.\n"
+                 "Example: --corrupt read-block=9^01 changes a block byte, not its check")
+      ->take_all());
+  rules.push_back(app.add_option("--refuse", refuse,
+                 "KIND[:N]: the phone refuses the Nth (:all every) write-prepare or write-block\n"
+                 "frame: FF in its answer's last byte, and a refused block is not stored.\n"
+                 "Repeatable")
+      ->take_all());
+  rules.push_back(app.add_option("--reset-on", resetOn,
+                 "KIND[:N]: on the Nth (:all every) frame of this kind the phone drops back into\n"
+                 "its boot ROM, answers A0 in place of the frame's answer and answers no service\n"
+                 "frame until it is booted again"));
+  rules.push_back(app.add_option("--answer", answers,
+                 "KIND=HEX: these bytes answer every frame of this kind in place of its answer;\n"
+                 "nothing after = is silence. Repeatable. Example: --answer phone-info=")
+      ->take_all());
+  rules.push_back(app.add_option("--block-extra", blockExtra,
+                 "bytes in hex between the block and the check byte of the block reply; its\n"
+                 "length byte and check byte count them"));
   rules.push_back(app.add_flag("--silent", config.silent, "answer nothing"));
   app.add_option(
       "--replay", replayPath,
@@ -215,10 +333,31 @@ int main(int argc, char** argv) {
     if (!badBootAnswer.empty())
       config.badBootAnswer = ParseFixedHex<1>("--bad-boot-answer", badBootAnswer)[0];
     for (const auto& text : late) {
-      const auto [kind, by] = ParseLate(text);
+      const auto [kind, by] = ParseKindMs("--late", text);
       config.lateBy.insert_or_assign(kind, by);
     }
     if (!vanishAfter.empty()) config.vanishAfterFrame = ParseVanishAfter(vanishAfter);
+    if (!vanishBeforeAnswer.empty())
+      config.vanishBeforeAnswer = ParseFrameAt("--vanish-before-answer", vanishBeforeAnswer, false);
+    for (const auto& text : paced) {
+      const auto [kind, gap] = ParseKindMs("--paced", text);
+      config.byteGapOf.insert_or_assign(kind, gap);
+    }
+    for (const auto& text : noise) config.noise.push_back(ParseNoise(text));
+    for (const auto& text : corrupt) config.corruptions.push_back(ParseCorruption(text));
+    for (const auto& text : refuse) config.refuse.push_back(ParseRefusal(text));
+    if (!resetOn.empty()) config.resetOn = ParseFrameAt("--reset-on", resetOn, true);
+    for (const auto& text : answers) {
+      const auto [kind, hex] = SplitAtEquals("--answer", text, "KIND=HEX");
+      config.replyOverride.insert_or_assign(KindOf("--answer", kind),
+                                            ParseHexValue("--answer", hex, true));
+    }
+    if (!blockExtra.empty()) {
+      config.blockExtra = ParseHexValue("--block-extra", blockExtra, false);
+      // The reply's length byte counts them with the command, the block and the check.
+      if (config.blockExtra.size() > 255 - 2 - protocol::kDisplayBlockSize)
+        throw CLI::ValidationError("--block-extra", "takes at most 243 bytes");
+    }
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
