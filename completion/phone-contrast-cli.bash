@@ -50,7 +50,7 @@ _phone_contrast_cli() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      ports | info | set | adjust)
+      ports | info | set | adjust | restore)
         command=${COMP_WORDS[i]}
         break
         ;;
@@ -60,11 +60,16 @@ _phone_contrast_cli() {
   local phone_options="--port -p --wait -w --json --quiet -q --verbose -v --trace --help -h"
   local options words=
   case $command in
-    '') options="--help -h --version" words="ports info set adjust" ;;
+    '') options="--help -h --version" words="ports info set adjust restore" ;;
     ports) options="--json --trace --help -h" ;;
     set) options="--save $phone_options" ;;
     *) options=$phone_options ;;
   esac
+  if [[ $command == restore && $cur != -* ]]; then
+    # shellcheck disable=SC2207
+    COMPREPLY=($(compgen -f -- "$cur"))
+    return
+  fi
   if [[ $cur == -* ]]; then
     # shellcheck disable=SC2207
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
