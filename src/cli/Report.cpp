@@ -170,7 +170,7 @@ json SaveJson(const std::optional<session::SaveOutcome>& save) {
 
 std::string JsonResult(const RunResult& result) {
   const auto text = [](const std::optional<std::string>& value) {
-    return value ? json(Latin1ToUtf8(*value)) : json(nullptr);
+    return value ? json(Latin1ToUtf8(protocol::PrintableText(*value))) : json(nullptr);
   };
   const std::optional<int> stored =
       result.block ? std::optional<int>((*result.block)[0]) : std::nullopt;

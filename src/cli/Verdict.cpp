@@ -115,6 +115,10 @@ Verdict Judge(const RunFacts& facts) {
     return {InterruptedExitCode(facts.interrupt->number),
             by + "; the port is closed and nothing was left half done, run again to finish"};
   }
+  // A block that went out before the port failed may be in the phone: that is what the
+  // person must know first, not that the cable went.
+  if (facts.save && facts.save->result == session::SaveResult::Unconfirmed)
+    return SaveVerdict(*facts.save);
   if (facts.firstPortFailure) return PortVerdict(facts, *facts.firstPortFailure);
   switch (facts.start) {
     case StartOutcome::Ready:

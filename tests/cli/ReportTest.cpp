@@ -17,8 +17,16 @@ TEST(TextReports, InfoSetAndAdjust) {
             "range     0..63, white..black\n"
             "contrast  42 (0x2A)\n"
             "block     2A 11 22 33 44 55 66 77 88 99\n");
-  EXPECT_EQ(SetText({"/dev/ttyUSB0", "S45i", 42, true}), "S45i on /dev/ttyUSB0: contrast 42 (0x2A), saved\n");
-  EXPECT_NE(SetText({"p", "S45i", 7, false}).find("not saved"), std::string::npos);
+  const protocol::DisplayBlock written{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  const session::SaveOutcome saved{session::SaveResult::Saved, session::SaveReason::None, written, written};
+  EXPECT_EQ(SetText({"/dev/ttyUSB0", "S45i", 42, saved}),
+            "S45i on /dev/ttyUSB0: contrast 42 (0x2A), saved (read back from the phone)\n");
+  EXPECT_NE(SetText({"p", "S45i", 7, std::nullopt}).find("not saved"), std::string::npos);
+  const session::SaveOutcome refused{session::SaveResult::NotSaved, session::SaveReason::KeptOld,
+                                     written, block};
+  EXPECT_EQ(SetText({"p", "S45i", 42, refused}),
+            "S45i on p: contrast 42 (0x2A), shown; not saved: the phone refused the block and "
+            "keeps contrast 0x2A\n");
   EXPECT_EQ(AdjustText({"p", "S45i", 40, 38}), "S45i on p: contrast 40 (0x28) shown, 38 (0x26) stored\n");
   EXPECT_EQ(AdjustText({"p", "S45i", std::nullopt, 38}), "S45i on p: contrast unknown shown, 38 (0x26) stored\n");
 }
@@ -43,16 +51,17 @@ TEST(JsonResult, OneSchemaForEveryOutcome) {
   const std::string text = JsonResult(info);
   ASSERT_EQ(text.back(), '\n');
   EXPECT_EQ(text.find('\n'), text.size() - 1) << "one object on one line";
-  EXPECT_EQ(json::parse(text), json::parse(R"({"schemaVersion":1,"command":"info","ok":true,"exitCode":0,
+  EXPECT_EQ(json::parse(text), json::parse(R"({"schemaVersion":2,"command":"info","ok":true,"exitCode":0,
       "port":"COM7","model":"S55","range":{"min":0,"max":127},"captions":{"low":"blue","high":"white"},
       "shown":null,"shownHex":null,"stored":90,"storedHex":"0x5A","block":"5A0001020304050607FF",
-      "saved":false,"interrupt":null,"error":null})"));
+      "saved":false,"save":null,"interrupt":null,"error":null})"));
 
   RunResult set = info;
   set.command = "set";
   set.shown = 0x30;
   set.block->at(0) = 0x30;
-  set.saved = true;
+  set.save = session::SaveOutcome{session::SaveResult::Saved, session::SaveReason::None, *set.block,
+                                  *set.block};
   set.interrupt = "SIGTERM";
   set.exitCode = 7;
   set.error = "interrupted by SIGTERM after the value was saved";
@@ -61,22 +70,35 @@ TEST(JsonResult, OneSchemaForEveryOutcome) {
   EXPECT_EQ(saved["shown"], 48);
   EXPECT_EQ(saved["stored"], 48);
   EXPECT_EQ(saved["saved"], true);
+  EXPECT_EQ(saved["save"], json::parse(R"({"result":"saved","reason":null,
+      "written":"300001020304050607FF","holds":"300001020304050607FF",
+      "message":"saved: the phone stores contrast 0x30"})"));
   EXPECT_EQ(saved["interrupt"], "SIGTERM");
+
+  // A save the read-back did not confirm is no "saved", whatever went out.
+  set.save->result = session::SaveResult::Unconfirmed;
+  set.save->reason = session::SaveReason::NotReadBack;
+  set.save->holds.reset();
+  const json unconfirmed = json::parse(JsonResult(set));
+  EXPECT_EQ(unconfirmed["saved"], false);
+  EXPECT_EQ(unconfirmed["save"]["result"], "unconfirmed");
+  EXPECT_EQ(unconfirmed["save"]["reason"], "notReadBack");
+  EXPECT_EQ(unconfirmed["save"]["holds"], nullptr);
   EXPECT_EQ(saved["error"], json::parse(R"({"code":7,"kind":"interruptedAfterSave",
       "message":"interrupted by SIGTERM after the value was saved"})"));
 
   RunResult usage;
   usage.exitCode = 2;
   usage.error = "unknown command 'frobnicate'";
-  EXPECT_EQ(json::parse(JsonResult(usage)), json::parse(R"({"schemaVersion":1,"command":null,"ok":false,
+  EXPECT_EQ(json::parse(JsonResult(usage)), json::parse(R"({"schemaVersion":2,"command":null,"ok":false,
       "exitCode":2,"port":null,"model":null,"range":null,"captions":null,"shown":null,"shownHex":null,
-      "stored":null,"storedHex":null,"block":null,"saved":false,"interrupt":null,
+      "stored":null,"storedHex":null,"block":null,"saved":false,"save":null,"interrupt":null,
       "error":{"code":2,"kind":"usage","message":"unknown command 'frobnicate'"}})"));
 
-  // The phone's 8-bit model text as UTF-8, a 00 byte kept.
+  // The phone's 8-bit model text as UTF-8, a 00 byte escaped as everywhere else.
   RunResult odd;
   odd.model = std::string("M\xE9" "45\0x", 6);
-  EXPECT_EQ(json::parse(JsonResult(odd))["model"], std::string("M\xC3\xA9" "45\0x", 7));
+  EXPECT_EQ(json::parse(JsonResult(odd))["model"], "M\xC3\xA9" "45\\x00x");
 }
 
 TEST(JsonResult, EachExitCodeHasItsKind) {

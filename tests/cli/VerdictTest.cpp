@@ -106,9 +106,54 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     f.interrupt = Interrupt{2, "SIGINT"};
     f.saveAsked = true;
     cases.push_back({"interrupted before the save", f, 130, {"before the value was saved", "nothing was written"}});
-    f.saved = true;
+    const protocol::DisplayBlock block{0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    f.save = session::SaveOutcome{session::SaveResult::Saved, session::SaveReason::None, block, block};
     cases.push_back({"interrupted during a save that went through", f, kSavedThenInterrupted,
                      {"interrupted by SIGINT after the value was saved", "stores it"}});
+    f.save = session::SaveOutcome{session::SaveResult::Unconfirmed, session::SaveReason::NotReadBack,
+                                  block, std::nullopt};
+    cases.push_back({"interrupted between the block and its read-back", f, 130,
+                     {"before it was read back", "may hold either", "info"}});
+  }
+  {
+    // How a save ended decides the code; a block that may be in the phone comes before
+    // the port that failed on the way.
+    const protocol::DisplayBlock block{0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const protocol::DisplayBlock old{0x2C, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    using session::SaveReason;
+    using session::SaveResult;
+    const struct {
+      const char* what;
+      SaveResult result;
+      SaveReason reason;
+      std::optional<protocol::DisplayBlock> holds;
+      bool portFailed;
+      int code;
+      std::vector<const char*> says;
+    } saves[] = {
+        {"saved", SaveResult::Saved, SaveReason::None, block, false, kSuccess, {}},
+        {"refused", SaveResult::NotSaved, SaveReason::KeptOld, old, false, kNotSaved,
+         {"not saved", "refused", "0x2C"}},
+        {"holds other", SaveResult::NotSaved, SaveReason::HoldsOther, block, false, kNotSaved,
+         {"not saved", "other display settings"}},
+        {"restarted", SaveResult::NotSaved, SaveReason::PhoneRestarted, std::nullopt, false,
+         kNotSaved, {"restarted", "switch it off"}},
+        {"no answer to the request", SaveResult::NotSaved, SaveReason::NoPrepareAnswer,
+         std::nullopt, false, kNotSaved, {"did not answer the write request"}},
+        {"unconfirmed, the port gone", SaveResult::Unconfirmed, SaveReason::NotReadBack,
+         std::nullopt, true, kSaveUnconfirmed, {"unconfirmed", "phone-contrast-cli info"}},
+        {"no copy kept", SaveResult::NotSaved, SaveReason::CopyNotKept, std::nullopt, false,
+         kNotSaved, {"no copy", "writable"}},
+    };
+    for (const auto& s : saves) {
+      auto f = facts(StartOutcome::Ready);
+      f.saveAsked = true;
+      f.blockNeeded = true;
+      f.blockReadWhole = true;
+      f.save = session::SaveOutcome{s.result, s.reason, block, s.holds};
+      if (s.portFailed) f.firstPortFailure = ReadFailure();
+      cases.push_back({s.what, f, s.code, s.says});
+    }
   }
   {
     // The user wants out: an interrupt outweighs the port failure that came with it.
