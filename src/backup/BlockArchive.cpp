@@ -88,7 +88,9 @@ std::string BlockFileText(const KeptBlock& kept) {
 std::optional<KeptBlock> ParseBlockFile(const std::string& text) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kFirstLine) return std::nullopt;
+  if (!std::getline(in, line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line != kFirstLine) return std::nullopt;
   std::optional<std::string> modelBytes, blockBytes, time;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

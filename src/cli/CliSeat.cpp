@@ -44,6 +44,12 @@ std::optional<SessionMessage> CliSeat::FirstPortFailure() const {
   return std::nullopt;
 }
 
+void CliSeat::WakeReadsOf(serial::SerialDriver& driver, std::intptr_t wake) {
+  wakeDriver_ = &driver;
+  wake_ = wake;
+  driver.WakeReadsOn(saving_ ? -1 : wake);
+}
+
 void CliSeat::Render(const session::WindowState& state) {
   const auto now = Clock::now();
   if (state.status != shownStatus_) {
@@ -58,6 +64,8 @@ void CliSeat::Render(const session::WindowState& state) {
       status_.EndInPlace();
     }
   }
+  if (wakeDriver_ && state.saving != saving_) wakeDriver_->WakeReadsOn(state.saving ? -1 : wake_);
+  saving_ = state.saving;
   if (state.timerOn && !timerOn_) nextTick_ = now + kTickPeriod;
   timerOn_ = state.timerOn;
   if (watcher_) watcher_(state);

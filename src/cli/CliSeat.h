@@ -6,6 +6,7 @@
 // session), the time limit on the start (which cancels it), and, for "adjust", the keys
 // and the contrast timer's 120 ms tick.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "cli/StatusLine.h"
 #include "cli/Verdict.h"
 #include "session/PhoneSession.h"
+#include "serial/SerialDriver.h"
 #include "session/Seat.h"
 
 namespace cli {
@@ -44,6 +46,9 @@ class CliSeat : public session::Seat {
   // Messages other than port failures are shown at once (as a window's box would be),
   // not only taken down.
   void ShowMessagesAtOnce(bool atOnce) { messagesAtOnce_ = atOnce; }
+  // An interrupt ends the driver's reads at once (its WakeReadsOn), except while a save is
+  // under way: a save that has begun is finished and read back first.
+  void WakeReadsOf(serial::SerialDriver& driver, std::intptr_t wake);
   // Dispatches events until done() holds.
   void RunUntil(const std::function<bool()>& done);
 
@@ -82,6 +87,10 @@ class CliSeat : public session::Seat {
   bool timerOn_ = false;
   Clock::time_point nextTick_{};
   StateWatcher watcher_;
+
+  serial::SerialDriver* wakeDriver_ = nullptr;
+  std::intptr_t wake_ = -1;
+  bool saving_ = false;
 
   bool messagesAtOnce_ = false;
   std::vector<SessionMessage> messages_;

@@ -33,7 +33,7 @@ PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, 
                traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver()) {
   seat_.Attach(session_);
   session_.KeepBlocksWith(&archive_);
-  Driver().WakeReadsOn(console_.ReadWake());
+  seat_.WakeReadsOf(Driver(), console_.ReadWake());
   session_.FormCreate();
 }
 

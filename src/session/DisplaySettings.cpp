@@ -116,11 +116,13 @@ SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
     return refused;
   }
   ExchangeGate::Hold hold(gate_);
+  state_.saving = true;
   SetStatus("writing Data");
   Show(&WindowState::resetShown, false);
   // The slider's value of this moment, after the phone has been told to expect the block.
   const SaveOutcome outcome = WriteAndReadBack(block);
   lastSave_ = outcome;
+  state_.saving = false;
   SetStatus(SaveStatusText(outcome));
   Show(&WindowState::resetShown, true);
   return outcome;

@@ -21,6 +21,7 @@ struct WindowState {
   std::string rightCaption = "white"; // lblWhite, its high end
   std::string contrastCaption = "contrast: 0x00";
   bool timerOn = false;          // the 120 ms contrast tick runs
+  bool saving = false;           // a save is under way: it is finished before anything else
   bool operator==(const WindowState&) const = default;
 };
 

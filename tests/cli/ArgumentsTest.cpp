@@ -90,13 +90,13 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{}, "a command is needed; the commands are ports, info, set and adjust"},
+      {{}, "a command is needed; the commands are ports, info, set, adjust and restore"},
       {{"--bogus"}, "unknown option '--bogus'; the commands are"},
       {{"info", "--bogus"}, "unknown option '--bogus' for info; see phone-contrast-cli info --help"},
       {{"info", "--port"}, "--port needs a port such as /dev/ttyUSB0 or COM1 after it"},
       {{"set", "5", "--wait"}, "--wait needs a number of seconds such as 30 after it"},
       {{"ports", "--trace"}, "--trace needs a file name after it"},
-      {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set and adjust"},
+      {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set, adjust and restore"},
       {{"--port", "COM1", "info"}, "--port"},  // options belong after their command
       {{"set"}, "set needs the VALUE to show, such as 42 or 0x2A"},
       {{"set", "abc"}, "VALUE must be a contrast"},

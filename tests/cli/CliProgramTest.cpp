@@ -179,7 +179,8 @@ TEST(CliSet, LiveAndSavedByteForByte) {
     const Bytes live{0x05, 0x02, 0x07, 0x10, c.sent};
     const Bytes saved = c.save ? Concat(kWritePrepare, Bytes{0x14, 0x10, 0x04, 0x12, 0x8F, 0x13, 0x00, 0x00,
                                                              c.sent, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
-                                                             0x77, 0x88, 0x99, c.check})
+                                                             0x77, 0x88, 0x99, c.check},
+                                       kReadBlock)  // read back to confirm
                                : Bytes{};
     EXPECT_EQ(record.AllReceived(), Concat(Bytes(3, 0x55), kBoot, Times(pings, kPing),
                                            kPhoneInfo, kReadBlock, live, saved, kExit));
@@ -287,7 +288,7 @@ TEST(CliJson, EveryEndIsOneObject) {
     EXPECT_EQ(ended.code, c.code) << ended.err;
     ASSERT_EQ(std::count(ended.out.begin(), ended.out.end(), '\n'), 1) << ended.out;
     const json result = json::parse(ended.out);
-    EXPECT_EQ(result["schemaVersion"], 1);
+    EXPECT_EQ(result["schemaVersion"], 2);
     EXPECT_EQ(result["exitCode"], c.code);
     EXPECT_EQ(result["ok"], c.code == 0);
     EXPECT_EQ(result["command"], c.command ? json(c.command) : json(nullptr));
@@ -396,8 +397,8 @@ TEST(CliInterrupt, WhileProbingEndsAtOnceWithTheSignalsCode) {
 }
 
 // After the boot block the phone is pinged until its service mode answers. An interrupt
-// that comes while a ping's reply is read ends the wait at the end of that read: no
-// further ping, and no exit frame either, as service mode never came.
+// that comes while a ping's reply is read ends that read and the wait: no further ping,
+// only the exit frame, owed since the boot ROM took the boot block.
 TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
   PhoneConfig config = Phone("S45i", 0x2A);
   config.bootDelay = 60000ms;
@@ -420,7 +421,10 @@ TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
   EXPECT_EQ(ended.code, 130) << ended.err;
   ExpectOneErrorLine(ended, "interrupted by SIGINT");
   const PhoneRecord record = phone.Snapshot();
-  for (const auto& bytes : record.received) EXPECT_LT(bytes.time, signalled) << "a byte after the interrupt";
+  Bytes after;
+  for (const auto& bytes : record.received)
+    if (bytes.time >= signalled) after.insert(after.end(), bytes.bytes.begin(), bytes.bytes.end());
+  EXPECT_EQ(after, kExit) << "only the exit frame after the interrupt";
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
@@ -442,10 +446,13 @@ TEST(CliInterrupt, InServiceModeTheExitFrameFollowsTheExchangeUnderWay) {
        "before the value was saved: nothing was written", {}},
       {{"set", "0x30", "--save", "--json"}, FrameKind::SetContrast, SIGINT, 130, {FrameKind::ExitService},
        "before the value was saved: nothing was written", false},
+      // A save that has begun is written and read back before the phone is let go.
       {{"set", "0x30", "--save"}, FrameKind::WritePrepare, SIGTERM, 7,
-       {FrameKind::WriteBlock, FrameKind::ExitService}, "after the value was saved", {}},
+       {FrameKind::WriteBlock, FrameKind::ReadBlock, FrameKind::ExitService},
+       "after the value was saved", {}},
       {{"set", "0x30", "--save", "--json"}, FrameKind::WritePrepare, SIGINT, 7,
-       {FrameKind::WriteBlock, FrameKind::ExitService}, "after the value was saved", true},
+       {FrameKind::WriteBlock, FrameKind::ReadBlock, FrameKind::ExitService},
+       "after the value was saved", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.args.front()) + " " + vphone::FrameKindName(c.signalOn));
@@ -534,7 +541,7 @@ TEST(CliProgram, PortsListsAsJsonWithConsolesMarked) {
   const Ended ended = RunTool({"ports", "--json"});
   EXPECT_EQ(ended.code, 0) << ended.err;
   const json result = json::parse(ended.out);
-  EXPECT_EQ(result["schemaVersion"], 1);
+  EXPECT_EQ(result["schemaVersion"], 2);
   ASSERT_TRUE(result["ports"].is_array());
   std::ifstream file("/proc/consoles");
   std::set<std::string> consoles;

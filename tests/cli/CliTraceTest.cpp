@@ -86,7 +86,8 @@ TEST_F(CliTrace, ASaveTracedIsTheWireByteForByte) {
   }
   EXPECT_EQ(written, Hex(phone.Snapshot().AllReceived())) << "every byte the phone got, and no other";
   EXPECT_EQ(frames, (std::vector<std::string>{"boot block", "phone info", "read block", "set contrast",
-                                              "write prepare", "write block", "exit service"}));
+                                              "write prepare", "write block", "read block",
+                                              "exit service"}));
   std::string read;
   for (const auto& r : Of(records, "read")) read += r["bytes"].get<std::string>();
   EXPECT_NE(read.find("A0"), std::string::npos) << "the boot ROM's answer";

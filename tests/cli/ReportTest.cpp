@@ -119,7 +119,7 @@ TEST(PortsReport, EntriesAsTheListHasThemConsolesMarkedAndDetailsInJson) {
             "/dev/ttyUSB0: FT232R USB UART\n/dev/ttyS0: 16550A  (system console)\nCOM5: \nCOM9\n");
   const std::vector<PortDetails> details{{"/dev/ttyUSB0", "0403", "6001", "A50285BI", "FTDI", false}};
   const json ports = json::parse(PortsJson(entries, details, consoles));
-  EXPECT_EQ(ports["schemaVersion"], 1);
+  EXPECT_EQ(ports["schemaVersion"], 2);
   EXPECT_EQ(ports["command"], "ports");
   EXPECT_EQ(ports["ports"], json::parse(R"([
       {"entry":"/dev/ttyUSB0: FT232R USB UART","device":"/dev/ttyUSB0","description":"FT232R USB UART",

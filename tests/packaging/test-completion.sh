@@ -45,7 +45,9 @@ while IFS='|' read -r ports_says line expected; do
     failures=$((failures + 1))
   fi
 done <<'TABLE'
-ports|phone-contrast-cli |adjust info ports set
+ports|phone-contrast-cli |adjust info ports restore set
+ports|phone-contrast-cli restore r|run.jsonl
+ports|phone-contrast-cli restore --|--help --json --port --quiet --trace --verbose --wait
 ports|phone-contrast-cli i|info
 ports|phone-contrast-cli --|--help --version
 ports|phone-contrast-cli ports --|--help --json --trace

@@ -80,9 +80,11 @@ TEST_F(ServiceModeTest, SaveWritesTheBlockWithTheSliderValue) {
   const auto mark = phone.received.size();
   DuringWait(1, [&] { EXPECT_EQ(Status(), "writing Data"); EXPECT_TRUE(form->cmdReset->isHidden()); });
   form->cmdSave->click();
-  EXPECT_EQ(FramesSince(mark),
-            (Lines{kWritePrepare, "14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5"}));
-  EXPECT_EQ(Status(), "Servicemode ready (S45)");
+  EXPECT_EQ(FramesSince(mark), (Lines{kWritePrepare,
+                                      "14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5",
+                                      kReadBlock}))
+      << "read back to confirm";
+  EXPECT_EQ(Status(), "saved: the phone stores contrast 0x2A");
   EXPECT_FALSE(form->cmdReset->isHidden());
   EXPECT_EQ(phone.block[0], 42);
   Tick();
@@ -105,8 +107,20 @@ TEST_F(ServiceModeTest, ShortBlockReplyLeavesEverythingAndBlocksTheSave) {
   EXPECT_EQ(FramesSince(mark), Lines{});
 }
 
-TEST_F(ServiceModeTest, AllZeroBlockReplyIsNoBlock) {
+// The answer behind thirty 00 bytes lies past the 30 bytes first asked for: the read goes
+// on until it is whole, and its check byte proves it.
+TEST_F(ServiceModeTest, ABlockBehindThirtyZeroBytesIsReadWhole) {
   phone.leadingZeros = 30;
+  Start();
+  EXPECT_TRUE(Session().Reading().block.has_value());
+  EXPECT_EQ(form->selContrast->value(), 0x2C);
+}
+
+TEST_F(ServiceModeTest, AllZeroBlockReplyIsNoBlock) {
+  phone.distort = [](vphone::FrameKind kind, ScriptedPhone::Bytes answer) {
+    if (kind == vphone::FrameKind::ReadBlock) answer.assign(30, 0x00);
+    return answer;
+  };
   Start();
   EXPECT_FALSE(Session().Reading().block.has_value());
   EXPECT_EQ(form->selContrast->value(), 0);
@@ -165,7 +179,7 @@ TEST_F(ServiceModeTest, TicksDuringASaveSendNothingAndTheNextOneSendsTheNewValue
   DuringWait(1, [&] { Tick(); });
   DuringWait(2, [&] { Tick(); });
   form->cmdSave->click();
-  EXPECT_EQ(FramesSince(mark).size(), 2u);
+  EXPECT_EQ(FramesSince(mark).size(), 3u) << "prepare, block, read-back";
   EXPECT_EQ(FramesSince(mark)[0], kWritePrepare);
   Tick();
   EXPECT_EQ(FramesSince(mark).back(), ContrastFrame(7));
@@ -180,10 +194,11 @@ TEST_F(ServiceModeTest, ClicksDuringASaveRunInOrderAfterIt) {
   });
   form->cmdSave->click();
   const Lines frames = FramesSince(mark);
-  ASSERT_EQ(frames.size(), 5u);
+  ASSERT_EQ(frames.size(), 7u);  // each save: prepare, block, read-back
   EXPECT_EQ(frames[0], kWritePrepare);
-  EXPECT_EQ(frames[2], kWritePrepare);
-  EXPECT_EQ(frames[4], kExit);
+  EXPECT_EQ(frames[2], kReadBlock);
+  EXPECT_EQ(frames[3], kWritePrepare);
+  EXPECT_EQ(frames[6], kExit);
   EXPECT_FALSE(Session().Reading().serviceModeActive);
   EXPECT_FALSE(driver.DeviceOpen());
 }

@@ -160,7 +160,9 @@ TEST_F(ServiceModeTest, APortThatCannotBeOpenedChangesNothing) {
   EXPECT_TRUE(phone.received.empty());
 }
 
-TEST_F(ServiceModeTest, NotReadyAtIdentificationKeepsTheProfile) {
+// A phone that drops out at identification said no model: it gets the range both profiles
+// share, whatever the phone before it had.
+TEST_F(ServiceModeTest, NotReadyAtIdentificationGivesTheSharedRange) {
   // A first phone with the small range, then one that drops out at identification.
   Start();
   form->cmdExitServicemode->click();
@@ -173,10 +175,10 @@ TEST_F(ServiceModeTest, NotReadyAtIdentificationKeepsTheProfile) {
     DuringWait(1, [&] { phone.silent = true; });
   });
   Start();
-  EXPECT_EQ(Status(), "Servicemode ready ()");
+  EXPECT_EQ(Status(), "Servicemode ready (model unknown), display settings not read: press reset");
   EXPECT_EQ(form->selContrast->maximum(), 63);
-  EXPECT_EQ(form->lblBlackBlue->text(), "white");
-  EXPECT_EQ(form->lblWhite->text(), "black");
+  EXPECT_EQ(form->lblBlackBlue->text(), "low");
+  EXPECT_EQ(form->lblWhite->text(), "high");
 }
 
 TEST_F(ServiceModeTest, ExitClickedDuringTheStartWaitsUntilTheStartIsDone) {

@@ -46,9 +46,10 @@ TEST_F(ServiceModeTest, ClicksDuringAnExchangeRunInOrderOnceItHasReadItsReply) {
     EXPECT_TRUE(FramesSince(mark).empty()) << "none run yet";
   });
   Tick();  // the stored value goes out: the exchange under way
+  // The save (read back to confirm), the reset's read, the exit.
   EXPECT_EQ(FramesSince(mark), (Lines{kWritePrepare,
                                       "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
-                                      kReadBlock, kExit}));
+                                      kReadBlock, kReadBlock, kExit}));
   EXPECT_TRUE(form->cmdExitServicemode->isHidden());
 }
 
