@@ -9,6 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "protocol/DisplayBlockReply.h"
+#include "protocol/Replies.h"
 
 using namespace protocol;
 
@@ -43,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // when its last payload byte, behind the ten block bytes, checks the payload.
   FUZZ_CHECK(block.has_value() == (answer.proof == BlockProof::Checked));
   if (answer.proof != BlockProof::None) {
-    int start = 0;
-    while ((*reply)[start] == 0) ++start;
+    const int start = AnswerStart(ReadBlockFrame, *reply, delivered);
     const int n = (*reply)[start + 1];
     FUZZ_CHECK((*reply)[start] == 0x14);
     FUZZ_CHECK((*reply)[start + 2] == (0x14 ^ n));

@@ -29,9 +29,22 @@ int FirstNonZero(const ReplyBuffer& reply, int got) {
   return start;
 }
 
+int AnswerStart(std::span<const Byte> frame, const ReplyBuffer& reply, int got) {
+  got = std::clamp(got, 0, kReplyBufferSize);
+  int start = FirstNonZero(reply, got);
+  while (!frame.empty() && start + kHeaderLength <= got && reply[start] != frame[0] &&
+         reply[start + 2] == (reply[start] ^ reply[start + 1])) {
+    const int end = start + reply[start + 1] + kHeaderLength;
+    if (end > got) break;  // cut short: no answer we could step over
+    start = end;
+    while (start < got && reply[start] == 0x00) ++start;
+  }
+  return start;
+}
+
 std::optional<AnswerFrame> WholeAnswer(std::span<const Byte> frame, const ReplyBuffer& reply,
                                        int got) {
-  const auto answer = AnswerAt(frame, reply, got, FirstNonZero(reply, got));
+  const auto answer = AnswerAt(frame, reply, got, AnswerStart(frame, reply, got));
   if (!answer || answer->start + answer->length > got) return std::nullopt;
   return answer;
 }
@@ -44,7 +57,7 @@ int AnswerBytesOwed(std::span<const Byte> frame, const ReplyBuffer& reply, int g
                     int chunk) {
   got = std::clamp(got, 0, kReplyBufferSize);
   const int room = kReplyBufferSize - got;
-  const int start = FirstNonZero(reply, got);
+  const int start = AnswerStart(frame, reply, got);
   if (start == got) return got > 0 && got >= asked ? std::min(chunk, room) : 0;
   // The header must have come to tell the length; a header cut short is waited for.
   if (got - start < kHeaderLength)

@@ -28,7 +28,13 @@ std::optional<AnswerFrame> AnswerAt(std::span<const Byte> frame, const ReplyBuff
 // the phone may send 00 bytes ahead of an answer.
 int FirstNonZero(const ReplyBuffer& reply, int got);
 
-// The answer to frame behind any leading 00 bytes, when all its n + 3 bytes came.
+// Where the answer to frame may begin: past leading 00 bytes and past whole answers to
+// other frames (a type other than frame's, a right header check, all their bytes come),
+// which a phone that answers in order, but late, sends ahead of it.
+int AnswerStart(std::span<const Byte> frame, const ReplyBuffer& reply, int got);
+
+// The answer to frame behind any leading 00 bytes and late answers to other frames, when
+// all its n + 3 bytes came.
 std::optional<AnswerFrame> WholeAnswer(std::span<const Byte> frame, const ReplyBuffer& reply,
                                        int got);
 
@@ -39,8 +45,9 @@ bool AnswerCameWhole(std::span<const Byte> frame, const ReplyBuffer& reply, int 
 
 // How many more bytes the answer to frame needs to be whole, as far as its length byte
 // tells, once `asked` bytes were asked for and got came: 0 when it is whole or is no
-// answer at all; `chunk` more while only 00 bytes came and they filled what was asked
-// (the answer is still behind them). Never more than the reply buffer holds.
+// answer at all; `chunk` more while only 00 bytes and late answers to other frames came
+// and they filled what was asked (the answer is still behind them). Never more than the
+// reply buffer holds.
 int AnswerBytesOwed(std::span<const Byte> frame, const ReplyBuffer& reply, int got, int asked,
                     int chunk);
 

@@ -131,7 +131,7 @@ SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
 SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt};
   ReplyBuffer reply{};
-  Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength);
+  Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength, {}, /*wholeAnswer=*/true);
   if (got.failed) return outcome;
   // A phone that did not take the write request gets no block: nothing half sent.
   if (!WholeAnswer(WritePrepareFrame, reply, got.count)) {
@@ -141,7 +141,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
     return outcome;
   }
   const auto frame = BuildWriteBlockFrame(block);
-  got = Exchange(frame, reply, kWriteReplyLength);
+  got = Exchange(frame, reply, kWriteReplyLength, {}, /*wholeAnswer=*/true);
   if (!got.sentWhole) return outcome;  // the phone cannot take a frame cut short
   // From here the block may be in the phone: only the read-back tells.
   outcome.result = SaveResult::Unconfirmed;

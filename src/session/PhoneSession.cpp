@@ -399,7 +399,7 @@ void PhoneSession::ReadRestOfAnswer(std::span<const Byte> frame, ReplyBuffer& re
                                     int replyLength, Exchanged& got) {
   int asked = replyLength;
   while (!got.failed) {
-    const int owed = AnswerBytesOwed(frame, reply, got.count, asked, kAnswerChunk);
+    const int owed = AnswerBytesOwed(frame, reply, got.count, asked, std::min(replyLength, kAnswerChunk));
     if (owed <= 0) break;
     const serial::Transfer more = port_.Receive(
         std::span(reply).subspan(static_cast<std::size_t>(got.count), static_cast<std::size_t>(owed)));

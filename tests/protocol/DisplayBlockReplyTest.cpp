@@ -86,8 +86,11 @@ TEST(DisplayBlockReply, ARepliesShapeAndCheckByteDecide) {
       {"an answer without a check byte",
        {0x14, 0x0B, 0x1F, 0x14, 0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00, 0xFF, 0x7F, 0x1A},
        BlockProof::Unchecked},
-      // A contrast frame's acknowledgement that came late, ahead of the answer.
+      // A contrast frame's acknowledgement that came late, ahead of the answer: a whole
+      // frame of its own, stepped over (the old rule took 00 14 0C 18 14 2A 0D 11 13 0A).
       {"a late acknowledgement ahead", late({0x05, 0x02, 0x07, 0x10, 0x00}, Answer(0, kBlock)),
+       BlockProof::Checked},
+      {"a late acknowledgement cut short ahead", late({0x05, 0x02, 0x07, 0x10}, Answer(0, kBlock)),
        BlockProof::None},
       {"the tail of a late answer ahead", late({0x7F, 0x1A, 0x2C}, Answer(0, kBlock)), BlockProof::None},
       {"another frame's type", {0x0E, 0x0C, 0x02, 0x14, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, BlockProof::None},

@@ -45,6 +45,10 @@ TEST(Replies, AnAnswerCameWholeOnlyWithItsShapeAndAllItsBytes) {
        {0x00, 0x00, 0x14, 0x0C, 0x18, 0x14, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
        false},
       {"noise", kReadBlock, {0xFF, 0xFE, 0x00}, false},
+      {"prepare acknowledgement behind a late contrast acknowledgement",
+       kPrepare,
+       {0x05, 0x02, 0x07, 0x10, 0x00, 0x14, 0x02, 0x16, 0x11, 0x00},
+       true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AnswerCameWhole(c.frame, Buffer(c.reply), static_cast<int>(c.reply.size())), c.whole)
@@ -101,7 +105,10 @@ TEST(Replies, TheRestOfAnAnswerIsWhatItsLengthByteStillAsks) {
       {"only zeros, as many as were asked", Bytes(30, 0x00), 30, 15},
       {"only zeros, fewer than were asked: a quiet line", Bytes(12, 0x00), 30, 0},
       {"a header cut short", after(zeros20, {0x14}), 21, 2},
-      {"bytes of another shape", after(zeros20, {0x05, 0x02, 0x07, 0x10}), 24, 0},
+      {"bytes of another shape", after(zeros20, {0x05, 0x02, 0x07, 0x11}), 24, 0},
+      // A late answer to an earlier frame fills what was asked: the answer is behind it.
+      {"a late acknowledgement", {0x05, 0x02, 0x07, 0x10, 0x00}, 5, 15},
+      {"a late acknowledgement, then the header", {0x05, 0x02, 0x07, 0x10, 0x00, 0x14, 0x0C}, 7, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AnswerBytesOwed(kReadBlock, Buffer(c.reply), static_cast<int>(c.reply.size()), c.asked, 15),

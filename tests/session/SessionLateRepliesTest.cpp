@@ -103,7 +103,8 @@ TEST(SessionLateReplies, AnAnswerOfAnotherShapeIsNoBlock) {
 TEST(SessionLateReplies, NoGoodBlockSinceTheStartMeansNothingWritten) {
   LateRig rig;
   rig.phone.distort = [](FrameKind kind, Bytes answer) {
-    if (kind == FrameKind::ReadBlock) answer.insert(answer.begin(), {0x05, 0x02, 0x07, 0x10, 0x00});
+    // The tail of a late answer ahead of every answer: no frame of its own to step over.
+    if (kind == FrameKind::ReadBlock) answer.insert(answer.begin(), {0x7F, 0x1A, 0x2C});
     return answer;
   };
   rig.Start();
