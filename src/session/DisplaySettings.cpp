@@ -47,9 +47,9 @@ void PhoneSession::TakeProfile(const DisplayProfile& profile) {
   Render();
 }
 
-PhoneSession::BlockRead PhoneSession::ReadProvenBlock() {
+PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing) {
   std::vector<std::vector<Byte>> unchecked;  // answers without a right check byte so far
-  for (int read = 0; read < kBlockReads && !closeRequested_; ++read) {
+  for (int read = 0; read < kBlockReads && (finishing || !closeRequested_); ++read) {
     ReplyBuffer reply{};
     const serial::Transfer got =
         Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, {}, /*wholeAnswer=*/true);
@@ -152,7 +152,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
     return outcome;
   }
   const DisplayBlock before = settingsBuffer_;
-  const BlockRead back = ReadProvenBlock();
+  const BlockRead back = ReadProvenBlock(/*finishing=*/true);
   if (!back.proven) return outcome;
   outcome.holds = back.proven;
   settingsBuffer_ = *back.proven;

@@ -169,7 +169,8 @@ class PhoneSession {
   void TakeProfile(const protocol::DisplayProfile& profile);
   // Reads the block until it is proven: at once by its check byte, else by two reads that
   // agree; three reads at most, and none after one that brought nothing at all.
-  BlockRead ReadProvenBlock();
+  // A save's read-back is finished even when a close came meanwhile (finishing).
+  BlockRead ReadProvenBlock(bool finishing = false);
   // Reads the block into SettingsBuffer and onto the slider when proven; true when the
   // port failed.
   bool ReadBlock();
