@@ -159,4 +159,19 @@ TEST(WindowText, LettersOfAnyScriptReachTheBoxAndTheSettingsFileWhole) {
   EXPECT_EQ(program.Settings(), Ini("40", "40", "0", port));
 }
 
+// --trace with a path in such letters: the window starts, and the trace is written under
+// that name. From the ANSI arguments the path held guesses, and the program ended at
+// start-up with "cannot write the trace file".
+TEST(WindowText, ATracePathInAnyScriptIsWrittenThere) {
+  const std::wstring name = L"\u0442\u0440\u0430\u0441\u0441\u0430-\u8DDF\u8E2A.jsonl";
+  ProgramUnderTest program(Ini("40", "40", "0", "COM1"), L"pc-window-\u0416 \u4E2D-");
+  ASSERT_TRUE(program.Start(L"--trace \"" + program.Folder() + L"\\" + name + L"\""))
+      << "the window did not come up";
+  program.Close();
+  ASSERT_TRUE(program.WaitForExit());
+  const std::string trace = program.FileInFolder(name).value_or("");
+  ASSERT_EQ(TraceRecords(trace, "start").size(), 1u) << trace;
+  EXPECT_NE(trace.find("\"program\":\"phone-contrast\""), std::string::npos) << trace;
+}
+
 }  // namespace
