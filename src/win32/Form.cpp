@@ -19,6 +19,7 @@
 #include "win32/MessagePump.h"
 #include "win32/Resources.h"
 #include "win32/SystemLibrary.h"
+#include "win32/TimerThrottling.h"
 
 namespace win32ui {
 namespace {
@@ -411,11 +412,16 @@ void TForm1::KeepFocusOnAVisibleControl() {
     savedFocus_ = target;
 }
 
-// winmm is loaded by the first start that needs it, not at every start of the program.
+// winmm is loaded by the first start that needs it, not at every start of the program;
+// the opt-out of timer throttling comes with it, so that a minimised window keeps its
+// fine timer on Windows 11 too.
 void TForm1::SetFineTimer(bool on) {
   if (on == fineTimer_) return;
   using PeriodFn = UINT(WINAPI*)(UINT);
-  static const HMODULE winmm = LoadSystemLibrary(L"winmm.dll");
+  static const HMODULE winmm = [] {
+    KeepTimerResolution();
+    return LoadSystemLibrary(L"winmm.dll");
+  }();
   const char* name = on ? "timeBeginPeriod" : "timeEndPeriod";
   const auto period = winmm ? reinterpret_cast<PeriodFn>(
                                   reinterpret_cast<void*>(GetProcAddress(winmm, name)))
