@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     const settings::SettingsPlace place =
         settings::FindSettingsPlace(settings::ExecutablePath(), settings::UserConfigFolder());
     std::printf("%s\n", place.path.c_str());
-    return settings::WriteSettings(place, kSaved) ? 0 : 1;
+    return settings::WriteSettings(place, kSaved) != settings::Saved::Nowhere ? 0 : 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
