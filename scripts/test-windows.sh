@@ -38,6 +38,20 @@ configure_cross() {
 step "configure (MinGW-w64)" configure_cross
 step "build (MinGW-w64)" cmake --build "$cross" -j2
 
+# The command-line tool hears logoff and shutdown only while no user32 or gdi32 is in the
+# process: Windows sends CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT to no console process
+# that has loaded either. shell32 brings both in. None of them may be in its import table.
+check_console_imports() {
+  local exe=$cross/src/cli/phone-contrast-cli.exe dlls
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  echo "$(basename "$exe") imports:" $dlls
+  if grep -qiE '^(shell32|user32|gdi32)\.dll$' <<<"$dlls"; then
+    echo "$(basename "$exe") imports shell32, user32 or gdi32: logoff and shutdown would not reach it" >&2
+    return 1
+  fi
+}
+step "console imports" check_console_imports
+
 source scripts/wine-env.sh
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   step "wine prefix" wineboot -i

@@ -15,6 +15,7 @@ AppCore::AppCore(Host host, session::Seat& seat)
 void AppCore::AddSessionPort(std::string device) { sessionPort_ = std::move(device); }
 
 settings::AppSettings AppCore::BeginStart() {
+  readFallback_ = settings::FallbackIsNewer(place_);
   starting_ = settings::ReadSettings(place_);
   return *starting_;
 }
@@ -53,7 +54,18 @@ void AppCore::SaveOnClose(Point frame, bool ticked, const std::string& listText)
   values.portName = settings::PortNameFromListText(listText);
   // Closed while start-up still fills the window: what it read is what it keeps.
   if (starting_) values = *starting_;
-  if (!settings::WriteSettings(place_, values)) seat_.ShowMessage(settings::CannotWriteMessage(place_));
+  switch (settings::WriteSettings(place_, values)) {
+    case settings::Saved::InPlace:
+      break;
+    case settings::Saved::InFallback:
+      // Once: a start that read the fallback as the newer file has been through this.
+      if (!readFallback_) seat_.ShowMessage(settings::SavedInFallbackMessage(place_));
+      readFallback_ = true;
+      break;
+    case settings::Saved::Nowhere:
+      seat_.ShowMessage(settings::CannotWriteMessage(place_));
+      break;
+  }
 }
 
 std::vector<std::string> AppCore::Fill(bool ticked) {

@@ -69,7 +69,8 @@ class AppCore {
   // The window closes, after the session has let the phone go: stores the frame's
   // position, the detection box and the port name of the list's text, or the values as
   // read while start-up has not finished. Tells the user when the settings file and its
-  // fallback both refuse them.
+  // fallback both refuse them, and once when the fallback took them: not again while
+  // the start read the fallback as the newer file.
   void SaveOnClose(Point frame, bool ticked, const std::string& listText);
 
  private:
@@ -83,6 +84,7 @@ class AppCore {
   session::Seat& seat_;
   std::optional<std::string> sessionPort_;
   std::optional<settings::AppSettings> starting_;
+  bool readFallback_ = false;  // the start read the fallback, or a save went there: told
 };
 
 }  // namespace app

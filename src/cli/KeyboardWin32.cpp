@@ -49,16 +49,21 @@ RawKeyboard::RawKeyboard() : os_(std::make_unique<Os>()) {
     throw std::runtime_error("standard input is no console");
   // Virtual terminal input (left on by a shell or an earlier program) would turn the
   // arrow keys into escape sequences of plain characters: the keys come as key codes.
+  // QuickEdit off: a click into the console would start a selection, and the console
+  // holds every write of the tool until it ends, status and exit frame included. The
+  // console changes that bit only with ENABLE_EXTENDED_FLAGS in the same call.
   const DWORD raw = os_->savedMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                         ENABLE_VIRTUAL_TERMINAL_INPUT);
-  if (!SetConsoleMode(os_->input, raw | ENABLE_PROCESSED_INPUT))
+                                                         ENABLE_VIRTUAL_TERMINAL_INPUT |
+                                                         ENABLE_QUICK_EDIT_MODE);
+  if (!SetConsoleMode(os_->input, raw | ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS))
     throw std::runtime_error("cannot switch the console to single keys");
   // Keys typed while the tool waited for the phone (an Enter, say) are dropped: they were
   // meant for nothing here, and an Enter would quit at once.
   FlushConsoleInputBuffer(os_->input);
 }
 
-RawKeyboard::~RawKeyboard() { SetConsoleMode(os_->input, os_->savedMode); }
+// With ENABLE_EXTENDED_FLAGS, so that QuickEdit comes back as it was.
+RawKeyboard::~RawKeyboard() { SetConsoleMode(os_->input, os_->savedMode | ENABLE_EXTENDED_FLAGS); }
 
 std::vector<KeyPress> RawKeyboard::Read() {
   std::vector<KeyPress> keys;

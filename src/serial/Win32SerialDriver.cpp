@@ -35,7 +35,16 @@ bool QueryDcb(HANDLE handle, DCB& dcb) {
 // flow control stalls every write on a cable without those lines, abort-on-error fails
 // all I/O after one framing error, DTR/RTS off leave a line-powered cable dead), the
 // service line needs every byte through untouched and both lines up.
+// The special characters are set too, apart from each other: some virtual COM drivers
+// report them all as 0, and SetCommState refuses a DCB whose XonChar equals its XoffChar
+// (error 87) even with XON/XOFF off, so such an adapter could not be opened at all. With
+// binary mode, no error character and no event wait, none of them touches a byte.
 void MakeTransparent(DCB& dcb) {
+  dcb.XonChar = 0x11;    // DC1, the usual XON
+  dcb.XoffChar = 0x13;   // DC3, the usual XOFF
+  dcb.EofChar = 0x1A;    // Ctrl-Z
+  dcb.ErrorChar = 0x3F;  // '?'
+  dcb.EvtChar = 0x00;
   dcb.fBinary = TRUE;
   dcb.fOutX = FALSE;
   dcb.fInX = FALSE;

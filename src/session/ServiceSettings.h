@@ -18,26 +18,32 @@ struct LineSetting {
 // Milliseconds, in the order TCommPort::SetTimeouts takes them.
 using TimeoutSetting = serial::Timeouts;
 
+// Every setting bounds writes as service mode does, at most 100 ms a byte plus 100 ms: a
+// USB or Bluetooth port that stops taking data would hold a write with both totals 0 for
+// ever, the exit frame at a close included.
+inline constexpr std::uint32_t kWriteMsPerByte = 100;
+inline constexpr std::uint32_t kWriteMs = 100;
+
 // The phone's boot ROM and service mode: 57600 baud, 8 data bits, two stop bits, no parity.
 inline constexpr LineSetting kServiceLine{57600, 8, "2", "0"};
 // Stored at start-up only, for a re-open before any port was opened.
 inline constexpr const char* kStoredPortText = "3";
 inline constexpr LineSetting kStoredLine{19200, 8, "2", "0"};
-inline constexpr TimeoutSetting kStoredTimeouts{0, 0, 0, 0, 0};
+inline constexpr TimeoutSetting kStoredTimeouts{0, 0, 0, kWriteMsPerByte, kWriteMs};
 
 // Each power-on probe waits at most 100 ms for the boot ROM's answer.
-inline constexpr TimeoutSetting kProbeTimeouts{0, 0, 100, 0, 0};
+inline constexpr TimeoutSetting kProbeTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
 // Service mode: a read of r bytes waits at most 500 + 100 r ms, and gives up after 100 ms
 // of silence between two bytes.
-inline constexpr TimeoutSetting kServiceTimeouts{100, 100, 500, 100, 100};
+inline constexpr TimeoutSetting kServiceTimeouts{100, 100, 500, kWriteMsPerByte, kWriteMs};
 // The contrast frame's reply is read under a short limit, then a longer one stays.
-inline constexpr TimeoutSetting kContrastReplyTimeouts{0, 0, 100, 0, 0};
-inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, 0, 0};
+inline constexpr TimeoutSetting kContrastReplyTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
+inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, kWriteMsPerByte, kWriteMs};
 
 // Draining what came late: each read waits 100 ms for more (the service mode's own gap
 // between two bytes), and a line that is still busy after ten of them is left to the
 // purge.
-inline constexpr TimeoutSetting kDrainTimeouts{0, 0, 100, 0, 0};
+inline constexpr TimeoutSetting kDrainTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
 inline constexpr int kDrainTurns = 10;
 
 // The boot ROM's answer window: at most this many bytes are looked through for its A5.

@@ -61,14 +61,25 @@ SettingsPlace FindSettingsPlace(const std::string& executablePath,
   return ChooseSettingsPlace(beside, CanReplaceFile(beside), userConfigDir);
 }
 
+bool FallbackIsNewer(const SettingsPlace& place) {
+  if (place.fallback.empty()) return false;
+  const auto fallback = LastWritten(place.fallback);
+  const auto inUse = LastWritten(place.path);
+  // A file in use that does not exist yet is filled from its seed, which may be the
+  // fallback itself: the same values either way.
+  return fallback && inUse && *fallback > *inUse;
+}
+
 AppSettings ReadSettings(const SettingsPlace& place) {
+  if (FallbackIsNewer(place)) return ReadSettings(place.fallback, SystemSettingsStore());
   return ReadSettings(place.path, SeededStore(place.seedFrom));
 }
 
-bool WriteSettings(const SettingsPlace& place, const AppSettings& values) {
-  if (WriteSettings(place.path, values, SeededStore(place.seedFrom))) return true;
-  return !place.fallback.empty() &&
-         WriteSettings(place.fallback, values, SeededStore(place.path));
+Saved WriteSettings(const SettingsPlace& place, const AppSettings& values) {
+  if (WriteSettings(place.path, values, SeededStore(place.seedFrom))) return Saved::InPlace;
+  if (!place.fallback.empty() && WriteSettings(place.fallback, values, SeededStore(place.path)))
+    return Saved::InFallback;
+  return Saved::Nowhere;
 }
 
 std::string CannotWriteMessage(const std::string& path) {
@@ -82,6 +93,12 @@ std::string CannotWriteMessage(const std::string& path, const std::string& other
 std::string CannotWriteMessage(const SettingsPlace& place) {
   if (place.fallback.empty()) return CannotWriteMessage(place.path);
   return CannotWriteMessage(place.path, place.fallback);
+}
+
+std::string SavedInFallbackMessage(const SettingsPlace& place) {
+  return "The settings file cannot be replaced now (another program may hold it): " +
+         place.path + "\nThe settings were saved to " + place.fallback +
+         ", which the program reads while it is the newer file.";
 }
 
 }  // namespace settings

@@ -31,14 +31,25 @@ SettingsPlace ChooseSettingsPlace(const std::string& besidePath, bool besideRepl
 SettingsPlace FindSettingsPlace(const std::string& executablePath,
                                 const std::string& userConfigDir);
 
-// ReadSettings of place.path, or of place.seedFrom while place.path does not exist.
+// True when start-up reads place.fallback: a save went there because the file in use was
+// held (antivirus, the search indexer, a synced folder), and it is newer than that file.
+// Otherwise the next start would bring back the values from before that save.
+bool FallbackIsNewer(const SettingsPlace& place);
+
+// ReadSettings of the newer of place.path and place.fallback (FallbackIsNewer), or of
+// place.seedFrom while place.path does not exist.
 AppSettings ReadSettings(const SettingsPlace& place);
+
+enum class Saved {
+  InPlace,     // in place.path
+  InFallback,  // place.path refused them; place.fallback took them
+  Nowhere,
+};
 
 // WriteSettings to place.path; when that fails, to place.fallback. A file that does not
 // exist yet starts as a copy of the one it is filled from (place.seedFrom for place.path,
-// place.path for the fallback), so lines the program does not know move with it. False
-// when neither took the values.
-bool WriteSettings(const SettingsPlace& place, const AppSettings& values);
+// place.path for the fallback), so lines the program does not know move with it.
+Saved WriteSettings(const SettingsPlace& place, const AppSettings& values);
 
 // The running executable's full path (per OS).
 std::string ExecutablePath();
@@ -54,5 +65,7 @@ std::string CannotWriteMessage(const std::string& path);
 std::string CannotWriteMessage(const std::string& path, const std::string& otherPath);
 // The message for a place whose save failed: names the fallback too when it has one.
 std::string CannotWriteMessage(const SettingsPlace& place);
+// The message when the save went to place.fallback instead of place.path.
+std::string SavedInFallbackMessage(const SettingsPlace& place);
 
 }  // namespace settings

@@ -203,6 +203,12 @@ std::string ExecutablePath() {
   return buf;
 }
 
+std::optional<std::int64_t> LastWritten(const std::string& path) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 FileContents ReadFileBytes(const std::string& path) {
   FileContents result;
   // O_NONBLOCK: a FIFO at the path must not hang the start-up; it is refused below.

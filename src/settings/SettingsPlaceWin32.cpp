@@ -84,6 +84,17 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
   return true;
 }
 
+// Antivirus scanners, the search indexer and synced folders (OneDrive and the like) open
+// a file for a moment after it changed; while they hold it without FILE_SHARE_DELETE, a
+// replace fails with one of these. The replace is tried again for about half a second,
+// short enough for a close at logoff; after that the save goes to the fallback.
+bool HeldForNow(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
+         code == ERROR_LOCK_VIOLATION || code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+constexpr int kReplaceTries = 5;
+constexpr DWORD kReplacePauseMs = 100;
+
 // A new file in the same folder, so the final rename never crosses a volume.
 FileHandle CreateTempBeside(const std::wstring& path, std::wstring& tempPath) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -108,6 +119,16 @@ std::string ExecutablePath() {
     if (buffer.size() >= 32768) return {};
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::optional<std::int64_t> LastWritten(const std::string& path) {
+  const auto wide = wintext::WideExact(path);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!wide || wide->empty() || !GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+         data.ftLastWriteTime.dwLowDateTime;
 }
 
 FileContents ReadFileBytes(const std::string& path) {
@@ -189,7 +210,9 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
     FileHandle probe(CreateFileW(target.c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe.valid()) return Fail(reason, "CreateFileW", GetLastError());
+    // Held by another program for now is no refusal: the replace below waits a moment.
+    if (!probe.valid() && !HeldForNow(GetLastError()))
+      return Fail(reason, "CreateFileW", GetLastError());
   } else {
     const auto separator = LastSeparator(target);
     if (separator != std::wstring::npos && !CreateFolders(target.substr(0, separator)))
@@ -211,14 +234,21 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes,
     return MoveFileExW(temp.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   };
-  BOOL moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                      : moveInPlace();
-  // Without a backup name this code means the old file is gone already and the new one
-  // still waits under its temp name: finish with a plain rename.
-  if (!moved && exists && GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) moved = moveInPlace();
+  BOOL moved = FALSE;
+  DWORD code = ERROR_SUCCESS;
+  for (int attempt = 1; !moved; ++attempt) {
+    moved = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                   : moveInPlace();
+    // Without a backup name this code means the old file is gone already and the new one
+    // still waits under its temp name: finish with a plain rename.
+    if (!moved && exists && GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) moved = moveInPlace();
+    if (moved) break;
+    code = GetLastError();
+    if (attempt >= kReplaceTries || !HeldForNow(code)) break;
+    Sleep(kReplacePauseMs);
+  }
   if (!moved) {
-    const DWORD code = GetLastError();
     DeleteFileW(temp.c_str());
     return Fail(reason, exists ? "ReplaceFileW" : "MoveFileExW", code);
   }

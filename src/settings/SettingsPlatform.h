@@ -3,6 +3,8 @@
 // (SettingsPlacePosix.cpp, SettingsPlaceWin32.cpp), which also implements ExecutablePath()
 // and UserConfigFolder() of SettingsPlace.h. Paths are 8-bit texts; the file's contents
 // are bytes, never converted.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace settings {
@@ -18,6 +20,10 @@ struct FileContents {
 };
 
 FileContents ReadFileBytes(const std::string& path);
+
+// When the file at path was last written, in a unit of the OS's that orders two files'
+// times; nothing when there is no file (or it cannot be looked at).
+std::optional<std::int64_t> LastWritten(const std::string& path);
 
 // True when a new file can be created in dir (it exists, is a folder, and this process may
 // write to it). Creates nothing.

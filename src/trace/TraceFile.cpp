@@ -1,25 +1,18 @@
 #include "trace/TraceFile.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/utsname.h>
-#endif
-
 #include "session/ServiceSettings.h"
+#include "trace/TraceOs.h"
 
 namespace trace {
 
 TraceFile::TraceFile(const std::string& path, const TraceStart& start, const std::optional<PhoneStart>& phone)
     : started_(phone ? phone->since : TraceClock::now()) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_)
-    throw std::runtime_error("cannot write the trace file " + path + " (" + std::strerror(errno) + ")");
+  std::string reason;
+  file_ = CreateTraceFile(path, reason);
+  if (!file_) throw std::runtime_error("cannot write the trace file " + path + " (" + reason + ")");
   const auto& line = session::kServiceLine;
   Record fields{{"format", kTraceFormat},
                 {"program", start.program},
@@ -83,20 +76,6 @@ std::optional<std::vector<std::uint8_t>> BytesFromHex(std::string_view text) {
     bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
   }
   return bytes;
-}
-
-std::string SystemName() {
-#ifdef _WIN32
-  // GetVersion answers as the manifest allows; the build number is what tells systems apart.
-  const DWORD version = GetVersion();
-  return "Windows " + std::to_string(LOBYTE(LOWORD(version))) + "." +
-         std::to_string(HIBYTE(LOWORD(version))) + " build " +
-         std::to_string(version < 0x80000000 ? HIWORD(version) : 0);
-#else
-  utsname name{};
-  if (::uname(&name) != 0) return "unknown";
-  return std::string(name.sysname) + " " + name.release + " " + name.machine;
-#endif
 }
 
 }  // namespace trace

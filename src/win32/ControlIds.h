@@ -18,6 +18,9 @@ enum ControlId : int {
   kCmdSave,       // in BoxContrast
   kCmbCOMPort,
   kChkAutoDetect,
+  // No control of the window's table: the port list's label for screen readers, never
+  // shown (the list's place needs no caption on screen).
+  kLblCOMPort,
 };
 
 // SetContrastTimer, a timer of the window.

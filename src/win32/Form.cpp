@@ -19,6 +19,7 @@
 #include "win32/MessagePump.h"
 #include "win32/Resources.h"
 #include "win32/SystemLibrary.h"
+#include "win32/TimerThrottling.h"
 
 namespace win32ui {
 namespace {
@@ -141,6 +142,16 @@ void TForm1::CreateControls() {
   SetWindowPos(exit, Control(kLblStatus), 0, 0, 0, 0, flags);
   SetWindowPos(stop, exit, 0, 0, 0, 0, flags);
   SetWindowPos(start, stop, 0, 0, 0, 0, flags);
+
+  // A screen reader names a control without a caption of its own after the static text
+  // just before it in the z-order (the reverse tab order); without one it said only
+  // "combo box". The label is not shown: the list speaks for itself on screen.
+  const HWND list = Control(kCmbCOMPort);
+  const HWND label = CreateWindowExW(0, L"STATIC", L"COM port:", WS_CHILD | SS_NOPREFIX, 0, 0, 0, 0,
+                                     window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLblCOMPort)),
+                                     instance_, nullptr);
+  if (!label) throw std::runtime_error("a control of the window cannot be created");
+  SetWindowPos(label, GetWindow(list, GW_HWNDPREV), 0, 0, 0, 0, flags);
 
   HWND slider = Control(kSelContrast);
   SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 0);
@@ -333,7 +344,12 @@ void TForm1::Render(const session::WindowState& state) {
     if (static_cast<bool>(IsWindowVisible(control)) != shown)
       ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
   };
-  if (all || state.status != was.status) SetCaption(kLblStatus, state.status);
+  if (all || state.status != was.status) {
+    SetCaption(kLblStatus, state.status);
+    // Screen readers learn of the new text (the label's name) from this event; the
+    // text change alone tells only of the window's caption.
+    if (!all) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, Control(kLblStatus), OBJID_CLIENT, CHILDID_SELF);
+  }
   show(Control(kCmdStop), state.stopShown);
   show(Control(kCmdExitServicemode), state.exitShown);
   // A start button that cannot start looks it: greyed, and neither focus nor clicks reach
@@ -397,11 +413,16 @@ void TForm1::KeepFocusOnAVisibleControl() {
     savedFocus_ = target;
 }
 
-// winmm is loaded by the first start that needs it, not at every start of the program.
+// winmm is loaded by the first start that needs it, not at every start of the program;
+// the opt-out of timer throttling comes with it, so that a minimised window keeps its
+// fine timer on Windows 11 too.
 void TForm1::SetFineTimer(bool on) {
   if (on == fineTimer_) return;
   using PeriodFn = UINT(WINAPI*)(UINT);
-  static const HMODULE winmm = LoadSystemLibrary(L"winmm.dll");
+  static const HMODULE winmm = [] {
+    KeepTimerResolution();
+    return LoadSystemLibrary(L"winmm.dll");
+  }();
   const char* name = on ? "timeBeginPeriod" : "timeEndPeriod";
   const auto period = winmm ? reinterpret_cast<PeriodFn>(
                                   reinterpret_cast<void*>(GetProcAddress(winmm, name)))
@@ -605,9 +626,19 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kSetContrastTimerId) SetContrastTimerTimer();
       return 0;
+    case WM_SYSCOLORCHANGE:
+      // A theme switched to or from high contrast while the window runs: the common
+      // controls hear of it only from their parent, and every label is drawn anew.
+      SendMessageW(Control(kSelContrast), WM_SYSCOLORCHANGE, wParam, lParam);
+      InvalidateRect(window_, nullptr, TRUE);
+      RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      return 0;
     case WM_CTLCOLORSTATIC: {
       const HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      // The pair that belongs together: text on the button face. A high-contrast theme
+      // sets the window's text colour for a background of its own, which may be the
+      // button face's (white on white, black on black).
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }

@@ -2,9 +2,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/CurrentError.h"
+#include "common/WideArguments.h"
 #include "common/WinText.h"
 #include "trace/WindowTrace.h"
 #include "win32/Form.h"
@@ -21,14 +23,17 @@ void ShowEscapedError() noexcept {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+// wWinMain (-municode): the runtime splits the wide command line into __wargv, so a
+// --trace path in any script arrives whole; the narrow __argv holds ANSI guesses of it.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   win32ui::RestrictLibrarySearch();  // before anything may load a library
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   try {
     // --trace FILE: the port's every call, the status line and every box, for whoever
     // helps with the phone.
-    trace::WindowTrace trace(__argc, __argv, "phone-contrast");
+    const wintext::WideArguments arguments(__argc, __wargv);
+    trace::WindowTrace trace(arguments.argc(), arguments.argv(), "phone-contrast");
     win32ui::TForm1 form(instance, trace.Driver());
     try {
       form.FormCreate();

@@ -265,8 +265,8 @@ TEST_F(Core, CloseDuringStartUpStoresTheSettingsAsRead) {
   EXPECT_NE(FileText(path).find("Top=0\r\n"), std::string::npos) << FileText(path);
 }
 
-// Where a save goes: the file in use, else its fallback; the user hears of it only when
-// neither took the values, with both paths named.
+// Where a save goes: the file in use, else its fallback; the user hears where it went
+// when the fallback took the values, and when neither did, with both paths named.
 TEST_F(Core, ARefusedSaveFallsBack) {
   // A folder that is a file: no user, root included, can write there.
   PutBytes(folder.Path("not-a-folder"), "");
@@ -280,7 +280,9 @@ TEST_F(Core, ARefusedSaveFallsBack) {
     Entries messages;
   } cases[] = {
       {"the file in use takes it", {path, {}, user}, path, {}},
-      {"refused: the fallback takes it", {blocked, {}, user}, user, {}},
+      {"refused: the fallback takes it", {blocked, {}, user}, user,
+       {"The settings file cannot be replaced now (another program may hold it): " + blocked +
+        "\nThe settings were saved to " + user + ", which the program reads while it is the newer file."}},
       {"refused, no fallback", {blocked, {}, {}}, "",
        {"The settings file cannot be written: " + blocked}},
       {"refused by both", {blocked, {}, blockedToo}, "",

@@ -38,7 +38,7 @@ TEST_F(ServiceModeTest, LineAndTimeoutsOfTheStart) {
   phone.pingsBeforeReady = 0;
   Start();
   const Lines expected{
-      "Open COM1", "GetLineState", "SetLineState 57600 8 0 2", "SetTimeouts 0 0 100 0 0",
+      "Open COM1", "GetLineState", "SetLineState 57600 8 0 2", "SetTimeouts 0 0 100 100 100",
       "PurgeReceive", "PurgeTransmit", "Write 55", "Read 2",
       "PurgeReceive", "PurgeTransmit", "Write " + BootBlockHex(), "Read 1",
       "SetTimeouts 100 100 500 100 100", "GetLineState", "SetLineState 57600 8 0 2",

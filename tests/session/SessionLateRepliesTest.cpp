@@ -142,7 +142,7 @@ TEST(SessionLateReplies, TheDrainWaitsForAQuietLineThenPurges) {
   const auto mark = rig.driver.calls.size();
   rig.session.cmdResetClick();
   EXPECT_EQ(rig.driver.CallsSince(mark),
-            (Lines{"SetTimeouts 0 0 100 0 0", "Read 500", "Read 500", "SetTimeouts 0 0 500 0 0",
+            (Lines{"SetTimeouts 0 0 100 100 100", "Read 500", "Read 500", "SetTimeouts 0 0 500 100 100",
                    "PurgeReceive", "PurgeTransmit", "Write 14 08 1C 14 8F 13 00 00 0A 00 82",
                    "Read 30"}));
   EXPECT_EQ(rig.driver.InFlight(), 0u);

@@ -31,21 +31,21 @@ TEST(SessionWire, AWholeSessionCallByCall) {
   rig.session.cmdExitServicemodeClick();
 
   Lines expected{"Open COM1", "GetLineState", "SetLineState 57600 8 0 2",
-                 "SetTimeouts 0 0 100 0 0"};
+                 "SetTimeouts 0 0 100 100 100"};
   Append(expected, Exchange("55", 2));  // unanswered
   Append(expected, Exchange("55", 2));  // A0
   Append(expected, Exchange(kBootBlock, 1));
   Append(expected, {"SetTimeouts 100 100 500 100 100", "GetLineState", "SetLineState 57600 8 0 2"});
   Append(expected, Exchange("02 01 03 14", 5));  // unanswered
   // An answer that may still come late is waited for, then purged, before the next ping.
-  Append(expected, {"SetTimeouts 0 0 100 0 0", "Read 500", "SetTimeouts 100 100 500 100 100"});
+  Append(expected, {"SetTimeouts 0 0 100 100 100", "Read 500", "SetTimeouts 100 100 500 100 100"});
   Append(expected, Exchange("02 01 03 14", 5));  // ready
   Append(expected, Exchange("02 01 03 14", 5));  // identification's own poll
   Append(expected, Exchange("0E 01 0F 07", 16));
   Append(expected, Exchange("14 08 1C 14 8F 13 00 00 0A 00 82", 30));
   // The first tick sends the stored contrast; its reply is read under a short limit.
   Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 20",
-                    "SetTimeouts 0 0 100 0 0", "Read 5", "SetTimeouts 0 0 500 0 0"});
+                    "SetTimeouts 0 0 100 100 100", "Read 5", "SetTimeouts 0 0 500 100 100"});
   Append(expected, Exchange("14 07 13 11 8F 13 0A 00 00 87", 5));
   Append(expected, Exchange("14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5", 5));
   // The save is confirmed by reading the block back.

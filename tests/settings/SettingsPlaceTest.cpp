@@ -1,6 +1,7 @@
 // Where the settings file lives, how a save finds a place, and the texts for it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -178,7 +179,8 @@ TEST_F(PlaceFiles, UserFileStartsFromTheFileBeside) {
     const settings::SettingsPlace place = Place(c.path, c.seed, c.fallback);
 
     EXPECT_EQ(settings::ReadSettings(place).portName, c.portRead);
-    EXPECT_EQ(settings::WriteSettings(place, settings::AppSettings{1, 2, false, "COM3"}),
+    EXPECT_EQ(settings::WriteSettings(place, settings::AppSettings{1, 2, false, "COM3"}) !=
+                  settings::Saved::Nowhere,
               c.written);
     EXPECT_EQ(Bytes("beside"), c.besideAfter);
     EXPECT_EQ(Bytes("user"), c.userAfter);
@@ -189,8 +191,38 @@ TEST_F(PlaceFiles, SeedThatCannotBeReadGivesAnEmptyStart) {
   std::filesystem::create_directory(File("beside"));
   const settings::SettingsPlace place = Place("user", "beside", "");
   EXPECT_EQ(settings::ReadSettings(place).portName, "COM1");
-  ASSERT_TRUE(settings::WriteSettings(place, settings::AppSettings{1, 2, false, "COM3"}));
+  ASSERT_EQ(settings::WriteSettings(place, settings::AppSettings{1, 2, false, "COM3"}),
+            settings::Saved::InPlace);
   EXPECT_EQ(Bytes("user"), kOnlyOurs);
+}
+
+// A save that the file in use refused (another program held it) went to the fallback: the
+// next start reads that copy while it is the newer one, and the file in use again once a
+// later save has made it newer. Without it the old values came back unannounced.
+TEST_F(PlaceFiles, StartReadsTheNewerOfTheFileInUseAndItsFallback) {
+  using namespace std::chrono_literals;
+  const settings::SettingsPlace place = Place("beside", "", "user");
+  PutBytes(File("beside"), "[COM Port]\r\nCOMPortNumber=COM9\r\n");
+  EXPECT_FALSE(settings::FallbackIsNewer(place)) << "no fallback file yet";
+  PutBytes(File("user"), "[COM Port]\r\nCOMPortNumber=COM3\r\n");
+  const auto now = std::filesystem::last_write_time(File("beside"));
+  const struct {
+    const char* name;
+    std::filesystem::file_time_type beside, user;
+    bool fallbackNewer;
+    const char* portRead;
+  } cases[] = {
+      {"the fallback newer", now - 1h, now, true, "COM3"},
+      {"the file in use newer", now, now - 1h, false, "COM9"},
+      {"the same time: the file in use", now, now, false, "COM9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::last_write_time(File("beside"), c.beside);
+    std::filesystem::last_write_time(File("user"), c.user);
+    EXPECT_EQ(settings::FallbackIsNewer(place), c.fallbackNewer);
+    EXPECT_EQ(settings::ReadSettings(place).portName, c.portRead);
+  }
 }
 
 TEST(ExecutablePathTest, IsThisTestProgram) {

@@ -54,7 +54,7 @@ TEST_F(Unwritable, InstalledProgramKeepsItsSettingsInTheUsersFolder) {
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
     EXPECT_EQ(place.path, UserFile());
     EXPECT_EQ(settings::ReadSettings(place).portName, "COM9") << "read from the file beside";
-    ASSERT_TRUE(settings::WriteSettings(place, kSaved));
+    ASSERT_NE(settings::WriteSettings(place, kSaved), settings::Saved::Nowhere);
     EXPECT_EQ(GetBytes(UserFile()), kSavedOverBeside);
     EXPECT_EQ(GetBytes(Beside()), kBeside);
 
@@ -72,7 +72,7 @@ TEST_F(Unwritable, ReadOnlyFileBesideCountsAsUnwritable) {
     ASSERT_EQ(::chmod(Beside().c_str(), 0444), 0);
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
     EXPECT_EQ(place.path, UserFile());
-    ASSERT_TRUE(settings::WriteSettings(place, kSaved));
+    ASSERT_NE(settings::WriteSettings(place, kSaved), settings::Saved::Nowhere);
     EXPECT_EQ(GetBytes(UserFile()), kSavedOverBeside);
   });
 }
@@ -85,7 +85,7 @@ TEST_F(Unwritable, NeitherPlaceTakesTheSaveAndTheMessageNamesBoth) {
     MakeFolder(folder_.Path("home"), 0555);  // .config cannot be made
 
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
-    EXPECT_FALSE(settings::WriteSettings(place, kSaved));
+    EXPECT_EQ(settings::WriteSettings(place, kSaved), settings::Saved::Nowhere);
     EXPECT_EQ(settings::CannotWriteMessage(place),
               "The settings file cannot be written: " + UserFile() + " nor " + Beside());
     EXPECT_EQ(GetBytes(Beside()), kBeside);
@@ -104,7 +104,7 @@ TEST_F(Unwritable, ALinkBesideCountsByTheFolderItLeadsTo) {
 
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
     EXPECT_EQ(place.path, Beside());
-    ASSERT_TRUE(settings::WriteSettings(place, kSaved));
+    ASSERT_NE(settings::WriteSettings(place, kSaved), settings::Saved::Nowhere);
     EXPECT_EQ(GetBytes(folder_.Path("data") + "/pc.INI"), kSavedOverBeside);
     EXPECT_TRUE(std::filesystem::is_symlink(Beside()));
     EXPECT_FALSE(std::filesystem::exists(Config()));

@@ -10,6 +10,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlatform.h"
 
+using windows_test::Utf8;
 using windows_test::Wide;
 
 namespace {
@@ -18,15 +19,6 @@ namespace {
 constexpr const char* kFolderName = "Pr\xC3\xBC" "fung \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\xB8\xAC\xE8\xA9\xA6";
 constexpr const char* kSaveBesideMe = "--save-beside-me";
 constexpr const char* kSaveAtMyPlace = "--save-at-my-place";
-
-std::string Utf8(const std::wstring& wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                      nullptr, nullptr);
-  return text;
-}
 
 bool FileExists(const std::string& utf8Path) {
   const DWORD attributes = GetFileAttributesW(Wide(utf8Path).c_str());
@@ -226,7 +218,7 @@ int main(int argc, char** argv) {
     const settings::SettingsPlace place =
         settings::FindSettingsPlace(settings::ExecutablePath(), settings::UserConfigFolder());
     std::printf("%s\n", place.path.c_str());
-    return settings::WriteSettings(place, kSaved) ? 0 : 1;
+    return settings::WriteSettings(place, kSaved) != settings::Saved::Nowhere ? 0 : 1;
   }
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -160,6 +160,31 @@ TEST(CliArguments, APortTextInAnyScriptArrivesWhole) {
   }
 }
 
+// --trace into a folder named in letters outside the ANSI code page: the file is made
+// there, under its own name. The ANSI fopen failed ("cannot write the trace file") or
+// wrote into a folder of guessed letters.
+TEST(CliArguments, ATracePathInAnyScriptIsWrittenThere) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"pc-cli-J\u00FCrgen \u0416 \u4E2D-" +
+                              std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::wstring file = folder + L"\\\u0442\u0440\u0430\u0441\u0441\u0430-\u8DDF\u8E2A.jsonl";
+  DeleteFileW(file.c_str());
+
+  const Ended ended = RunCli({"ports", "--trace", windows_test::Utf8(file)});
+  EXPECT_EQ(ended.code, 0u) << ended.err;
+  const HANDLE trace = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(trace, INVALID_HANDLE_VALUE) << "no trace file under its own name; " << ended.err;
+  const std::string records = ReadAll(trace);
+  CloseHandle(trace);
+  EXPECT_NE(records.find("\"event\":\"start\""), std::string::npos) << records;
+  EXPECT_NE(records.find("\"event\":\"ports\""), std::string::npos) << records;
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(CliOnCom, WaitRunningOutIsExitCodeFour) {
   ASSERT_TRUE(control.Order("phone"));  // switched off
   const Ended ended = RunCli({"info", "--port", com, "--wait", "1"});

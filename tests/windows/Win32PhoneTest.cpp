@@ -148,6 +148,41 @@ TEST_F(DirtyPort, OpenMakesTheLineTransparentAndSetLineChangesOnlyItsFour) {
   }
 }
 
+// Some virtual COM drivers report every special character as 0. SetCommState refuses a
+// DCB whose XonChar equals its XoffChar, even with XON/XOFF off, so an open that kept them
+// as found failed on such an adapter. The open sets them apart.
+TEST_F(DirtyPort, SpecialCharactersFoundEqualAreSetApart) {
+  NewPhone();
+  bool preset = false;
+  ASSERT_TRUE(windows_test::WithRawPort(com, [&](HANDLE raw, DCB& dcb) {
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.XonChar = dcb.XoffChar = dcb.EofChar = dcb.ErrorChar = dcb.EvtChar = 0;
+    preset = SetCommState(raw, &dcb) != 0;
+  }));
+  if (!preset) GTEST_SKIP() << "this system refuses equal special characters already when set";
+  DCB found{};
+  ASSERT_TRUE(windows_test::WithRawPort(com, [&](HANDLE, DCB& state) { found = state; }));
+  ASSERT_EQ(found.XonChar, found.XoffChar) << "the port kept no equal characters";
+
+  ASSERT_TRUE(port.Open(com));
+  EXPECT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  port.Close();
+  DCB dcb{};
+  ASSERT_TRUE(windows_test::WithRawPort(com, [&](HANDLE, DCB& state) { dcb = state; }));
+  EXPECT_EQ(dcb.XonChar, 0x11);
+  EXPECT_EQ(dcb.XoffChar, 0x13);
+  EXPECT_NE(dcb.EofChar, dcb.XonChar);
+  EXPECT_NE(dcb.EofChar, dcb.XoffChar);
+  // Wine reports a fixed error character and no event character; Windows keeps both.
+  if (!windows_test::RunningUnderWine()) {
+    const char chars[] = {dcb.XonChar, dcb.XoffChar, dcb.EofChar, dcb.ErrorChar, dcb.EvtChar};
+    for (std::size_t i = 0; i < std::size(chars); ++i)
+      for (std::size_t j = i + 1; j < std::size(chars); ++j)
+        EXPECT_NE(chars[i], chars[j]) << "special characters " << i << " and " << j;
+  }
+}
+
 TEST_F(DirtyPort, FlowControlBytesCrossBothWays) {
   NewPhone();
   LeaveDirty();

@@ -20,6 +20,15 @@ inline std::wstring Wide(const std::string& utf8) {
   return wide;
 }
 
+inline std::string Utf8(const std::wstring& wide) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                      nullptr, nullptr);
+  return text;
+}
+
 inline std::string Environment(const char* name) {
   char buffer[1024];
   const DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);

@@ -194,6 +194,11 @@ ProgramUnderTest::~ProgramUnderTest() {
 }
 
 bool ProgramUnderTest::Launch(const std::wstring& arguments) {
+  if (info_.hProcess) {  // started again in the same folder, after an earlier run
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+    info_ = {};
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring commandLine = L"\"" + ExePath() + L"\"";

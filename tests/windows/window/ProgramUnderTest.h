@@ -48,7 +48,7 @@ class ProgramUnderTest {
   ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
   // Starts the program with the arguments given (a command line's rest, quoted as
-  // needed); true once the process runs.
+  // needed); true once the process runs. A program that has ended may be started again.
   bool Launch(const std::wstring& arguments = {});
   // Starts it and waits until its window is shown.
   bool Start(const std::wstring& arguments = {});

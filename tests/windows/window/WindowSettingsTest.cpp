@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,90 @@ TEST(WindowPortList, DetectedPortsAndTheRememberedOneByItsName) {
             std::string::npos);
 }
 
+// %APPDATA% of the programs a test starts: a folder of the test's own, removed after.
+class OwnAppData {
+ public:
+  OwnAppData() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = std::wstring(temp) + L"pc-appdata-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    wchar_t saved[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", saved, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) saved_ = saved;
+    SetEnvironmentVariableW(L"APPDATA", folder_.c_str());
+  }
+  ~OwnAppData() {
+    SetEnvironmentVariableW(L"APPDATA", saved_ ? saved_->c_str() : nullptr);
+    DeleteFileW(SettingsFile().c_str());
+    RemoveDirectoryW((folder_ + L"\\phone-contrast").c_str());
+    RemoveDirectoryW(folder_.c_str());
+  }
+  OwnAppData(const OwnAppData&) = delete;
+  OwnAppData& operator=(const OwnAppData&) = delete;
+
+  std::wstring SettingsFile() const { return folder_ + L"\\phone-contrast\\phone-contrast.INI"; }
+  std::string SettingsText() const {
+    const HANDLE file = CreateFileW(SettingsFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text(64 * 1024, '\0');
+    DWORD got = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    CloseHandle(file);
+    text.resize(got);
+    return text;
+  }
+
+ private:
+  std::wstring folder_;
+  std::optional<std::wstring> saved_;
+};
+
+// Antivirus, the search indexer or a synced folder holds the settings file (open without
+// FILE_SHARE_DELETE) while the window closes: the replace fails, the save goes to
+// %APPDATA%, and the user is told where. The next start reads that newer copy, and says
+// nothing more. Before, the next start read the old file beside the program, silently.
+TEST(WindowSettings, ASettingsFileHeldAtCloseLosesNothing) {
+  const OwnAppData appData;
+  const std::string before = Ini("40", "40", "0", "COM1");
+  ProgramUnderTest program(before);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(SendMessageW(program.Control(kCmbCOMPort), CB_SETCURSEL, 4, 0), CB_ERR);
+  ASSERT_EQ(program.ControlText(kCmbCOMPort), "COM5");
+
+  const std::wstring beside = program.Folder() + L"\\phone-contrast.INI";
+  const HANDLE held = CreateFileW(beside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  program.Close();
+  const auto box = program.WaitForBox();
+  CloseHandle(held);
+  ASSERT_TRUE(box) << "the user was not told where the settings went";
+  EXPECT_NE(box->text.find("saved to " + windows_test::Utf8(appData.SettingsFile())), std::string::npos)
+      << box->text;
+  program.Dismiss(*box);
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_EQ(program.Settings(), before) << "the held file was changed after all";
+  EXPECT_NE(appData.SettingsText().find("COMPortNumber=COM5\r\n"), std::string::npos)
+      << appData.SettingsText();
+
+  // Held again at the next close: the settings go where the user was told they go.
+  ASSERT_TRUE(program.Start());
+  EXPECT_EQ(program.ControlText(kCmbCOMPort), "COM5") << "the start read the older file";
+  ASSERT_NE(SendMessageW(program.Control(kCmbCOMPort), CB_SETCURSEL, 5, 0), CB_ERR);
+  const HANDLE heldAgain = CreateFileW(beside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(heldAgain, INVALID_HANDLE_VALUE);
+  program.Close();
+  const auto again = program.WaitForBox(milliseconds(3000));
+  CloseHandle(heldAgain);
+  EXPECT_FALSE(again) << "told once: " << (again ? again->text : "");
+  ASSERT_TRUE(program.WaitForExit());
+  EXPECT_NE(appData.SettingsText().find("COMPortNumber=COM6\r\n"), std::string::npos)
+      << appData.SettingsText();
+}
+
 TEST(WindowPortList, NothingDetectedIsToldOnceBeforeTheWindowAndThePlainListOffered) {
   if (!windows_test::RunningUnderWine()) GTEST_SKIP() << "rewrites the machine's port list";
   const SerialComm ports({});
@@ -157,6 +242,21 @@ TEST(WindowText, LettersOfAnyScriptReachTheBoxAndTheSettingsFileWhole) {
   program.Close();
   ASSERT_TRUE(program.WaitForExit());
   EXPECT_EQ(program.Settings(), Ini("40", "40", "0", port));
+}
+
+// --trace with a path in such letters: the window starts, and the trace is written under
+// that name. From the ANSI arguments the path held guesses, and the program ended at
+// start-up with "cannot write the trace file".
+TEST(WindowText, ATracePathInAnyScriptIsWrittenThere) {
+  const std::wstring name = L"\u0442\u0440\u0430\u0441\u0441\u0430-\u8DDF\u8E2A.jsonl";
+  ProgramUnderTest program(Ini("40", "40", "0", "COM1"), L"pc-window-\u0416 \u4E2D-");
+  ASSERT_TRUE(program.Start(L"--trace \"" + program.Folder() + L"\\" + name + L"\""))
+      << "the window did not come up";
+  program.Close();
+  ASSERT_TRUE(program.WaitForExit());
+  const std::string trace = program.FileInFolder(name).value_or("");
+  ASSERT_EQ(TraceRecords(trace, "start").size(), 1u) << trace;
+  EXPECT_NE(trace.find("\"program\":\"phone-contrast\""), std::string::npos) << trace;
 }
 
 }  // namespace
