@@ -47,12 +47,12 @@ void PhoneSession::TakeProfile(const DisplayProfile& profile) {
   Render();
 }
 
-PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing) {
+PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing, const ReadTimeouts& timeouts) {
   std::vector<std::vector<Byte>> unchecked;  // answers without a right check byte so far
   for (int read = 0; read < kBlockReads && (finishing || !closeRequested_); ++read) {
     ReplyBuffer reply{};
     const serial::Transfer got =
-        Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, {}, /*wholeAnswer=*/true);
+        Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, timeouts, /*wholeAnswer=*/true);
     if (got.failed) return {std::nullopt, true};
     const BlockAnswer answer = ReadBlockAnswer(reply, got.count);
     if (answer.proof == BlockProof::Checked) return {answer.block, false};
@@ -152,7 +152,11 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
     return outcome;
   }
   const DisplayBlock before = settingsBuffer_;
-  const BlockRead back = ReadProvenBlock(/*finishing=*/true);
+  // Read under the service mode's own limits, which end the read 100 ms after the last
+  // byte, rather than those the contrast leaves (500 ms, whatever comes): the time-outs in
+  // force come back afterwards.
+  const BlockRead back =
+      ReadProvenBlock(/*finishing=*/true, {kServiceTimeouts, port_.StoredTimeouts()});
   if (!back.proven) return outcome;
   outcome.holds = back.proven;
   settingsBuffer_ = *back.proven;

@@ -170,7 +170,7 @@ class PhoneSession {
   // Reads the block until it is proven: at once by its check byte, else by two reads that
   // agree; three reads at most, and none after one that brought nothing at all.
   // A save's read-back is finished even when a close came meanwhile (finishing).
-  BlockRead ReadProvenBlock(bool finishing = false);
+  BlockRead ReadProvenBlock(bool finishing = false, const protocol::ReadTimeouts& timeouts = {});
   // Reads the block into SettingsBuffer and onto the slider when proven; true when the
   // port failed.
   bool ReadBlock();

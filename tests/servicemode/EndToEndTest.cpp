@@ -304,11 +304,12 @@ TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
   ASSERT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), 1u);
   EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_FALSE(form->isVisible());
-  // Nothing came between the save's two frames and the exit.
+  // Nothing came between the save's frames (its read-back included) and the exit.
   std::vector<FrameKind> kinds;
   for (const auto& f : record.frames) kinds.push_back(f.kind);
-  ASSERT_GE(kinds.size(), 3u);
-  EXPECT_EQ(kinds[kinds.size() - 3], FrameKind::WritePrepare);
-  EXPECT_EQ(kinds[kinds.size() - 2], FrameKind::WriteBlock);
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(kinds[kinds.size() - 4], FrameKind::WritePrepare);
+  EXPECT_EQ(kinds[kinds.size() - 3], FrameKind::WriteBlock);
+  EXPECT_EQ(kinds[kinds.size() - 2], FrameKind::ReadBlock);
   EXPECT_EQ(kinds.back(), FrameKind::ExitService);
 }

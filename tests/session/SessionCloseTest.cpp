@@ -42,10 +42,11 @@ TEST(SessionClose, ClicksBeforeTheCloseRunFirst) {
   });
   EXPECT_EQ(rig.FramesSince(mark),
             (Lines{kWritePrepare, "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
-                   kExit}));
+                   kReadBlock, kExit}));
 }
 
-// A close that comes inside the save's own pause: the block still goes out whole.
+// A close that comes inside the save's own pause: the block still goes out whole, and is
+// read back.
 TEST(SessionClose, ASaveUnderWayCompletesBeforeTheClose) {
   SessionRig rig;
   rig.Start();
@@ -59,7 +60,7 @@ TEST(SessionClose, ASaveUnderWayCompletesBeforeTheClose) {
   EXPECT_TRUE(done);
   EXPECT_EQ(rig.FramesSince(mark),
             (Lines{kWritePrepare, "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
-                   kExit}));
+                   kReadBlock, kExit}));
 }
 
 TEST(SessionClose, EveryCallerHearsTheCloseOnce) {

@@ -48,8 +48,10 @@ TEST(SessionWire, AWholeSessionCallByCall) {
                     "SetTimeouts 0 0 100 100 100", "Read 5", "SetTimeouts 0 0 500 100 100"});
   Append(expected, Exchange("14 07 13 11 8F 13 0A 00 00 87", 5));
   Append(expected, Exchange("14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5", 5));
-  // The save is confirmed by reading the block back.
-  Append(expected, Exchange("14 08 1C 14 8F 13 00 00 0A 00 82", 30));
+  // The save is confirmed by reading the block back, under the service mode's read limits;
+  // those in force come back after it.
+  Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 14 08 1C 14 8F 13 00 00 0A 00 82",
+                    "SetTimeouts 100 100 500 100 100", "Read 30", "SetTimeouts 0 0 500 100 100"});
   Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 0E 01 0F 04", "Close"});
   EXPECT_EQ(rig.driver.calls, expected);
 

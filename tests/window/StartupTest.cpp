@@ -148,7 +148,8 @@ TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
   EXPECT_EQ(form.Session().StoredPortForTests().ByteSize(), 8);
   EXPECT_EQ(form.Session().StoredPortForTests().StopBitsText(), "2");
   EXPECT_EQ(form.Session().StoredPortForTests().ParityText(), "0");
-  EXPECT_EQ(form.Session().StoredPortForTests().StoredTimeouts(), serial::Timeouts{});
+  // No read limits; writes are bounded, 100 ms a byte and 100 ms more.
+  EXPECT_EQ(form.Session().StoredPortForTests().StoredTimeouts(), (serial::Timeouts{0, 0, 0, 100, 100}));
   EXPECT_FALSE(form.Session().StoredPortForTests().IsOpen());
   EXPECT_TRUE(fake.calls.empty());
 }
