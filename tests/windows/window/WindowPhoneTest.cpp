@@ -122,7 +122,10 @@ TEST_F(WindowWithPhone, SmallRangeSessionCrossesByteForByte) {
   protocol::DisplayBlock saved = kStored;
   saved[0] = 63;
   EXPECT_TRUE(PhoneSays("block", Hex(Bytes(saved.begin(), saved.end()))));
-  ASSERT_TRUE(WaitUntil([&] { return program.ControlText(kLblStatus) == "Servicemode ready (S45)"; }));
+  // The save is read back; the status line tells how it ended.
+  ASSERT_TRUE(WaitUntil([&] {
+    return program.ControlText(kLblStatus) == "saved: the phone stores contrast 0x3F";
+  }));
 
   program.Click(kCmdExitServicemode);
   ASSERT_TRUE(phone.Order("wait-stage normal"));
@@ -155,6 +158,7 @@ TEST_F(WindowWithPhone, SmallRangeSessionCrossesByteForByte) {
       HexOf(protocol::BuildSetContrastFrame(63)),
       HexOf(protocol::WritePrepareFrame),
       HexOf(protocol::BuildWriteBlockFrame(saved)),
+      HexOf(protocol::ReadBlockFrame),
       HexOf(protocol::ExitServiceFrame),
   };
   EXPECT_EQ(rest, expected);
