@@ -72,6 +72,7 @@ bool PhoneSession::ReadBlock() {
   // Only a proven block is taken: it is what a save writes back into the phone. Otherwise
   // the block and the slider stay as they were.
   const BlockRead read = ReadProvenBlock();
+  lastReadProven_ = read.proven.has_value();
   if (read.proven) {
     settingsBuffer_ = *read.proven;
     settingsBufferValid_ = true;

@@ -13,6 +13,11 @@ namespace session {
 
 using namespace protocol;
 
+namespace {
+// Behind the status line's ready text while no block is proven: a save would be refused.
+constexpr const char* kNotReadSuffix = ", display settings not read: press reset";
+}  // namespace
+
 PhoneSession::PhoneSession(Seat& seat) : PhoneSession(seat, serial::PlatformDriver()) {}
 
 PhoneSession::PhoneSession(Seat& seat, serial::SerialDriver& driver)
@@ -139,10 +144,9 @@ StartOutcome PhoneSession::StartServiceMode() {
   const Identified identified = Identify();
   if (closeRequested_) return EndStartInServiceMode();
   if (identified.portFailed) return AbandonStart();
-  const std::string ready = "Servicemode ready (" +
-                            (identified.known ? PrintableText(identified.model) : "model unknown") +
-                            ")";
-  SetStatus(ready);
+  readyStatus_ = "Servicemode ready (" +
+                 (identified.known ? PrintableText(identified.model) : "model unknown") + ")";
+  SetStatus(readyStatus_);
   Show(&WindowState::stopShown, false);
   Show(&WindowState::exitShown, true);
   Show(&WindowState::resetShown, true);
@@ -150,7 +154,7 @@ StartOutcome PhoneSession::StartServiceMode() {
   const bool blockPortFailed = ReadBlock();
   if (closeRequested_) return EndStartInServiceMode();
   if (blockPortFailed) return AbandonStart();
-  if (!settingsBufferValid_) SetStatus(ready + ", display settings not read: press reset");
+  if (!settingsBufferValid_) SetStatus(readyStatus_ + kNotReadSuffix);
   Show(&WindowState::saveShown, true);
   stage_ = StartStage::ServiceMode;
   serviceModeActive_ = true;
@@ -297,7 +301,11 @@ void PhoneSession::cmdResetClick() { Deferred(&WindowState::resetShown, &PhoneSe
 // The stored contrast goes back on the slider and to the phone at once.
 void PhoneSession::Reset() {
   ExchangeGate::Hold hold(gate_);
-  ReadBlock();
+  const bool proven = !ReadBlock() && lastReadProven_;
+  // The status line says whether the block can now be saved.
+  const std::string notRead = readyStatus_ + kNotReadSuffix;
+  if (!proven) SetStatus(notRead);
+  else if (state_.status == notRead) SetStatus(readyStatus_);
   SendContrast(state_.sliderPosition);
 }
 

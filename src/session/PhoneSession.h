@@ -226,6 +226,8 @@ class PhoneSession {
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;
   bool modelKnown_ = false;
+  std::string readyStatus_;      // "Servicemode ready (MODEL)" of this start
+  bool lastReadProven_ = false;  // the last block read proved its block
   std::optional<SaveOutcome> lastSave_;
   BlockKeeper* keeper_ = nullptr;
   std::string keepFailure_;  // why the copy of the block in SettingsBuffer could not be kept

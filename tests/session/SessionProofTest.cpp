@@ -307,3 +307,22 @@ TEST(SessionProof, NoSaveWithoutAKeptCopy) {
     }
   }
 }
+
+// "reset" reads the block again; the status line says whether it can now be saved.
+TEST(SessionProof, AResetThatProvesTheBlockClearsTheNotReadStatus) {
+  SessionRig rig;
+  rig.phone.block = kStored;
+  auto reads = std::make_shared<int>(0);
+  rig.phone.distort = [reads](FrameKind kind, Bytes answer) {
+    // The start's three reads come back changed, each differently; the reset's do not.
+    if (kind == FrameKind::ReadBlock && ++*reads <= 3) answer[6] ^= static_cast<protocol::Byte>(*reads);
+    return answer;
+  };
+  rig.Start();
+  EXPECT_EQ(rig.session.State().status, "Servicemode ready (S45), display settings not read: press reset");
+  EXPECT_FALSE(rig.session.Reading().block.has_value());
+  rig.session.cmdResetClick();
+  EXPECT_EQ(rig.session.State().status, "Servicemode ready (S45)");
+  EXPECT_EQ(rig.session.Reading().block, kStored);
+  EXPECT_EQ(rig.session.State().sliderPosition, 0x2C);
+}
