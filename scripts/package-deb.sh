@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/source-tree.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_PACKAGE_PACKAGES[@]}"
 
 out=$(mkdir -p "${1:-build-deb}" && cd "${1:-build-deb}" && pwd)
@@ -16,11 +17,9 @@ rm -rf "$source_dir"
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
 mkdir "$source_dir"
 
-# The tree as git sees it, uncommitted changes included; build folders and other ignored
-# files stay out, so the package builds from the sources alone.
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
-  xargs -0 cp --parents -t "$source_dir"
+# The sources alone, uncommitted changes included; build folders and other ignored files
+# stay out (scripts/source-tree.sh, with or without git).
+pc_source_files . | xargs -0 cp --parents -t "$source_dir"
 
 echo "== building the Debian packages (log: $out/build.log)" >&2
 if ! (cd "$source_dir" &&

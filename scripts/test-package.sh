@@ -16,6 +16,7 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 1
 fi
 source scripts/packages.sh
+source scripts/source-tree.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_PACKAGE_PACKAGES[@]}"
 
 out=$PWD/build-deb
@@ -49,6 +50,23 @@ mapfile -t debs <<<"$debs_built"
 packages=()
 for deb in "${debs[@]}"; do [[ $deb == *-dbgsym_* ]] || packages+=("$deb"); done
 [[ ${#packages[@]} -eq 2 ]] || fail "expected two packages, got: ${debs[*]}"
+
+# A source tarball or a plain copy has no .git, and a bare machine no git: the packages
+# must build there too. A git on the PATH that only notes its calls stands in for a
+# missing one, so a call to it fails the run even on a machine that has git.
+step "the Debian packages from a copy of the tree without .git, git missing"
+no_git=$out/no-git
+rm -rf "$no_git"
+mkdir -p "$no_git/tree" "$no_git/bin"
+pc_source_files . | xargs -0 cp --parents -t "$no_git/tree"
+printf '#!/bin/sh\necho "git $*" >>"%s"\nexit 127\n' "$no_git/git-calls" >"$no_git/bin/git"
+chmod +x "$no_git/bin/git"
+PATH=$no_git/bin:$PATH "$no_git/tree/scripts/package-deb.sh" >"$no_git/debs" ||
+  fail "scripts/package-deb.sh failed in a copy of the tree without .git"
+[[ ! -e $no_git/git-calls ]] ||
+  fail "scripts/package-deb.sh called git in a tree without .git: $(head -n 3 "$no_git/git-calls")"
+[[ $(grep -c '\.deb$' "$no_git/debs") -eq ${#debs[@]} ]] ||
+  fail "the copy without .git gave other packages: $(cat "$no_git/debs")"
 
 step "lintian"
 lintian --fail-on error,warning "$out"/*.changes || fail "lintian found errors or warnings"

@@ -1,0 +1,38 @@
+# shellcheck shell=bash
+# The files of the source tree, for the scripts that copy it (package-deb.sh). Sourced.
+#
+# A git checkout gives the files git knows and the new ones it does not ignore, so
+# uncommitted changes count and build folders stay out. A tree without .git (a source
+# tarball, a plain copy) or a machine without git gives every file less what .gitignore
+# ignores, read here by hand: git is in none of the package lists the scripts install,
+# and such a tree has no repository to ask anyway.
+
+# pc_source_files DIR: the tree's files, NUL-separated, relative to DIR. Says on standard
+# error which of the two ways it took.
+pc_source_files() {
+  local top=$1
+  # .git at the top itself: a copy lying inside another checkout (such as build-deb/ of
+  # this one) must not be listed as that checkout's files.
+  if [[ -e $top/.git ]] && command -v git >/dev/null; then
+    echo "source tree: the files git lists in $top" >&2
+    (cd "$top" && git ls-files -z --cached --others --exclude-standard) |
+      while IFS= read -r -d '' file; do [[ -e $top/$file ]] && printf '%s\0' "$file"; done
+    return
+  fi
+  echo "source tree: no git repository at $top, so every file less what .gitignore names" >&2
+  # The forms .gitignore uses: "/NAME/" or "/NAME" at the top only, "NAME" anywhere,
+  # both with shell wildcards.
+  local prune=(-name .git) pattern
+  if [[ -f $top/.gitignore ]]; then
+    while IFS= read -r pattern || [[ -n $pattern ]]; do
+      [[ -z $pattern || $pattern == '#'* ]] && continue
+      pattern=${pattern%/}
+      if [[ $pattern == /* ]]; then
+        prune+=(-o -path "./${pattern#/}")
+      else
+        prune+=(-o -name "$pattern")
+      fi
+    done <"$top/.gitignore"
+  fi
+  (cd "$top" && find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) -printf '%P\0')
+}
