@@ -23,6 +23,7 @@
 #include "ReplayScript.h"
 #include "Version.h"
 #include "VirtualPhone.h"
+#include "WaitForEnd.h"
 #include "trace/TraceFile.h"
 
 namespace {
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
 
   CLI::App app{
       "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
-      "until killed or until standard input closes.\n"
+      "until killed (SIGINT, SIGTERM) or its standard input ends: a pipe, or its own terminal\n"
+      "with Ctrl-D. It reads no terminal from the background, nor /dev/null.\n"
       "Exit codes: 0 done, 2 a wrong option or a record file that cannot be written,\n"
       "3 a --replay trace that cannot be read or is no trace, 4 the program sent what the\n"
       "--replay trace does not have (said on standard error when it happens).",
@@ -252,9 +254,7 @@ int main(int argc, char** argv) {
   }
   std::cout << phone.DevicePath() << std::endl;
 
-  char buffer[256];
-  while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-  }
+  const int endingSignal = vphone::WaitForEnd();
   recorder.reset();
 
   const auto record = phone.Snapshot();
@@ -264,5 +264,6 @@ int main(int argc, char** argv) {
     std::cerr << "live contrast: "
               << (record.liveContrast ? std::to_string(*record.liveContrast) : "none") << "\n";
   }
+  if (!record.replayLeft) vphone::EndAsSignalled(endingSignal);
   return record.replayLeft ? kLeftTheTrace : kDone;
 }
