@@ -49,8 +49,9 @@ step "wine server" start_wine
 step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
 
 # The release archive as a user gets it: built by CPack, unpacked, its programs needing no
-# DLL but Windows' own, and the unpacked phone-contrast.exe started under Wine (it comes
-# up, shows its title, version and themed controls, and stores its settings at close).
+# DLL but Windows' own, the licence and the notices of what is linked in beside them, and
+# the unpacked phone-contrast.exe started under Wine (it comes up, shows its title,
+# version and themed controls, and stores its settings at close).
 package_and_try() {
   rm -rf "$cross/package"
   (cd "$cross" && cpack -G ZIP -B "$cross/package" >/dev/null)
@@ -66,13 +67,23 @@ package_and_try() {
   local files expected
   files=$(cd "$cross/package/unpacked" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)
   expected="d ${top##*/}
+f ${top##*/}/COPYING.txt
 f ${top##*/}/README.txt
+f ${top##*/}/THIRD-PARTY.txt
 f ${top##*/}/phone-contrast-cli.exe
 f ${top##*/}/phone-contrast.exe"
   if [[ $files != "$expected" ]]; then
     printf 'the archive holds:\n%s\nexpected:\n%s\n' "$files" "$expected" >&2
     return 1
   fi
+  # The notices are the tree's, with Windows' line ends.
+  local notice
+  for notice in COPYING THIRD-PARTY; do
+    if ! sed 's/$/\r/' "$root/$notice" | cmp -s - "$top/$notice.txt"; then
+      echo "$notice.txt in the archive is not the tree's $notice with CRLF line ends" >&2
+      return 1
+    fi
+  done
   local exe dll
   for exe in "$top"/*.exe; do
     while read -r dll; do

@@ -155,5 +155,6 @@ TEST(Arguments, VersionIsTheProjectVersion) {
   const auto parsed = Parse({"--version"});
   EXPECT_FALSE(parsed.options);
   EXPECT_EQ(parsed.exitCode, kSuccess);
-  EXPECT_EQ(parsed.out, std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION + "\n");
+  EXPECT_EQ(parsed.out, std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION + "\n" +
+                            PHONE_CONTRAST_LICENCE + "\n");
 }

@@ -392,7 +392,8 @@ TEST(PortOption, TakesTheDeviceAfterPortOrAfterItsEqualsSign) {
 // --help and --version answer before any window, so they work without a display; an
 // option's value is never taken for one of them.
 TEST(HelpOrVersion, AnswersOnlyForTheirOwnOptions) {
-  const std::string version = std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n";
+  const std::string version =
+      std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n" + PHONE_CONTRAST_LICENCE + "\n";
   const struct {
     std::vector<const char*> args;
     std::optional<std::string> starts;  // what the text begins with; none: no text

@@ -146,7 +146,8 @@ int main(int argc, char** argv) {
       "3 a --replay trace that cannot be read or is no trace, 4 the program sent what the\n"
       "--replay trace does not have (said on standard error when it happens).",
       "virtual-phone"};
-  app.set_version_flag("--version", PHONE_CONTRAST_VERSION);
+  app.set_version_flag("--version", std::string("virtual-phone ") + PHONE_CONTRAST_VERSION + "\n" +
+                                        PHONE_CONTRAST_LICENCE);
   const auto ms = CLI::Range(0, 1000000000);
   std::vector<CLI::Option*> rules;  // how the phone answers: not with --replay
   rules.push_back(app.add_option("--model", model, "model text in the info reply (default S45i)"));
