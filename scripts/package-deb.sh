@@ -21,7 +21,10 @@ mkdir "$source_dir"
 # stay out (scripts/source-tree.sh, with or without git).
 pc_source_files . | xargs -0 cp --parents -t "$source_dir"
 
-echo "== building the Debian packages (log: $out/build.log)" >&2
+# Each file's time in the packages, and Debian's build tools' other stamps (scripts/source-tree.sh).
+SOURCE_DATE_EPOCH=$(pc_source_date_epoch .)
+export SOURCE_DATE_EPOCH
+echo "== building the Debian packages (log: $out/build.log; SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)" >&2
 if ! (cd "$source_dir" &&
       DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS-}" \
         dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1; then

@@ -36,3 +36,20 @@ pc_source_files() {
   fi
   (cd "$top" && find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) -printf '%P\0')
 }
+
+# pc_source_date_epoch DIR: the time the builds stamp into what they make (file times in
+# the packages and the archive), in seconds since 1970, so that the same sources give the
+# same bytes: SOURCE_DATE_EPOCH when it is set; else the time of the commit checked out;
+# else, with no repository or no git, the date of the newest entry of debian/changelog,
+# which every copy of the tree keeps.
+pc_source_date_epoch() {
+  local top=$1 line
+  if [[ -n ${SOURCE_DATE_EPOCH-} ]]; then
+    echo "$SOURCE_DATE_EPOCH"
+  elif [[ -e $top/.git ]] && command -v git >/dev/null && git -C "$top" log -1 --format=%ct 2>/dev/null; then
+    :
+  else
+    line=$(grep -m1 '^ -- ' "$top/debian/changelog")  # " -- NAME <MAIL>  DATE"
+    date -d "${line##*>  }" +%s
+  fi
+}

@@ -45,6 +45,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 step "the Debian packages"
+# Both builds below stamp the same time: the commit's, or the tree's without git.
+SOURCE_DATE_EPOCH=$(pc_source_date_epoch .)
+export SOURCE_DATE_EPOCH
 debs_built=$(scripts/package-deb.sh "$out")
 mapfile -t debs <<<"$debs_built"
 packages=()
@@ -53,7 +56,8 @@ for deb in "${debs[@]}"; do [[ $deb == *-dbgsym_* ]] || packages+=("$deb"); done
 
 # A source tarball or a plain copy has no .git, and a bare machine no git: the packages
 # must build there too. A git on the PATH that only notes its calls stands in for a
-# missing one, so a call to it fails the run even on a machine that has git.
+# missing one, so a call to it fails the run even on a machine that has git. Built in
+# another folder from the same sources, they must be the same bytes.
 step "the Debian packages from a copy of the tree without .git, git missing"
 no_git=$out/no-git
 rm -rf "$no_git"
@@ -67,6 +71,12 @@ PATH=$no_git/bin:$PATH "$no_git/tree/scripts/package-deb.sh" >"$no_git/debs" ||
   fail "scripts/package-deb.sh called git in a tree without .git: $(head -n 3 "$no_git/git-calls")"
 [[ $(grep -c '\.deb$' "$no_git/debs") -eq ${#debs[@]} ]] ||
   fail "the copy without .git gave other packages: $(cat "$no_git/debs")"
+for deb in "${debs[@]}"; do
+  again=$(grep "/${deb##*/}\$" "$no_git/debs") || fail "the copy without .git made no ${deb##*/}"
+  cmp -s "$deb" "$again" ||
+    fail "${deb##*/} differs when built again in another folder: not reproducible (compare $deb and $again)"
+done
+echo "built twice, in two folders, with and without git: the same bytes (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
 
 # What Debian policy asks of each package: its copyright file (the licence, pointing at
 # /usr/share/common-licenses/GPL-3, and the libraries compiled in) and its changelog.
@@ -209,11 +219,11 @@ grep -q '^\[Application\]' "$home/.config/phone-contrast/phone-contrast.INI" ||
   fail "the window wrote no settings when it closed"
 echo "phone-contrast: started offscreen as version $VERSION, closed on SIGTERM and kept its settings"
 CHECKS
+# The version the packages must say: the one of project() in CMakeLists.txt.
+version=$(sed -nE 's/^project\(phone-contrast VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 # In a process namespace of their own: the tool looks through /proc for programs that
 # hold its port, and a program outside whose terminal is also called /dev/pts/0 (in the
 # host's pseudo-terminal instance) must not count.
-# The version the packages must say: the one of project() in CMakeLists.txt.
-version=$(sed -nE 's/^project\(phone-contrast VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 timeout 300 unshare --pid --fork --kill-child --mount-proc="$root/proc" \
   chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 VERSION="$version" \
   /bin/bash /tmp/checks.sh || fail "the installed programs failed in the root"

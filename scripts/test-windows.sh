@@ -51,13 +51,20 @@ step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
 # The release archive as a user gets it: built by CPack, unpacked, its programs needing no
 # DLL but Windows' own, the licence and the notices of what is linked in beside them, and
 # the unpacked phone-contrast.exe started under Wine (it comes up, shows its title,
-# version and themed controls, and stores its settings at close).
+# version and themed controls, and stores its settings at close). Packed twice, it is the
+# same bytes (the whole build twice: scripts/test-reproducible.sh).
 package_and_try() {
-  rm -rf "$cross/package"
+  rm -rf "$cross/package" "$cross/package-again"
   (cd "$cross" && cpack -G ZIP -B "$cross/package" >/dev/null)
   local archive
   archive=$(ls "$cross"/package/phone-contrast-*-windows-x64.zip)
   echo "$(basename "$archive"): $(stat -c %s "$archive") bytes"
+  sleep 1  # a second later: a time CPack takes from the clock would now differ
+  (cd "$cross" && cpack -G ZIP -B "$cross/package-again" >/dev/null)
+  if ! cmp "$archive" "$cross/package-again/${archive##*/}"; then
+    echo "packed twice, the archive differs: its times or order are not fixed" >&2
+    return 1
+  fi
   mkdir "$cross/package/unpacked"
   (cd "$cross/package/unpacked" && cmake -E tar xf "$archive")
   local top
