@@ -35,7 +35,7 @@ the tree as it is|||ok
 a new version in CMakeLists.txt alone|CMakeLists.txt|s/^(project\(phone-contrast VERSION )[0-9.]+/\19.9.9/|debian/changelog
 the changelog behind|debian/changelog|1s/\(([0-9.]+)-/(0.0.1-/|debian/changelog
 the metainfo's newest release behind|data/org.example.PhoneContrast.metainfo.xml|0,/<release version="[^"]+"/s//<release version="0.0.1"/|AppStream
-a manual page behind|man/virtual-phone.1|1s/phone\\-contrast [0-9.]+/phone\\-contrast 0.0.1/|man/virtual-phone.1
+a manual page behind|man/virtual-phone.1|/^\.TH/s/phone\\-contrast [0-9.]+/phone\\-contrast 0.0.1/|man/virtual-phone.1
 NEWS without this version's entry on top|NEWS|1s/.*/phone-contrast 0.0.1 (2026-01-01)/|NEWS
 NEWS's entry empty|NEWS|3,$d|says nothing
 TABLE
