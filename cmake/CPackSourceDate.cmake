@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by CPack before it installs and packs (CPACK_PROJECT_CONFIG_FILE). The strip it runs
 # on the programs writes SOURCE_DATE_EPOCH into their headers, or the clock's time when it
 # is not set; cmake/ReproducibleZip.cmake stamps the archive with it. Both then give the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual pages, the bash completion and the AppStream metadata: installed by
 # cmake --install and so by the Debian packages (debian/). The Windows release archive
 # has none of them, but the licence and the notices of the code linked into its programs,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack once it has made the release archive (CPACK_POST_BUILD_SCRIPTS): CPack
 # stores each file's install time and the order it found the files in, so two builds of
 # the same sources differ. strip-nondeterminism, which Debian's own package builds use,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers; the tests run under
 # Wine. There is no Qt for this target: the build makes the Win32 window instead.
 set(CMAKE_SYSTEM_NAME Windows)

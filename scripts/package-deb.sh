@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages phone-contrast (the window) and phone-contrast-cli (the
 # command-line tool and virtual-phone) with dpkg-buildpackage, from a copy of this tree,
 # and prints the paths of the .deb files, one a line. Installs the Debian packages it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a release in out/release-VERSION/ (or FOLDER): the two Debian packages, the Windows
 # zip, NEWS, and SHA256SUMS over them. The version is the one of CMakeLists.txt's
 # project(); debian/changelog, the AppStream metadata, the manual pages and NEWS's top

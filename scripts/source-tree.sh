@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # The files of the source tree, for the scripts that copy it (package-deb.sh). Sourced.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages (scripts/package-deb.sh), checks them with lintian, and
 # installs them with apt into a bare Debian 12 root (debootstrap --variant=minbase), so
 # that what they declare is all that root has. Then runs the installed programs there:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the release twice (scripts/release.sh) and compares the bytes: first in this tree,
 # then from a plain copy of it without .git in another folder, with the same
 # SOURCE_DATE_EPOCH, so that neither the build folders' paths nor git can change what

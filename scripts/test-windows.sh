@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows side (serial link, protocol, settings, and the Win32 window
 # phone-contrast.exe) with MinGW-w64 and runs its tests under Wine: the Win32 driver's and
 # the window's against a virtual phone behind COM7 of a Wine prefix of its own, the

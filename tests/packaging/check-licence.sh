@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The licence where people and tools look for it: COPYING is the GPL 3 text,
 # debian/copyright is machine-readable and names what is compiled into the programs,
 # the AppStream metadata and the README say GPL-3.0-or-later, and THIRD-PARTY has the

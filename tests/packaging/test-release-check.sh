@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/release.sh --check against a copy of the places that name the version, each
 # changed in turn: a release whose version one of them does not follow, or whose NEWS has
 # no entry for it, must stop before anything is built.

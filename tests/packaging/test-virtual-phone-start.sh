@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # virtual-phone as people start it: with & in an interactive shell that has job control
 # (it must not stop on reading the terminal), and from a script, where & gives it
 # /dev/null as standard input (it must not end there). Each time phone-contrast-cli must

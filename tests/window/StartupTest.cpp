@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown against a temporary settings file and a scripted list of detected
 // ports: what the window shows after FormCreate, and what a close stores.
 #include <gtest/gtest.h>

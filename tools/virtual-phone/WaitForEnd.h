@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How virtual-phone waits while it plays the phone: until it is told to end or killed,
 // without ever reading a terminal that is not its own to read.

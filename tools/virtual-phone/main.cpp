@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // virtual-phone: serves a phone on a pseudo-terminal until killed or until its standard
 // input closes. The first line it prints is the device path to open.
 #include <unistd.h>
