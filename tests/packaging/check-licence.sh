@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The licence where people and tools look for it: COPYING is the GPL 3 text,
 # debian/copyright is machine-readable and names what is compiled into the programs,
-# the AppStream metadata and the README say GPL-3.0-or-later, and THIRD-PARTY has the
-# notices of everything the Windows programs link in.
+# the AppStream metadata and the README say GPL-3.0-or-later, THIRD-PARTY has the
+# notices of everything the Windows programs link in, and each source file names its
+# licence in its first line.
 # Usage: check-licence.sh SOURCE_DIR
 set -euo pipefail
 top=$1
@@ -47,5 +48,23 @@ for part in 'CLI11' 'BSD-3-Clause' 'nlohmann/json' 'MIT' 'MinGW-w64' 'ZPL-2.1' '
   grep -qF "$part" "$top/THIRD-PARTY" || fail "THIRD-PARTY does not name $part"
 done
 
+# Each source file names its licence in its first line, after the #! line of a script.
+# The folders that other work in progress holds get theirs when that work lands.
+source "$top/scripts/source-tree.sh"
+not_yet='^(src/session|src/protocol|tests/fakes|fuzz)/'
+sources=()
+while IFS= read -r -d '' file; do
+  case "${file##*/}" in
+    *.cpp | *.h | *.in | CMakeLists.txt | *.cmake | *.sh | *.bash | *.1) ;;
+    run | rules) [[ $file == .ci/run || $file == debian/rules ]] || continue ;;
+    *) continue ;;
+  esac
+  [[ $file =~ $not_yet ]] || sources+=("$file")
+done < <(pc_source_files "$top" 2>/dev/null)
+while IFS= read -r file; do
+  fail "$file does not begin with SPDX-License-Identifier: GPL-3.0-or-later"
+done < <(cd "$top" && awk 'FNR == 1 && /^#!/ { next }
+  { if ($0 !~ /SPDX-License-Identifier: GPL-3\.0-or-later$/) print FILENAME; nextfile }' "${sources[@]}")
+
 [[ $failures -eq 0 ]] || exit 1
-echo "licence: COPYING, debian/copyright, the AppStream metadata, the README and THIRD-PARTY"
+echo "licence: COPYING, debian/copyright, the AppStream metadata, the README, THIRD-PARTY and the source files' first lines"
