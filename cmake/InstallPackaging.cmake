@@ -7,8 +7,8 @@
 if(WIN32)
   foreach(notice COPYING THIRD-PARTY)
     file(READ ${PROJECT_SOURCE_DIR}/${notice} text)
-    string(REPLACE "\n" "\r\n" text "${text}")
-    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/notices/${notice}.txt CONTENT "${text}")
+    file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/notices/${notice}.txt CONTENT "${text}"
+         NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/notices/${notice}.txt DESTINATION .)
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
