@@ -88,7 +88,9 @@ for deb in "${packages[@]}"; do
     fail "$name has no /usr/share/doc/$name/copyright"
   cmp -s "$out/$name.copyright" debian/copyright ||
     fail "$name's copyright file is not debian/copyright"
-  dpkg-deb -c "$deb" | grep -q " ./usr/share/doc/$name/changelog.Debian.gz$" ||
+  # The whole listing first: grep -q ending early would fail dpkg-deb's pipe.
+  listing=$(dpkg-deb -c "$deb")
+  grep -q " ./usr/share/doc/$name/changelog.Debian.gz$" <<<"$listing" ||
     fail "$name has no changelog.Debian.gz"
 done
 
