@@ -55,8 +55,8 @@ cross=build-release-mingw
 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DBUILD_TESTING=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$cross" --target phone-contrast phone-contrast-cli >"$cross.log" 2>&1 ||
-  { tail -n 30 "$cross.log" >&2; fail "the Windows build failed (log: $cross.log)"; }
+cmake --build "$cross" --target phone-contrast phone-contrast-cli >"$cross/build.log" 2>&1 ||
+  { tail -n 30 "$cross/build.log" >&2; fail "the Windows build failed (log: $cross/build.log)"; }
 rm -rf "$cross/package"
 (cd "$cross" && cpack -G ZIP -B "$PWD/package" >/dev/null)
 cp "$cross"/package/phone-contrast-"$version"-windows-x64.zip "$out/"
