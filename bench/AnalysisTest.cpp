@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's arithmetic: a wrong parse or percentile would print wrong figures that
 // look right.
 #include <gtest/gtest.h>

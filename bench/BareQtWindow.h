@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The yardstick for the Qt window's start-up: a window with the same thirteen controls and timer,
 // places, captions, font and icon, and nothing else: no phone session, no settings file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Takes the window's boxes down instead of showing them: nobody answers a benchmark.
 #include <string>

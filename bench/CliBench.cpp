@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-cli-bench: measures "phone-contrast-cli info" as a script runs it, against
 // the virtual-phone program in a process of its own: the tool's start-up to its first
 // probe byte, its CPU use while it waits for the phone's power-on, and the time from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-endurance: the real window, serial driver and waits for a long while
 // against two virtual-phone processes. First many start/cancel cycles against a phone that
 // stays switched off; then service mode on a second phone: idle for a while (its CPU use),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of the benchmark: spreads of samples, the bytes' time on the line, and the
 // floor that the protocol's own waits put under the start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The virtual phone's record of the line, as its --record option writes it: a wire trace
 // (docs/trace.md) of every chunk it read ("read") or wrote ("write") and every stage it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What this process has used so far: CPU time of all its threads, how often it went to
 // sleep and woke again, and how long it had to wait for a CPU.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns a session and the phone's record into the four figures: printed with their goals,
 // and kept by name for the benchmark script, which sets the runs side by side.

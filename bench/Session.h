@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One session as a user has it, in the real window with the real serial driver and the
 // event-loop waits: pick the phone's port, press "start service mode", wait while the

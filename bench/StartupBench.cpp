@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-startup-bench: the Qt window's start-up against a bare Qt window with the
 // same controls, each in a process of its own: the wall time from starting the process to
 // the window's first paint, and the CPU time the process used until then. Both windows run

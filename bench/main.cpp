@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-bench: measures the service mode's timing in the real window, with the real
 // serial driver and event-loop waits, against the virtual-phone program running as another
 // process (so that this process's CPU time is the program's alone). scripts/benchmark.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers; the tests run under
 # Wine. There is no Qt for this target: the build makes the Win32 window instead.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -15,7 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # libgcc, libstdc++ and winpthreads linked in, so an .exe runs without DLLs beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# No link time in the header: the same sources give the same .exe.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # CTest starts every test .exe through Wine.
 find_program(PC_WINE_EXECUTABLE NAMES wine64 wine

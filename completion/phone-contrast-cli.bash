@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for phone-contrast-cli: its commands, each command's options, and for
 # --port the ports that "phone-contrast-cli ports" lists.
 # Needs nothing from the bash-completion package, so it also works when sourced by hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A failed invariant ends the run with a report, so libFuzzer keeps the input as a finding.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phone's answer to the block read, with any byte count the read may report, and the
 // proof it gives of its block.
 #include <sanitizer/asan_interface.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phone's answer to the info frame -> model text -> display profile.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The remembered port name against a port list: which entry it selects, and that the
 // name stored for any entry finds that entry again (or an earlier one it also begins).
 #include <cstdint>

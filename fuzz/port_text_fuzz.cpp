@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port list text -> the device name handed to the driver, the device path it opens,
 // and the port name stored in the settings file.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole phone session under random events: clicks, slider moves, timer ticks, closes,
 // the system ending the program, port calls failing, answers late, cut, lengthened,
 // garbled or missing, the phone vanishing. Events come at the top level and inside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: any bytes read, the four values written into them, read back.
 #include <fuzzer/FuzzedDataProvider.h>
 

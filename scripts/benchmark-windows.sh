@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures phone-contrast.exe under Wine (bench/win32): start to first paint against a bare
 # window with the same controls, and the probe period and CPU use while the start waits
 # for a switched-off phone behind COM7. Builds what it needs in build-mingw (as

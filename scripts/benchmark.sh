@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures the service mode's timing: the real window, serial driver and waits of
 # phone-contrast against the virtual phone, which runs as a process of its own so that the
 # benchmark's CPU time is the program's alone. Prints, for each run and then as the spread

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a build needs when they are missing.
 # Usage: scripts/deps.sh PACKAGE...   (as root it runs apt-get, otherwise it names what to install)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Endurance of the window's service mode against virtual phones (not part of the tests):
 # start/cancel cycles against a phone that stays switched off, then service mode with the
 # slider moved every 50 ms and a save every minute. Prints resident memory and open

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (fuzz/) with clang in build-fuzz and runs each for a while,
 # on a corpus kept in the build folder and seeded from fuzz/seeds. A finding is left in
 # build-fuzz/findings/ and ends the script with a failure. The test command runs it for a

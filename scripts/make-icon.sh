@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes src/win32/phone-contrast.ico from the PNG icons in src/win32/icons: an icon file
 # whose images are those PNGs as they are (Windows Vista and later read PNG images in an
 # icon). The sizes are those Windows asks for at 100 % to 200 % (title bar, taskbar,

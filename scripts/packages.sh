@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages each kind of build needs (sourced by the other scripts).
 # shellcheck shell=bash
 PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
@@ -6,8 +7,9 @@ PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-serial
 PC_TEST_PACKAGES=(libgtest-dev libgmock-dev man-db desktop-file-utils appstream)
 # The Windows cross build and its tests under Wine (scripts/test-windows.sh). CLI11 and
 # nlohmann-json are header-only: the cross build takes their headers from the host's.
+# strip-nondeterminism: the release archive's times and order (cmake/ReproducibleZip.cmake).
 PC_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
-                     libcli11-dev nlohmann-json3-dev xvfb)
+                     libcli11-dev nlohmann-json3-dev xvfb strip-nondeterminism)
 # The libFuzzer targets (scripts/fuzz.sh): clang and its fuzzer and sanitizer runtimes.
 PC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian packages (scripts/package-deb.sh), their checks, and the bare Debian 12 root

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds phone-contrast and starts it. Installs the Debian packages it needs when run as
 # root; otherwise names them and stops.
 set -euo pipefail

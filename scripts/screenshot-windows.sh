@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/windows-idle.png, docs/windows-service.png and docs/windows-high-contrast.png:
 # the real phone-contrast.exe under Wine in a Wine desktop of its own (so the title bar
 # and frame are Windows' own look), on a virtual X display, idle and in service mode with

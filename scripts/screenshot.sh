@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/window.png and docs/window-200.png: the real program in a virtual X display
 # with a small window manager, as it comes up with automatic detection off, at 100 % and
 # at 200 % (QT_SCALE_FACTOR=2, as on a 4K screen). Installs what it needs when run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages (scripts/package-deb.sh), checks them with lintian, and
 # installs them with apt into a bare Debian 12 root (debootstrap --variant=minbase), so
 # that what they declare is all that root has. Then runs the installed programs there:
@@ -16,6 +17,7 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 1
 fi
 source scripts/packages.sh
+source scripts/source-tree.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_PACKAGE_PACKAGES[@]}"
 
 out=$PWD/build-deb
@@ -44,11 +46,53 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 step "the Debian packages"
+# Both builds below stamp the same time: the commit's, or the tree's without git.
+SOURCE_DATE_EPOCH=$(pc_source_date_epoch .)
+export SOURCE_DATE_EPOCH
 debs_built=$(scripts/package-deb.sh "$out")
 mapfile -t debs <<<"$debs_built"
 packages=()
 for deb in "${debs[@]}"; do [[ $deb == *-dbgsym_* ]] || packages+=("$deb"); done
 [[ ${#packages[@]} -eq 2 ]] || fail "expected two packages, got: ${debs[*]}"
+
+# A source tarball or a plain copy has no .git, and a bare machine no git: the packages
+# must build there too. A git on the PATH that only notes its calls stands in for a
+# missing one, so a call to it fails the run even on a machine that has git. Built in
+# another folder from the same sources, they must be the same bytes.
+step "the Debian packages from a copy of the tree without .git, git missing"
+no_git=$out/no-git
+rm -rf "$no_git"
+mkdir -p "$no_git/tree" "$no_git/bin"
+pc_source_files . | xargs -0 cp --parents -t "$no_git/tree"
+printf '#!/bin/sh\necho "git $*" >>"%s"\nexit 127\n' "$no_git/git-calls" >"$no_git/bin/git"
+chmod +x "$no_git/bin/git"
+PATH=$no_git/bin:$PATH "$no_git/tree/scripts/package-deb.sh" >"$no_git/debs" ||
+  fail "scripts/package-deb.sh failed in a copy of the tree without .git"
+[[ ! -e $no_git/git-calls ]] ||
+  fail "scripts/package-deb.sh called git in a tree without .git: $(head -n 3 "$no_git/git-calls")"
+[[ $(grep -c '\.deb$' "$no_git/debs") -eq ${#debs[@]} ]] ||
+  fail "the copy without .git gave other packages: $(cat "$no_git/debs")"
+for deb in "${debs[@]}"; do
+  again=$(grep "/${deb##*/}\$" "$no_git/debs") || fail "the copy without .git made no ${deb##*/}"
+  cmp -s "$deb" "$again" ||
+    fail "${deb##*/} differs when built again in another folder: not reproducible (compare $deb and $again)"
+done
+echo "built twice, in two folders, with and without git: the same bytes (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
+
+# What Debian policy asks of each package: its copyright file (the licence, pointing at
+# /usr/share/common-licenses/GPL-3, and the libraries compiled in) and its changelog.
+step "the licence and notices in the packages"
+for deb in "${packages[@]}"; do
+  name=$(dpkg-deb -f "$deb" Package)
+  dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/doc/$name/copyright" >"$out/$name.copyright" ||
+    fail "$name has no /usr/share/doc/$name/copyright"
+  cmp -s "$out/$name.copyright" debian/copyright ||
+    fail "$name's copyright file is not debian/copyright"
+  # The whole listing first: grep -q ending early would fail dpkg-deb's pipe.
+  listing=$(dpkg-deb -c "$deb")
+  grep -q " ./usr/share/doc/$name/changelog.Debian.gz$" <<<"$listing" ||
+    fail "$name has no changelog.Debian.gz"
+done
 
 step "lintian"
 lintian --fail-on error,warning "$out"/*.changes || fail "lintian found errors or warnings"
@@ -112,8 +156,12 @@ cat >"$root/tmp/checks.sh" <<'CHECKS'
 set -euo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-version=$(phone-contrast-cli --version)
-[[ $version == "phone-contrast-cli 1.0.0" ]] || fail "phone-contrast-cli --version said '$version'"
+# Each program says its version, then its licence in one line.
+for program in phone-contrast-cli virtual-phone; do
+  version=$($program --version)
+  [[ $version == "$program $VERSION"$'\n'"Licence GPL-3.0-or-later "* && $(wc -l <<<"$version") -eq 2 ]] ||
+    fail "$program --version said '$version'"
+done
 for page in phone-contrast phone-contrast-cli virtual-phone; do
   where=$(man -w "$page")
   [[ $where == "/usr/share/man/man1/$page.1.gz" ]] || fail "man -w $page said '$where'"
@@ -154,7 +202,8 @@ echo "phone-contrast-cli info --port $pty: the expected report"
 # the platform plugin are there): its trace's first record names it and its version, and
 # once a SIGTERM has closed it the settings it writes on closing are there.
 version=$(QT_QPA_PLATFORM=offscreen phone-contrast --version)
-[[ $version == "phone-contrast 1.0.0" ]] || fail "phone-contrast --version said '$version'"
+[[ $version == "phone-contrast $VERSION"$'\n'"Licence GPL-3.0-or-later "* ]] ||
+  fail "phone-contrast --version said '$version'"
 home=/tmp/window-home
 install -d -o nobody -g nogroup "$home"
 setpriv --reuid=nobody --regid=nogroup --clear-groups \
@@ -162,7 +211,7 @@ setpriv --reuid=nobody --regid=nogroup --clear-groups \
   phone-contrast --trace "$home/window.trace" 2>"$home/window.err" &
 window=$!
 for _ in $(seq 150); do [[ -s $home/window.trace ]] && break; sleep 0.2; done
-head -n 1 "$home/window.trace" | grep -q '"event":"start".*"program":"phone-contrast","version":"1.0.0"' ||
+head -n 1 "$home/window.trace" | grep -q "\"event\":\"start\".*\"program\":\"phone-contrast\",\"version\":\"$VERSION\"" ||
   { cat "$home/window.err" >&2; fail "the window wrote no start record in 30 s"; }
 sleep 1
 kill -TERM "$window"
@@ -171,13 +220,15 @@ wait "$window" || status=$?
 [[ $status -eq 0 ]] || { cat "$home/window.err" >&2; fail "the window ended with $status on SIGTERM"; }
 grep -q '^\[Application\]' "$home/.config/phone-contrast/phone-contrast.INI" ||
   fail "the window wrote no settings when it closed"
-echo "phone-contrast: started offscreen as version 1.0.0, closed on SIGTERM and kept its settings"
+echo "phone-contrast: started offscreen as version $VERSION, closed on SIGTERM and kept its settings"
 CHECKS
+# The version the packages must say: the one of project() in CMakeLists.txt.
+version=$(sed -nE 's/^project\(phone-contrast VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 # In a process namespace of their own: the tool looks through /proc for programs that
 # hold its port, and a program outside whose terminal is also called /dev/pts/0 (in the
 # host's pseudo-terminal instance) must not count.
 timeout 300 unshare --pid --fork --kill-child --mount-proc="$root/proc" \
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 VERSION="$version" \
   /bin/bash /tmp/checks.sh || fail "the installed programs failed in the root"
 
 step "sizes"

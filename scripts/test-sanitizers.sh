@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan and
 # runs the whole suite. Any finding ends the test that hit it, a leak at exit included.
 # Leaks of third-party libraries are suppressed by tests/sanitizer-suppressions.txt.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Windows side (serial link, protocol, settings, and the Win32 window
 # phone-contrast.exe) with MinGW-w64 and runs its tests under Wine: the Win32 driver's and
 # the window's against a virtual phone behind COM7 of a Wine prefix of its own, the
@@ -63,14 +64,22 @@ step "wine server" start_wine
 step "tests (Wine)" ctest --test-dir "$cross" --output-on-failure --timeout 300
 
 # The release archive as a user gets it: built by CPack, unpacked, its programs needing no
-# DLL but Windows' own, and the unpacked phone-contrast.exe started under Wine (it comes
-# up, shows its title, version and themed controls, and stores its settings at close).
+# DLL but Windows' own, the licence and the notices of what is linked in beside them, and
+# the unpacked phone-contrast.exe started under Wine (it comes up, shows its title,
+# version and themed controls, and stores its settings at close). Packed twice, it is the
+# same bytes (the whole build twice: scripts/test-reproducible.sh).
 package_and_try() {
-  rm -rf "$cross/package"
+  rm -rf "$cross/package" "$cross/package-again"
   (cd "$cross" && cpack -G ZIP -B "$cross/package" >/dev/null)
   local archive
   archive=$(ls "$cross"/package/phone-contrast-*-windows-x64.zip)
   echo "$(basename "$archive"): $(stat -c %s "$archive") bytes"
+  sleep 1  # a second later: a time CPack takes from the clock would now differ
+  (cd "$cross" && cpack -G ZIP -B "$cross/package-again" >/dev/null)
+  if ! cmp "$archive" "$cross/package-again/${archive##*/}"; then
+    echo "packed twice, the archive differs: its times or order are not fixed" >&2
+    return 1
+  fi
   mkdir "$cross/package/unpacked"
   (cd "$cross/package/unpacked" && cmake -E tar xf "$archive")
   local top
@@ -80,13 +89,23 @@ package_and_try() {
   local files expected
   files=$(cd "$cross/package/unpacked" && find . -mindepth 1 -printf '%y %P\n' | LC_ALL=C sort)
   expected="d ${top##*/}
+f ${top##*/}/COPYING.txt
 f ${top##*/}/README.txt
+f ${top##*/}/THIRD-PARTY.txt
 f ${top##*/}/phone-contrast-cli.exe
 f ${top##*/}/phone-contrast.exe"
   if [[ $files != "$expected" ]]; then
     printf 'the archive holds:\n%s\nexpected:\n%s\n' "$files" "$expected" >&2
     return 1
   fi
+  # The notices are the tree's, with Windows' line ends.
+  local notice
+  for notice in COPYING THIRD-PARTY; do
+    if ! sed 's/$/\r/' "$root/$notice" | cmp -s - "$top/$notice.txt"; then
+      echo "$notice.txt in the archive is not the tree's $notice with CRLF line ends" >&2
+      return 1
+    fi
+  done
   local exe dll
   for exe in "$top"/*.exe; do
     while read -r dll; do

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds phone-contrast with every test and runs them all. Installs the Debian packages it
 # needs when run as root; otherwise names them and stops. Needs no display: the window
 # tests run on Qt's offscreen platform.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # The Wine side of the Windows scripts (test-windows.sh, benchmark-windows.sh,
 # screenshot-windows.sh), sourced after $cross (the MinGW-w64 build folder) is set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for phone-contrast.exe's start-up: a window with the same thirteen
 // controls, styles, fonts and resources, built the same way, and nothing else: no phone
 // session, no settings file, no port list.

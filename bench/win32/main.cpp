@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-bench-win32: timing of phone-contrast.exe under Wine, run by
 // scripts/benchmark-windows.sh with the virtual phone behind COM7 (with-phone-host.sh).
 //

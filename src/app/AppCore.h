@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every window does around the phone session: the settings read at start-up and
 // stored at close, and the port list, detected or plain, with the remembered port. A

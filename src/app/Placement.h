@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the window goes at start-up, on plain rectangles: every window uses this rule, with
 // the screens (or work areas) its platform knows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The copies of the display blocks read from phones, one small text file each, in the
 // user's data folder: <folder>/<model>/<time>.block. A person can read one, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line as the phone session's host. Status texts go to standard error as the
 // session sets them; the session's messages are taken down for the one closing line; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The subcommands, each from its options to its exit code; results go to out, everything
 // else to err.

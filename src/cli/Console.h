@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool's side of its terminal: the interrupts that end it cleanly (Ctrl-C, kill, a
 // closed terminal) and a sleep that they cut short. ConsolePosix.cpp and ConsoleWin32.cpp

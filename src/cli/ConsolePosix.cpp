@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interrupts on POSIX: SIGINT, SIGTERM and SIGHUP write their number into a self-pipe,
 // and every sleep polls that pipe beside its time-out (and standard input, for keys).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows only. The tool's text is UTF-8; a console shows characters, not bytes. Written
 // as bytes through the C runtime, UTF-8 depends on the console's code page, and on Windows

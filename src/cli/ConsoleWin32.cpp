@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The interrupts on Windows: the console's control events (Ctrl-C, Ctrl-Break, the console
 // window closed, logoff, shutdown) set an event, and every sleep waits on it beside its
 // time-out (and the console's input, for keys).

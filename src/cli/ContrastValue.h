@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The VALUE of "set": decimal (42) or hexadecimal with 0x (0x2A), as the window's contrast
 // label writes it. Whether the phone takes it is decided once the phone is known.

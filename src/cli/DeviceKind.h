@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a port's name leads to when it is no device at all: the likeliest mistake behind a
 // port that will not open, and one the OS's words ("Inappropriate ioctl for device") hide.

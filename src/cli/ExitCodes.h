@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tool's exit codes. A script tells the failures apart by them; --help and the README
 // list them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Single key presses from the terminal for "adjust": the terminal is switched to deliver
 // each key at once, without echo, for as long as the object lives, and is put back as it

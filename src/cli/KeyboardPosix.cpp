@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A POSIX terminal without line editing or echo. Ctrl-C still raises SIGINT, which the
 // tool catches like any other interrupt; Ctrl-Z and Ctrl-\ do nothing meanwhile, so the
 // tool is neither stopped nor killed with the terminal left in this mode.

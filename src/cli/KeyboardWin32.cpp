@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Windows console without line input or echo. Ctrl-C still comes as a control event,
 // which the tool catches like any other interrupt.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys of "adjust", apart from how a terminal delivers them: what a key press is, how
 // a POSIX terminal's bytes become key presses, and what each press asks the session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-cli on Windows: the arguments as the user typed them. The C runtime's
 // narrow argv is in the ANSI code page, where every letter outside it (a port text in
 // Cyrillic or CJK) has become '?'. The entry is wmain, so the runtime hands over the wide

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Options.h"
 
 #include <CLI/CLI.hpp>
@@ -87,7 +88,8 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   std::optional<std::string> waitText;  // checked once parsed, in plain words
 
   CLI::App app(kDescription, "phone-contrast-cli");
-  app.set_version_flag("--version", std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION);
+  app.set_version_flag("--version", std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION +
+                                        "\n" + PHONE_CONTRAST_LICENCE);
   app.require_subcommand(1);
   // Help in plain words: no "REQUIRED" beside VALUE, which the usage line shows anyway.
   app.get_formatter()->label("REQUIRED", "");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line: subcommands, their options and what --help and --version print.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One run with a phone, as info, set and adjust share it: the console, the seat and the
 // session, the start on the chosen port, and the way out that always lets the phone go.

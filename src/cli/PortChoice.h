@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which port a run uses: the one given with --port, else the only one detected that is no
 // console. A console port is probed only when it is named: the probe bytes would land on

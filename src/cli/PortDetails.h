@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What tells one serial port from another beyond its list entry: a USB adapter's ids,
 // serial number and maker, and whether the system's console is on the port (a port the

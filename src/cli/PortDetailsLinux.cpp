@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ports' details as the kernel gives them through Qt's serial-port module (udev or
 // sysfs), and the consoles from /proc/consoles.
 #include <QSerialPortInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The results on standard output: as text for a person, or with --json as one JSON object
 // for a script, in the one schema docs/cli-json.md describes. Every function returns the

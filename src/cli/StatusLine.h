@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tool tells the person watching, on standard error: each status as a line of its
 // own, and on a terminal one line that is rewritten in place (the time spent waiting for

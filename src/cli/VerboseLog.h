@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // --verbose: every exchange with the phone on standard error as it happens, one line
 // each, from the same records the trace file gets: "> ping 02 01 03 14", "< 02 02 00 14

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a run ends: from what the session and the seat saw to one exit code and one line on
 // standard error. However many messages the session gave (a failing port can report each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time of --wait as people type it: a number of seconds (30, 2.5), or with a unit
 // (30s, 2m).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-cli: the phone session for scripts, shells and repair benches.
 #include <iostream>
 

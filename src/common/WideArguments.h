@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows only. A program's arguments as Windows hands them to a wide entry (wmain,
 // wWinMain's __wargv): UTF-16, every letter as typed. The narrow argv of the C runtime is

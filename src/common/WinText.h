@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows only. The program keeps its text in UTF-8; Windows' wide calls take and give
 // UTF-16. Converting at that edge keeps user profiles, folders, registry names and port

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the stored display block stands in the phone's reply to ReadBlockFrame, and how
 // far that reply proves it. A save writes the block back into the phone's EEPROM, so a

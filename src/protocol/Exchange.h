@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The send-wait-read pattern of the service mode, and the test of the ping's answer.
 #include <cstdint>

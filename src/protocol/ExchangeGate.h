@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One exchange on the port at a time. Every Write purges what the port has received, so a
 // frame sent while another exchange waits for its reply would destroy that reply. While

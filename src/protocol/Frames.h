@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every byte the program puts on the wire to the phone, and the replies it relies on.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waits on a monotonic clock. The session's host decides what a wait does meanwhile (a
 // window dispatches its events, a console sleeps); the protocol only passes deadlines.

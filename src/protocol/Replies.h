@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a reply is the phone's answer to the frame that was sent. The phone answers a
 // service frame with a frame of its own: the same type, its length byte n and the header

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A notice as a modal Qt dialog: the one way the Linux program shows a box, from the
 // window's seat and, before a window exists, from the application itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGINT, SIGTERM and SIGHUP (Ctrl-C in the terminal, kill, a logout) close the window as
 // its close box does: the phone is let go, the settings are stored, and the program ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program from its first to its last step: the application object, the window, the
 // settings applied at start-up and stored at close, and the port list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/WindowOptions.h"
 
 #include "Version.h"
@@ -28,7 +29,8 @@ std::optional<std::string> HelpOrVersionText(int argc, const char* const* argv) 
       ++i;
       continue;
     }
-    if (arg == "--version") return std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n";
+    if (arg == "--version")
+      return std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n" + PHONE_CONTRAST_LICENCE + "\n";
     if (arg == "--help" || arg == "-h")
       return "Usage: phone-contrast [--port DEVICE] [--trace FILE]\n"
              "Sets the display contrast of old mobile phones over a serial cable.\n"

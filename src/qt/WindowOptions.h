@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's own command-line options. A scan, not a full parser: Qt takes its own
 // options (-platform, -style, ...) from the same line, and whatever the window does not

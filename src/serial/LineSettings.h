@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the texts callers pass to SetLine map to line settings.
 #include <string>

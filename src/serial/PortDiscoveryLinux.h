@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Linux port discovery: what the kernel tells of each serial device, and the list entries
 // made from it. The decisions are pure so that tables test them without hardware.

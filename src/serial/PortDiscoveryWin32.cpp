@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's serial ports on Windows, as the registry's device map lists them.
 #include <windows.h>
 

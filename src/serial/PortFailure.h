@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A failure of the serial port, as a value: which call failed, the message the user is
 // shown for it, and the OS's own reason, kept for logs and tests.

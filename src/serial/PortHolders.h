@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The programs that hold a serial device open. An exclusive open only keeps out programs
 // that ask for the same lock; a terminal program or a modem daemon that opened the device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds the holders of a device in /proc: each process's fd folder lists its open files
 // as links to them.
 #include <dirent.h>

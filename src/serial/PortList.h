@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Building and ordering the entries of the detected port list. The platform files only
 // read what the OS knows; everything decided here is shared and tested by tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // From the text of a port list entry to the name of the device to open.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver for Linux and other POSIX systems. termios holds the line, poll()
 // does every wait on a monotonic clock, so reads and writes keep the Win32 time-out rules
 // that the callers rely on (see TimeoutRules.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The termios side of the POSIX serial driver, open to its unit tests. Only the driver and
 // those tests include this header.

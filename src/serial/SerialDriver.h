@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The driver interface under TCommPort. It mirrors the calls a Win32 serial port rests on
 // (open exclusively, get/set line state, set time-outs, purge, write, read, close), so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one way to a serial device. Every failure is handed to the port's owner
 // at once, as a PortFailure, and to the caller as a false result or a failed Transfer;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the five serial time-outs bound a read or a write, by the rules of a Win32 COM port
 // (COMMTIMEOUTS). Pure arithmetic, so that every driver that waits with its own OS call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one write or read on the port did, in one result: how many bytes went or came, and
 // whether the port failed on the way. A read that a time-out ended is no failure, however

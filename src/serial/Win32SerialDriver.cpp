@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial driver on Windows: the communications calls of the Win32 API, synchronous
 // (no overlapped I/O), so ReadFile and WriteFile keep the time-out rules of COMMTIMEOUTS.
 #include <windows.h>

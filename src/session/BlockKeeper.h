@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the session keeps a copy of every display block it has proven, before any save
 // can change the block in the phone: a phone's EEPROM holds no second copy, and a block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phone session's identification, display block and save: what the phone says of
 // itself, and what the program believes of it before it writes anything back.
 #include <algorithm>

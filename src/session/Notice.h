@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the session, or a host's own handler, asks the user to see: one value for every
 // message box of the program, so that a window shows it, the command line prints it and

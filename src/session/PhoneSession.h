@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One phone on one serial port: the port, the phone's display block as last read, the
 // flags of a start and of service mode, the gate that keeps exchanges one at a time, and

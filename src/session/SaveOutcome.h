@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a save ended. "Saved" is said only when the block read back from the phone after
 // the write equals what was written; a write whose read-back could not happen is

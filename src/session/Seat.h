@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one interface through which the phone session talks to whatever hosts it: a window
 // or a console. Every call has a default answer, so a host implements only what it

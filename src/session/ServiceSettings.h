@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line and time-out settings the session puts on the port, by name.
 #include <chrono>

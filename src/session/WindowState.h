@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a front-end shows of the phone session, as one plain value: the session changes it
 // and hands it to its host to render, and a test compares it with a table.

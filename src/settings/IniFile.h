@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Profile (INI) text as the Windows profile calls read and write it, on the file's bytes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of the port list and which of them the remembered port name selects, as
 // plain 8-bit text, so every front-end follows the same rule.

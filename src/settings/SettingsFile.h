@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four values the program remembers between runs, in a profile (INI) file.
 #include <string>

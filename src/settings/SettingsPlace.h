@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the settings file lives. Beside the program when its folder can take our atomic
 // replace; otherwise in the user's configuration folder, which starts from the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's OS side on POSIX (Linux first).
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's OS side on Windows. Paths travel through the settings module as
 // UTF-8 and meet the OS only here, through the wide API: an ANSI call would lose every
 // character of a folder name that the user's code page cannot hold.

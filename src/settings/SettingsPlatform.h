@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings file needs from the OS. One implementation per OS
 // (SettingsPlacePosix.cpp, SettingsPlaceWin32.cpp), which also implements ExecutablePath()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file operations behind ReadSettings and WriteSettings, as a seam: tests put a
 // failure at a chosen write, or keep the file in memory.

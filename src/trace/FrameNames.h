@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The name of what the program sent, for the trace: a reader of a trace sees "ping" or
 // "set contrast" beside the bytes without knowing the frames by heart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A wire trace: one JSON object a line (JSON Lines), each with the milliseconds since the
 // trace began and the monotonic clock itself in nanoseconds, so that the traces of two

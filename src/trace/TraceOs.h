@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the trace file needs of the OS (TraceOsPosix.cpp, TraceOsWin32.cpp); SystemName()
 // of TraceFile.h lives there too.

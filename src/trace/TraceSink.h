@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the tracing driver and seat put their records: the trace file, a person's
 // terminal (phone-contrast-cli --verbose), or both.

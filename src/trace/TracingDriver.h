@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial driver that traces every call of the driver it wraps: opens and their
 // failures, line settings, time-outs, purges, every write (with the frame's name) and

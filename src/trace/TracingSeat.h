@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A seat that traces what the session shows its host, the status line's changes and every
 // message box, and passes everything on to the host's own seat.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // --trace FILE for a window program: the trace file, the driver the window's session runs
 // on, and the seat around the window's own that traces its status line and every box the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's controls by id, in the order they are created. The ids never change: the
 // tests and anything that automates the window find the controls by them.

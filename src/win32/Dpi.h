@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pixels at the window's DPI. GetDpiForWindow exists from Windows 10 (1607) on; Windows
 // 8.1 tells a monitor's DPI through shcore.dll; older systems have the system DPI alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one window on Windows, with the Win32 API and the common controls. It
 // renders the phone session's state and forwards the user's events to it under the

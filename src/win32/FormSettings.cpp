@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start-up and close: what the application core decides, rendered (the
 // window's place, the detection box, the port list), and the events forwarded to it.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's controls as the layout draws them: kind, style, parent, place at 96 dpi,
 // caption and initial state, in creation order. Creation order is also the tab order;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's message loops: the program's own, and the wait that keeps the window alive
 // while the phone session waits.

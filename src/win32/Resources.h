@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Resource ids shared by resources.rc and the code.
 #define PC_APP_ICON 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Libraries loaded at run time come from the system folder only. The program is often
 // started from an unpacked archive in Downloads, beside whatever else was downloaded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows 11 ignores a process's timeBeginPeriod while none of its windows is visible (the
 // window minimised, say) unless the process opts out of timer throttling: the 10 ms pause

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast.exe: the window on Windows.
 #include <windows.h>
 #include <commctrl.h>

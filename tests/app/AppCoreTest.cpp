@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application core without a window: what start-up puts in the port list, what the
 // detection box and the opening list do to it, and what a close stores where.
 #include <gtest/gtest.h>

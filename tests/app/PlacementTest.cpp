@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window goes at start-up: the title bar must lie on a screen, top to bottom,
 // with at least 40 px of its width.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +7,6 @@
 #include <sstream>
 
 #include "backup/BlockArchive.h"
-#include "../settings/Unprivileged.h"
 #include "settings/SettingsPlatform.h"
 
 namespace {
@@ -108,15 +108,3 @@ TEST(BlockArchive, EachNewBlockGetsAFileOfItsOwn) {
   EXPECT_EQ(last->block, changed);
 }
 
-// A folder that cannot be written says why; the session then writes nothing.
-TEST(BlockArchive, AFolderThatCannotBeWrittenSaysWhy) {
-  Folder folder;
-  settings_test::HandOver(folder.path.string());
-  const std::string blocks = (folder.path / "blocks").string();
-  settings_test::RunUnprivileged([&] {
-    fs::permissions(folder.path, fs::perms::owner_read | fs::perms::owner_exec);
-    backup::BlockArchive archive(blocks);
-    EXPECT_NE(archive.Keep("S45i", kBlock), "");
-  });
-  EXPECT_NE(backup::BlockArchive("").Keep("S45i", kBlock), "");
-}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,5 +156,6 @@ TEST(Arguments, VersionIsTheProjectVersion) {
   const auto parsed = Parse({"--version"});
   EXPECT_FALSE(parsed.options);
   EXPECT_EQ(parsed.exitCode, kSuccess);
-  EXPECT_EQ(parsed.out, std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION + "\n");
+  EXPECT_EQ(parsed.out, std::string("phone-contrast-cli ") + PHONE_CONTRAST_VERSION + "\n" +
+                            PHONE_CONTRAST_LICENCE + "\n");
 }

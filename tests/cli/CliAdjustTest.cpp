@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "adjust" on a pseudo-terminal: keys typed move, save and quit, and the terminal is put
 // back as it was however the tool ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "adjust" against a phone whose contrast acknowledgements come 280 ms after the frame,
 // well after the tool stopped waiting for them: the late bytes must never be read as the
 // answer to a later frame, so every save writes the block the phone holds with only the

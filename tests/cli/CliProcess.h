@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real phone-contrast-cli as a child process, as a script or a person runs it: its
 // standard output and standard error caught apart, its standard input /dev/null or, for

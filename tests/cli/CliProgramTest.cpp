@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real phone-contrast-cli against a phone on a pseudo-terminal: what reaches the
 // phone byte for byte, what the tool prints where, and its exit code.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real phone-contrast-cli against phones that misbehave as real ones do: what reaches
 // the phone, the exit code, and the save as JSON tells it. And restore, from the copy
 // every run keeps.

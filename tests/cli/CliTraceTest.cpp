@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --trace against the virtual phone: the file holds, record by record, exactly what went
 // over the wire, and everything up to the moment the tool was killed.
 #include <gtest/gtest.h>

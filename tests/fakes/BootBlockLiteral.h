@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The boot block as tests expect it on the wire, written out literally.
 #include <cstdint>

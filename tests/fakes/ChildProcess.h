@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program the test starts as a child process. Whatever happens to the test, the child
 // never outlives this object as a zombie and never hangs the run: the destructor waits a

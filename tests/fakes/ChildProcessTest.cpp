@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The child-process helper's promise to every test that starts a program: a child that
 // does not end is killed after the limit, and nothing is left behind, not even a zombie.
 #include <gtest/gtest.h>

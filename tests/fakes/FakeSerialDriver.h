@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scripted serial driver: records every call in order, answers reads from a queue that
 // a scripted peer fills on each write, and fails any call on demand. It keeps a virtual

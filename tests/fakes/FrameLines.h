@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frames as hex lines, written out literally, for expectations on what the phone
 // received: a test never takes what it expects from the constants it tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The failures a bare port reported, as the values it hands its owner: for the tests of
 // the port and of the exchange, which sit beneath the session that turns them into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A seat that takes down every notice instead of showing a box. Give it to a window, a
 // session, or, through PortSink, to a bare port; nothing process-wide is touched.

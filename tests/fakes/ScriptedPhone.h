@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A phone for the scripted driver: answers each write with the virtual phone's bytes, at
 // once or as late as a test asks, in order, as a phone on the cable does.

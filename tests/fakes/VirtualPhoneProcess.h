@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The virtual-phone program as scripts use it: it prints its device path on the first
 // line and serves until its standard input closes. Its standard error goes to a file of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A driver that passes every call on to another (the platform's, by default) and tells
 // whether a device it opened is still open: a test over a real device sees the session

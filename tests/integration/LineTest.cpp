@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line settings and raw bytes through the real driver, read back from the pty's side.
 #include <gtest/gtest.h>
 

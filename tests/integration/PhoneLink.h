@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared steps of the integration tests: the real TCommPort over the real POSIX driver,
 // talking to a VirtualPhone on a pseudo-terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standalone virtual-phone program, as scripts and the Windows tests under Wine use
 // it: first line the device path, serves until its standard input closes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read and write time-outs, and the purge, through the real driver. Bounds are generous:
 // a loaded machine may be late, never early.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The boot handshake and every service frame cross the real driver byte for byte, and a
 // device that vanishes is reported as the port's failure.
 #include <gtest/gtest.h>

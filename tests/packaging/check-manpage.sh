@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a manual page leaves out a subcommand, an option or an exit code that the
 # program's own --help names, so the page cannot fall behind the program unnoticed.
 # Usage: check-manpage.sh PAGE PROGRAM   (PAGE may be gzipped, as a package installs it)

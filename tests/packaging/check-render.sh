@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Validates what the packages install beside the programs, with the tools a Debian system
 # reads them with. Exits 77 (skipped) when a tool is missing.
 # Usage: check-render.sh man PAGE...            man renders each page without a warning,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sources the bash completion of phone-contrast-cli and checks what it offers for a table
 # of command lines. --port is completed from a stand-in program's "ports" output, so the
 # table knows the ports; the stand-in can also print a last line without its newline,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The holder search on a real pseudo-terminal of this process.
 #include <gtest/gtest.h>
 #include <fcntl.h>

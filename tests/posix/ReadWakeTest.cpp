@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A read that the command line's interrupt must not wait for: the driver ends it as a
 // time-out once the wake descriptor is readable, with what came so far.
 #include <fcntl.h>

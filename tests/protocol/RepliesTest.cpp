@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which bytes count as the phone's answer to a frame. Frames and answers are written out
 // here byte by byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reply buffer as a read leaves it: the bytes that came, zero after them.
 #include <algorithm>

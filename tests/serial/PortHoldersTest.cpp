@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who holds a port, as the user reads it in the open's error message.
 #include <gtest/gtest.h>
 

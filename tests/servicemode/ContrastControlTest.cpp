@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live contrast, reset and save, and one exchange at a time.
 #include "ServiceModeFixture.h"
 

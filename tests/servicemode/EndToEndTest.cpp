@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window, the real serial driver and a phone on a pseudo-terminal: whole
 // sessions as a user has them, with real waits.
 #include <gtest/gtest.h>

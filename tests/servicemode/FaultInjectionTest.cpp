@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every platform call failing at each point of a whole session, once (a glitch) or from
 // then on (the device is gone): the program never crashes or hangs, shows the port's own
 // messages, never holds the port while idle, and never writes a block into the phone

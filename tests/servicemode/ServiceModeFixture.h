@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real window and service-mode code over the scripted driver and phone. Waits do not
 // sleep: each one is recorded, and a test may act inside a chosen one, as a user

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entering and leaving service mode, over the scripted driver and phone.
 #include <QComboBox>
 

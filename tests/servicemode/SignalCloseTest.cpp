@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM, SIGINT and SIGHUP to the window program close it as its close box does: the
 // exit frame goes out if the phone is in service mode, and the settings are stored.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window and serial driver with a phone on a pseudo-terminal that vanishes (the
 // cable pulled, the adapter gone) at each stage of a session: no crash, no hang, only the
 // port's messages, and an idle window that holds no port once the user has pressed what

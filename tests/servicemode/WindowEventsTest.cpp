@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the window's events reach the session while it works: clicks that send wait for the
 // exchange under way and run in order, ticks during one are dropped, a deferred click on a
 // button hidden meanwhile is dropped, "cancel" acts at once, and a second start cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host closing: nothing queued runs after it, nothing follows the exit frame, and
 // what has begun on the phone completes first.
 #include <gtest/gtest.h>

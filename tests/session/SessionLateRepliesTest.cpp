@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A phone that answers in order but late, or whose answers arrive cut, lengthened or
 // garbled: a reply is taken only when it is the answer to its frame, late bytes are
 // drained before the next frame, and a save writes back only the block the phone said,

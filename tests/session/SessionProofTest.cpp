@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Phones and cables that misbehave as real ones do: noise, a changed byte, a phone that
 // restarts or refuses, a pulled cable, a model that never comes. For each, what reaches the
 // phone (never a block it did not prove, the exit frame once the boot ROM took the boot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A phone session over the scripted driver and phone, hosted by a seat that records what
 // a window would show and lets a test act inside any wait, as a user or the system would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each stage of a session meeting each event a user or the world can bring: "cancel", a
 // close of the host, the port failing (the device pulled), the phone falling silent. For
 // each: what the phone received from that moment on, the messages, how the start ended,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole session, call by call and byte for byte, with every byte written out here rather
 // than taken from the program's own constants: the boot block, the frames, the reply
 // lengths, the line and the time-outs.

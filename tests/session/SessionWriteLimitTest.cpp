@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every write is bounded. A USB CDC or Bluetooth port that stops taking data holds a write
 // for as long as the time-outs in force let it: with both write totals 0 that is for ever,
 // and the window hangs for good, the exit frame at a logoff included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lets tests compare whole AppSettings and print them when they differ.
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile text rules: finding a value, setting one without disturbing other bytes,
 // and what counts as an integer.
 #include "settings/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save killed at any moment leaves the file whole: the old one or the new one, never a
 // part. A child process saves over and over and is killed by SIGKILL at random moments.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the four values in a real file, and the file operations beneath.
 #include "settings/SettingsFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A settings file that is a symbolic link: the file it leads to is replaced, in that
 // file's folder, and every link stays the link it was.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Access rights and special files on POSIX.
 #include <sys/stat.h>
 #include <unistd.h>

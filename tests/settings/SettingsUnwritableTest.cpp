@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings place on real folders that the user cannot write: an installed program,
 // read-only folders, links out of them. Run by a child without root's rights.
 #include <sys/stat.h>

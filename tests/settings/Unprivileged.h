@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a test's checks in a child process without root's rights, so that file rights
 // deny it what they deny any user: CI runs as root, whom they never stop. The child runs

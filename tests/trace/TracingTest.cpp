@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tracing driver and seat over the scripted driver: one record per call, in order,
 // with what a reader of the trace needs, written to the file as it happens.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux window with --trace: the whole program in this process, its one box answered
 // by a script inside its own event loop, and the trace file read afterwards.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual phone's late answers and its vanishing after a frame, seen from the
 // program's side of the pseudo-terminal; and its answers next to the scripted phone's.
 #include <gtest/gtest.h>

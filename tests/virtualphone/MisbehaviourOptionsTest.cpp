@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual-phone program's options for its misbehaviours: each reaches the phone, seen
 // in the bytes on the program's side of the line, and a wrong value is refused before
 // the device exists.

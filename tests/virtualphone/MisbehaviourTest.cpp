@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual phone's misbehaviours, as real phones and cables have them: noise, paced
 // bytes, resets, refused writes, corrupted and replaced answers, a cable pulled between a
 // write and its answer. Every check reads the bytes on the program's side of the line.

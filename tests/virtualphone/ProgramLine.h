@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's end of a virtual phone's line, for tests that talk to the phone byte by byte.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual phone playing a replay script on its line: answers as late as the script
 // says, in bits as it says, the device gone at the end, and nothing more once the program
 // sent what the script does not have.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A trace played back: phone-contrast-cli against a virtual phone with its flaws writes a
 // trace; virtual-phone --replay of that trace is a phone the same command cannot tell from
 // the first: it writes the same bytes and prints the same result.

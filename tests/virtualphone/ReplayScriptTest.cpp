@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replay's script from a trace's lines: which bytes the program sends, what came back
 // and how late, where the device went, and the traces it refuses.
 #include <gtest/gtest.h>

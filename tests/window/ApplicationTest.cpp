@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object shows errors that escape event handlers and goes on: through the
 // window's seat while there is a window, else as a Qt dialog of its own.
 #include <gtest/gtest.h>

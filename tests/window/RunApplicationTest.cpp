@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program from start to end in one process: RunApplication with real Qt boxes,
 // answered by a script that runs inside the program's own event loops.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program in one process, with real Qt boxes: a signal (a logout, kill) while the
 // start-up box about a failed detection is up. The box goes, the program ends without
 // showing its window, and the settings keep the remembered port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown against a temporary settings file and a scripted list of detected
 // ports: what the window shows after FormCreate, and what a close stores.
 #include <gtest/gtest.h>
@@ -393,7 +394,8 @@ TEST(PortOption, TakesTheDeviceAfterPortOrAfterItsEqualsSign) {
 // --help and --version answer before any window, so they work without a display; an
 // option's value is never taken for one of them.
 TEST(HelpOrVersion, AnswersOnlyForTheirOwnOptions) {
-  const std::string version = std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n";
+  const std::string version =
+      std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n" + PHONE_CONTRAST_LICENCE + "\n";
   const struct {
     std::vector<const char*> args;
     std::optional<std::string> starts;  // what the text begins with; none: no text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux port scan over a small sysfs tree in a temporary folder, laid out as the kernel
 // lays it out: class/tty/<name> links into devices/, each port's "device" link points at the
 // device the tty hangs on, USB devices carry idProduct and (mostly) product.

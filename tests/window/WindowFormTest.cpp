@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against its table: kinds, parents, geometry, captions, initial states, tab
 // order, stacking of the shared button place, fonts, and the status line.
 #include <gtest/gtest.h>

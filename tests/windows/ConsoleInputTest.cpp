@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool's console on Windows, in this process's own console: input the
 // tool leaves unread must not make its waits return at once, and single-key mode takes
 // the keys as key codes, whatever mode the console was left in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A COM port as a terminal program leaves it: Windows keeps a port's DCB from one program
 // to the next, so the next program finds XON/XOFF on (the bytes 11 and 13 swallowed, and

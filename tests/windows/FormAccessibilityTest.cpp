@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window for people who need high contrast or a screen reader, in this process:
 // the colours its text is drawn in, the name a screen reader gives the port list, and the
 // event that tells it the status line changed.

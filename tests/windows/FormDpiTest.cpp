@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window moving to a monitor of another DPI, in this process: what it answers when
 // Windows asks its size for the new DPI, and where it lies once moved. Wine sends these
 // messages itself only where it has monitors of several DPIs; the test sends them as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The test's side of the phone host (phonehost/PhoneHost.cpp): one order per line over a
 // loopback socket. with-phone-host.sh puts the port in PC_PHONE_CONTROL and the COM port

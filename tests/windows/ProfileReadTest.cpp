@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's reading and writing against the Windows profile calls: every file
 // of a corpus (hand-picked and generated) is read through GetPrivateProfileStringA and
 // through the module, and after each of the module's writes every key is read back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detected port list read from HKLM\HARDWARE\DEVICEMAP\SERIALCOMM. The tests rewrite
 // that key, so they run only under Wine, in the test prefix; the key is put back after
 // each test.

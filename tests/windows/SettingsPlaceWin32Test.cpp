@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's place on Windows: folder names outside the ANSI code page, the
 // read-only attribute, and the user's folder when the file beside cannot be replaced. Paths are UTF-8 in the program; every check here looks at the
 // disk through the wide API, so a name mangled on the way would show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unpacked from a zip in Downloads, the program lies beside whatever else was downloaded
 // there. A DLL of a system name planted beside it must never be loaded: neither by the
 // libraries the program loads itself, nor by any later search once the program has

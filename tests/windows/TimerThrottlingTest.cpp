@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The opt-out of timer throttling: where the system can tell a process's throttling
 // state (Windows 11), the process is never throttled in its timer resolution once the
 // window has asked for its fine timer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phone-contrast-cli.exe against the virtual phone behind a COM port of the Wine prefix:
 // the console program as a script on Windows runs it. Run by with-phone-host.sh.
 #include <gtest/gtest.h>

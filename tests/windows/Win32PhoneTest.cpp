@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 driver against a virtual phone behind a COM port of the Wine prefix: what the
 // program sets reaches the device, reads end by the time-out rules, purge drops what is
 // stale, and a whole service session crosses byte for byte. Run by with-phone-host.sh.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text at the edge to Windows' wide calls: letters of any script and beyond the basic
 // plane both ways, what becomes of bytes that are no UTF-8 (shown or refused), of halves
 // of a surrogate pair, of empty text, and of the line break the system's error texts end

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows test under Wine with a virtual phone behind COM7 of the Wine prefix.
 # Usage: with-phone-host.sh PHONE_HOST WINE TEST_EXE [ARGS...]
 # The phone host links $WINEPREFIX/dosdevices/com7 to its pseudo-terminal and takes the

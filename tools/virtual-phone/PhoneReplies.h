@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the virtual phone makes of a service frame and what it answers: pure functions,
 // kept apart from the pseudo-terminal so they read like the phone's rule book.

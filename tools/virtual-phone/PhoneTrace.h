@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // virtual-phone --record FILE: what the phone read, wrote and became, as a wire trace
 // (docs/trace.md), written as it happens. Each record has the phone's own time of the event

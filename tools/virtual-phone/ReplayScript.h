@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a phone of a recorded trace did, as steps the virtual phone can play back: each
 // step is the bytes the program sent and what the phone answered, how late. A pure

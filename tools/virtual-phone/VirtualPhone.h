@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A phone on a pseudo-terminal, for tests and benchmarks of the real serial driver. The
 // program under test opens DevicePath(); a background thread plays the phone on the other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // virtual-phone: serves a phone on a pseudo-terminal until killed or until its standard
 // input closes. The first line it prints is the device path to open.
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "ReplayScript.h"
 #include "Version.h"
 #include "VirtualPhone.h"
+#include "WaitForEnd.h"
 #include "trace/TraceFile.h"
 
 namespace {
@@ -223,12 +225,14 @@ int main(int argc, char** argv) {
 
   CLI::App app{
       "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
-      "until killed or until standard input closes.\n"
+      "until killed (SIGINT, SIGTERM) or its standard input ends: a pipe, or its own terminal\n"
+      "with Ctrl-D. It reads no terminal from the background, nor /dev/null.\n"
       "Exit codes: 0 done, 2 a wrong option or a record file that cannot be written,\n"
       "3 a --replay trace that cannot be read or is no trace, 4 the program sent what the\n"
       "--replay trace does not have (said on standard error when it happens).",
       "virtual-phone"};
-  app.set_version_flag("--version", PHONE_CONTRAST_VERSION);
+  app.set_version_flag("--version", std::string("virtual-phone ") + PHONE_CONTRAST_VERSION + "\n" +
+                                        PHONE_CONTRAST_LICENCE);
   const auto ms = CLI::Range(0, 1000000000);
   std::vector<CLI::Option*> rules;  // how the phone answers: not with --replay
   rules.push_back(app.add_option("--model", model, "model text in the info reply (default S45i)"));
@@ -391,9 +395,7 @@ int main(int argc, char** argv) {
   }
   std::cout << phone.DevicePath() << std::endl;
 
-  char buffer[256];
-  while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-  }
+  const int endingSignal = vphone::WaitForEnd();
   recorder.reset();
 
   const auto record = phone.Snapshot();
@@ -403,5 +405,6 @@ int main(int argc, char** argv) {
     std::cerr << "live contrast: "
               << (record.liveContrast ? std::to_string(*record.liveContrast) : "none") << "\n";
   }
+  if (!record.replayLeft) vphone::EndAsSignalled(endingSignal);
   return record.replayLeft ? kLeftTheTrace : kDone;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // wine-phone-host --link PATH
 //
 // Plays a virtual phone for a Windows test running under Wine. PATH is a COM port of the

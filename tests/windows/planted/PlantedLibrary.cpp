@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DLL under a system library's name, as an attacker would leave it beside a program in
 // Downloads. Loaded, it leaves a file named "<its own path>.loaded" as its trace.
 #include <windows.h>

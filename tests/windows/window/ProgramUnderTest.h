@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real phone-contrast.exe, driven from outside as a user's tools would: a copy of it
 // in a fresh folder (so its settings file is the test's), started as its own process, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The machine's serial ports as Windows lists them, rewritten for a test and put back.
 #include <windows.h>

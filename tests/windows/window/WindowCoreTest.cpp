@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window takes from the application core and Wine can show: the settings file
 // beside a program that may not replace it, the port list read again when it opens, and
 // the title bar that must lie whole on a screen.

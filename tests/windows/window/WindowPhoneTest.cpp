@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with a virtual phone behind COM7 (tests/windows/with-phone-host.sh): whole
 // sessions driven by the window's controls, checked byte for byte at the phone, and the
 // ways out: cancel, a refused boot, a port that does not open, closing the window and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file beside the program at start-up and at close, and the port list it
 // fills: the plain list, the ports Windows lists, and the message when it lists none.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window against its table, as the program shows it: kinds, parents, places at 96
 // dpi, captions, initial states, the stacking of the shared button place, the tab order
 // and the dialog keys, the title, icon and version, the themed controls and the DPI
