@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeSerialDriver.h"
@@ -105,10 +107,38 @@ struct Wire {
         for (auto b : phone.block) std::fprintf(stderr, "%02X ", b);
         std::fprintf(stderr, " <- the phone's block\n");
       }
-      for (int i = 1; i < 10; ++i) FUZZ_CHECK(bytes[8 + i] == phone.block[i]);
+      // Bytes 1..9 are those of a block the phone's answers proved: one answer with a right
+      // check byte, or two alike. A line that changes every answer the same way proves a
+      // wrong block that way, as a phone without check bytes would; nothing else may.
+      const protocol::DisplayBlock rest = Rest(bytes);
+      FUZZ_CHECK(std::find(proven.begin(), proven.end(), rest) != proven.end());
       FUZZ_CHECK(vphone::WriteBlockCheckOk(bytes));
     }
     awaitingRead = true;
+  }
+
+  // What the phone's answers to block reads said, as the program received them.
+  std::vector<protocol::DisplayBlock> proven;  // bytes 1..9 of proven blocks, byte 0 cleared
+  std::vector<Bytes> answers;
+  static protocol::DisplayBlock Rest(const Bytes& writeFrame) {
+    protocol::DisplayBlock block{};
+    for (int i = 1; i < 10; ++i) block[i] = writeFrame[8 + i];
+    return block;
+  }
+  void OnBlockAnswer(const Bytes& answer) {
+    std::size_t k = 0;
+    while (k < answer.size() && answer[k] == 0) ++k;
+    if (answer.size() < k + 15) return;
+    protocol::DisplayBlock rest{};
+    for (int i = 1; i < 10; ++i) rest[i] = answer[k + 4 + i];
+    const std::size_t length = answer[k + 1] + 3u;  // as its length byte says
+    if (answer.size() < k + length || length < 15) return;
+    const Bytes frame(answer.begin() + static_cast<std::ptrdiff_t>(k),
+                      answer.begin() + static_cast<std::ptrdiff_t>(k + length));
+    const bool checked =
+        protocol::XorOf(frame.data() + 3, static_cast<int>(length) - 4) == frame.back();
+    if (checked || std::find(answers.begin(), answers.end(), frame) != answers.end()) proven.push_back(rest);
+    answers.push_back(frame);
   }
 
   void OnRead(const Bytes& bytes) {
@@ -189,8 +219,10 @@ class FuzzSeat : public session::Seat {
     return true;
   }
 
-  // A save reported saved: the phone holds exactly what was written.
+  // A save reported saved: the phone holds exactly what was written, until the next save
+  // (an event inside a save's waits sees the one before it).
   void CheckSave() {
+    if (session_->State().saving) return;
     const auto save = session_->Reading().lastSave;
     if (save && save->result == session::SaveResult::Saved) FUZZ_CHECK(phone_->block == save->written);
   }
@@ -233,8 +265,13 @@ class FuzzSeat : public session::Seat {
     const int how = input_.Below(5);
     const int at = input_.Below(32);
     const std::uint8_t junk = input_.Next();
+    // Noise on a line changes an answer now and then, not the same byte of every one: a
+    // block answer is changed once. (A phone that sends the same wrong block every time
+    // cannot be told from one whose answers carry no check byte.)
+    auto used = std::make_shared<bool>(false);
     phone_->distort = [=](FrameKind kind, Bytes answer) {
       if (kind != target) return answer;
+      if (kind == FrameKind::ReadBlock && std::exchange(*used, true)) return answer;
       switch (how) {
         case 0: answer.resize(std::min<std::size_t>(answer.size(), static_cast<std::size_t>(at))); break;
         case 1: answer.insert(answer.begin(), junk); break;
@@ -273,8 +310,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto answer = driver.peer;
   driver.peer = [&, answer](const Bytes& written) {
     wire.OnWrite(written);
-    return answer(written);
+    Bytes reply = answer(written);
+    if (vphone::ClassifyFrame(written) == FrameKind::ReadBlock) wire.OnBlockAnswer(reply);
+    return reply;
   };
+  // The block the phone holds at the start counts as proven: the fuzzer's phone may be
+  // told nothing that changes it before the first read.
+  {
+    protocol::DisplayBlock rest = phone.block;
+    rest[0] = 0;
+    wire.proven.push_back(rest);
+  }
   driver.onRead = [&](const Bytes& bytes) { wire.OnRead(bytes); };
 
   FuzzSeat seat(input, driver);

@@ -45,6 +45,7 @@ int AnswerStart(std::span<const Byte> frame, const ReplyBuffer& reply, int got) 
 
 std::optional<AnswerFrame> WholeAnswer(std::span<const Byte> frame, const ReplyBuffer& reply,
                                        int got) {
+  got = std::clamp(got, 0, kReplyBufferSize);  // a count past the buffer holds no more bytes
   const auto answer = AnswerAt(frame, reply, got, AnswerStart(frame, reply, got));
   if (!answer || answer->start + answer->length > got) return std::nullopt;
   return answer;
