@@ -237,11 +237,12 @@ TEST(SessionProof, TheBootAnswerIsFoundAmongNoise) {
 // cancel while its ping answers come too late to count.
 TEST(SessionProof, TheExitFrameIsOwedFromTheBootAnswer) {
   SessionRig rig;
-  rig.phone.lateMs[FrameKind::Ping] = 1100;
+  // Well past the ping read's limit of 1000 ms after the pause, whatever the pauses last.
+  rig.phone.lateMs[FrameKind::Ping] = 1500;
   rig.phone.pingsBeforeReady = 0;
-  int waits = 0;
   rig.seat.onWait = [&] {
-    if (++waits == 8) rig.session.cmdStopClick();
+    if (rig.session.Reading().stage == session::StartStage::WaitingForReady && rig.phone.pings >= 1)
+      rig.session.cmdStopClick();
   };
   rig.Start();
   EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Cancelled);
