@@ -421,11 +421,16 @@ TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
   const Ended ended = tool.Wait();
   EXPECT_EQ(ended.code, 130) << ended.err;
   ExpectOneErrorLine(ended, "interrupted by SIGINT");
-  const PhoneRecord record = phone.Snapshot();
-  Bytes after;
-  for (const auto& bytes : record.received)
-    if (bytes.time >= signalled) after.insert(after.end(), bytes.bytes.begin(), bytes.bytes.end());
-  EXPECT_EQ(after, kExit) << "only the exit frame after the interrupt";
+  const auto receivedAfterSignal = [&](const PhoneRecord& r) {
+    Bytes after;
+    for (const auto& bytes : r.received)
+      if (bytes.time >= signalled) after.insert(after.end(), bytes.bytes.begin(), bytes.bytes.end());
+    return after;
+  };
+  // The tool may end before the phone's side has read its last frame off the line.
+  phone.WaitUntil([&](const PhoneRecord& r) { return receivedAfterSignal(r).size() >= kExit.size(); },
+                  kLimit);
+  EXPECT_EQ(receivedAfterSignal(phone.Snapshot()), kExit) << "only the exit frame after the interrupt";
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
