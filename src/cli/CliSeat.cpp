@@ -8,12 +8,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The session's status while it probes for the phone's power-on, and what the tool says
-// for it: the person at the bench has to act.
-constexpr const char* kWaitingForPowerOn = "waiting for power on...";
+// What the tool says while the session probes for the phone's power-on: the person at the
+// bench has to act.
 constexpr const char* kSwitchOnNow = "waiting for power on... switch the phone on now";
-// The contrast timer's period, as the window's.
-constexpr auto kTickPeriod = 120ms;
+constexpr auto kTickPeriod = session::PhoneSession::kContrastPeriod;
 
 }  // namespace
 
@@ -21,7 +19,7 @@ void CliSeat::Start(const std::string& portText, std::optional<std::chrono::dura
   starting_ = true;
   if (limit)
     limitAt_ = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
-  session_->cmdStartBootClick(portText);
+  session_->Start(portText);
   starting_ = false;
   limitAt_.reset();
 }
@@ -41,7 +39,7 @@ void CliSeat::RunUntil(const std::function<bool()>& done) {
 
 std::optional<SessionMessage> CliSeat::FirstPortFailure() const {
   for (const auto& message : messages_)
-    if (message.portFailure) return message;
+    if (message.port) return message;
   return std::nullopt;
 }
 
@@ -56,7 +54,7 @@ void CliSeat::Render(const session::WindowState& state) {
   if (state.status != shownStatus_) {
     shownStatus_ = state.status;
     waitingSince_.reset();
-    if (state.status == kWaitingForPowerOn) {
+    if (session_ && session_->Reading().stage == session::StartStage::Probing) {
       waitingSince_ = now;
       ShowWaiting(now);
     } else if (!state.status.empty()) {
@@ -76,9 +74,7 @@ void CliSeat::Render(const session::WindowState& state) {
 // messages by the failure the notice carries.
 void CliSeat::Show(const session::Notice& notice) {
   const auto& failure = notice.portFailure;
-  messages_.push_back({notice.text, failure.has_value(),
-                       failure && failure->call == serial::FailedCall::Open,
-                       failure ? failure->osReason : std::string()});
+  messages_.push_back({notice.text, failure});
   if (messagesAtOnce_ && !failure) status_.Error(ErrorLine(notice.text));
 }
 
@@ -104,7 +100,7 @@ void CliSeat::Dispatch() {
     // The start ends at its next step, an exchange under way reads its reply first, and
     // then service mode is left; a save that has begun is finished.
     closing_ = true;
-    session_->FormClose();
+    session_->Close();
   }
   const auto now = Clock::now();
   // The limit is on the phone's answer to the probe. Once the boot block went out the
@@ -112,7 +108,7 @@ void CliSeat::Dispatch() {
   if (limitAt_ && now >= *limitAt_ && !closing_ && Probing()) {
     waitRanOut_ = true;
     limitAt_.reset();
-    session_->cmdStopClick();
+    session_->Cancel();
   }
   if (waitingSince_ && status_.Terminal() && now >= nextElapsed_) ShowWaiting(now);
   if (keyboard_ && !closing_)
@@ -120,7 +116,7 @@ void CliSeat::Dispatch() {
   if (ticks_ && timerOn_ && !closing_ && Clock::now() >= nextTick_) {
     // Steady ticks; after a long exchange the next one is a period from now, not a burst.
     nextTick_ = std::max(nextTick_ + kTickPeriod, Clock::now());
-    session_->SetContrastTimerTimer();
+    session_->ContrastTick();
   }
 }
 

@@ -35,7 +35,6 @@ PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, 
   seat_.Attach(session_);
   session_.KeepBlocksWith(&archive_);
   seat_.WakeReadsOf(Driver(), console_.ReadWake());
-  session_.FormCreate();
 }
 
 PhoneRun::~PhoneRun() { Driver().WakeReadsOn(-1); }
@@ -61,7 +60,7 @@ bool PhoneRun::MustStop() {
 Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   // Nothing runs at this level, so the close is normally done when FormClose returns;
   // were anything still unwinding, events are dispatched until it is.
-  if (!session_.Reading().closed) session_.FormClose();
+  if (!session_.Reading().closed) session_.Close();
   seat_.RunUntil([this] { return session_.Reading().closed; });
   status_.EndInPlace();
   console_.Poll();
@@ -73,7 +72,7 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   facts.waitSeconds = options_.waitSeconds;
   facts.waitRanOut = seat_.WaitRanOut();
   facts.firstPortFailure = seat_.FirstPortFailure();
-  if (facts.firstPortFailure && facts.firstPortFailure->open) facts.notADevice = NotADevice(port_);
+  if (facts.firstPortFailure && facts.firstPortFailure->IsOpenFailure()) facts.notADevice = NotADevice(port_);
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
   facts.blockNeeded = blockNeeded;
   facts.blockReadWhole = session_.Reading().block.has_value();

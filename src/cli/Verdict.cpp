@@ -2,20 +2,14 @@
 #include "cli/Verdict.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli/ExitCodes.h"
 
 namespace cli {
 namespace {
 
+using serial::FailureKind;
 using session::StartOutcome;
-
-// The POSIX error numbers whose advice differs (the same on Linux and the BSDs).
-constexpr int kNoSuchFile = 2;      // ENOENT
-constexpr int kNoSuchDevice = 6;    // ENXIO
-constexpr int kNoPermission = 13;   // EACCES
-constexpr int kNotATerminal = 25;   // ENOTTY: a device, but no serial line behind it
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -27,50 +21,34 @@ std::string WithReason(const std::string& text, const std::string& osReason) {
   return osReason.empty() ? text : text + " (" + osReason + ")";
 }
 
-// The programs the port's open message names: "...\nIt is held by minicom (process 12)."
-std::string HeldBy(const std::string& text) {
-  const std::string mark = "It is held by ";
-  const auto at = text.find(mark);
-  if (at == std::string::npos) return {};
-  std::string holders = text.substr(at + mark.size());
-  if (!holders.empty() && holders.back() == '.') holders.pop_back();
-  return holders;
-}
-
-// The OS's error number at the end of its words, "... (errno 2)"; 0 when none.
-int ErrnoOf(const std::string& osReason) {
-  const std::string mark = "(errno ";
-  const auto at = osReason.rfind(mark);
-  return at == std::string::npos ? 0 : std::atoi(osReason.c_str() + at + mark.size());
-}
-
 // What to do depends on why: "check the name" only where the name is the likely fault.
-Verdict OpenVerdict(const RunFacts& facts, const SessionMessage& failure) {
+Verdict OpenVerdict(const RunFacts& facts, const serial::PortFailure& failure) {
   const std::string cannot = "cannot open the port " + facts.port;
   if (facts.notADevice)
     return {kPortError, cannot + ": it is " + *facts.notADevice + ", not a serial port; check the "
                                  "name with 'phone-contrast-cli ports'"};
-  if (const std::string holders = HeldBy(failure.text); !holders.empty())
-    return {kPortError, cannot + ": it is held by " + holders + "; close that program, then run again"};
-  const int error = ErrnoOf(failure.osReason);
-  if (error == kNotATerminal)
-    return {kPortError, cannot + ": it is a device, but not a serial port; check the name with "
-                                 "'phone-contrast-cli ports'"};
-  if (error == kNoSuchFile || error == kNoSuchDevice || failure.osReason.rfind("no device is called", 0) == 0)
-    return {kPortError, WithReason(cannot, failure.osReason) +
-                            "; there is no such device: check the name with 'phone-contrast-cli ports'"};
-  if (error == kNoPermission)
-    return {kPortError, WithReason(cannot, failure.osReason) +
-                            "; you may not use it: on Linux add yourself to the port's group (often "
-                            "dialout) and log in again"};
-  return {kPortError, WithReason(cannot, failure.osReason) +
-                          "; close any other program that uses the port, or check the adapter"};
+  if (failure.kind == FailureKind::Busy && !failure.holders.empty())
+    return {kPortError, cannot + ": it is held by " + failure.holders + "; close that program, then run again"};
+  switch (failure.kind) {
+    case FailureKind::NotSerial:
+      return {kPortError, cannot + ": it is a device, but not a serial port; check the name with "
+                                   "'phone-contrast-cli ports'"};
+    case FailureKind::NotFound:
+      return {kPortError, WithReason(cannot, failure.osReason) +
+                              "; there is no such device: check the name with 'phone-contrast-cli ports'"};
+    case FailureKind::AccessDenied:
+      return {kPortError, WithReason(cannot, failure.osReason) +
+                              "; you may not use it: on Linux add yourself to the port's group (often "
+                              "dialout) and log in again"};
+    default:
+      return {kPortError, WithReason(cannot, failure.osReason) +
+                              "; close any other program that uses the port, or check the adapter"};
+  }
 }
 
-Verdict PortVerdict(const RunFacts& facts, const SessionMessage& failure) {
-  if (failure.open) return OpenVerdict(facts, failure);
-  return {kPortError, WithReason("the port " + facts.port + " failed: " + failure.text,
-                                 failure.osReason) +
+Verdict PortVerdict(const RunFacts& facts, const std::string& text, const serial::PortFailure& failure) {
+  if (failure.call == serial::FailedCall::Open) return OpenVerdict(facts, failure);
+  return {kPortError, WithReason("the port " + facts.port + " failed: " + text, failure.osReason) +
                           "; check the cable and the adapter, then run again"};
 }
 
@@ -120,7 +98,8 @@ Verdict Judge(const RunFacts& facts) {
   // person must know first, not that the cable went.
   if (facts.save && facts.save->result == session::SaveResult::Unconfirmed)
     return SaveVerdict(*facts.save);
-  if (facts.firstPortFailure) return PortVerdict(facts, *facts.firstPortFailure);
+  if (facts.firstPortFailure && facts.firstPortFailure->port)
+    return PortVerdict(facts, facts.firstPortFailure->text, *facts.firstPortFailure->port);
   switch (facts.start) {
     case StartOutcome::Ready:
       break;
@@ -135,8 +114,11 @@ Verdict Judge(const RunFacts& facts) {
                             "block; take the battery out and back in, then run again"};
     case StartOutcome::OpenFailed:
     case StartOutcome::PortFailed:
-      return PortVerdict(facts, SessionMessage{"the port failed", true,
-                                               facts.start == StartOutcome::OpenFailed, ""});
+      return PortVerdict(facts, "the port failed",
+                         serial::PortFailure{facts.start == StartOutcome::OpenFailed
+                                                 ? serial::FailedCall::Open
+                                                 : serial::FailedCall::Read,
+                                             "the port failed", "", "", FailureKind::Io, 0, ""});
     case StartOutcome::None:
     case StartOutcome::Running:
     case StartOutcome::Closed:

@@ -14,9 +14,9 @@ namespace cli {
 // A message of the session as the seat took it down.
 struct SessionMessage {
   std::string text;
-  bool portFailure = false;  // the port reported it (a failed open, write or read)
-  bool open = false;         // of these, a failed open
-  std::string osReason;      // the OS's own words for a port failure
+  // The port's failure when the port reported it (a failed open, write or read).
+  std::optional<serial::PortFailure> port;
+  bool IsOpenFailure() const { return port && port->call == serial::FailedCall::Open; }
 };
 
 struct RunFacts {

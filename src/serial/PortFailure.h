@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A failure of the serial port, as a value: which call failed, the message the user is
-// shown for it, and the OS's own reason, kept for logs and tests.
+// A failure of the serial port, as a value: which call failed, why in the program's terms
+// (the kind, decided where the OS's code is known), the message the user is shown for
+// it, and the OS's own code and words, kept for logs and tests.
 #include <functional>
 #include <string>
+
+#include "serial/SerialDriver.h"
 
 namespace serial {
 
@@ -14,6 +17,9 @@ struct PortFailure {
   std::string message;   // "Error opening the port: COM1. Port already in use?", ...
   std::string caption;   // "COM Port Error" for a failed open, else empty
   std::string osReason;  // errno / GetLastError text; empty when no OS call failed
+  FailureKind kind = FailureKind::Io;
+  int osCode = 0;        // errno or GetLastError(); 0 when the OS gave none
+  std::string holders;   // of a busy port: "minicom (process 1234)"; empty when unknown
 };
 
 // Whoever owns the port decides how the user sees a failure.

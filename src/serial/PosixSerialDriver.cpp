@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "serial/FailureKinds.h"
 #include "serial/PortHolders.h"
 #include "serial/PosixSerialDriver.h"
 #include "serial/PortText.h"
@@ -245,30 +246,26 @@ class PosixDevice : public SerialDevice {
 
   bool GetLineState(LineState& state) override {
     termios t{};
-    if (::tcgetattr(fd(), &t) != 0) return Fail("tcgetattr", errno);
+    if (::tcgetattr(fd(), &t) != 0) return FailSetting("tcgetattr", errno);
     state = posix::LineStateOf(t);
     return true;
   }
 
   bool SetLineState(const LineState& state) override {
     termios before{};
-    if (::tcgetattr(fd(), &before) != 0) return Fail("tcgetattr", errno);
+    if (::tcgetattr(fd(), &before) != 0) return FailSetting("tcgetattr", errno);
     termios t = before;
-    if (!posix::ApplyLineState(t, state)) {
-      lastError_ = "line settings not supported by this device";
-      return false;
-    }
-    if (::tcsetattr(fd(), TCSANOW, &t) != 0) return Fail("tcsetattr", errno);
+    if (!posix::ApplyLineState(t, state)) return Refused("line settings not supported by this device");
+    if (::tcsetattr(fd(), TCSANOW, &t) != 0) return FailSetting("tcsetattr", errno);
     // tcsetattr succeeds when any part was taken. A device that quietly kept its old
     // rate has refused the settings and gets them back as they were. (Size and parity
     // are not checked: a pseudo-terminal, for one, keeps every character 8N whatever
     // it is told.)
     termios now{};
-    if (::tcgetattr(fd(), &now) != 0) return Fail("tcgetattr", errno);
+    if (::tcgetattr(fd(), &now) != 0) return FailSetting("tcgetattr", errno);
     if (cfgetospeed(&now) != cfgetospeed(&t) || cfgetispeed(&now) != cfgetispeed(&t)) {
       ::tcsetattr(fd(), TCSANOW, &before);
-      lastError_ = "the device did not take the baud rate";
-      return false;
+      return Refused("the device did not take the baud rate");
     }
     return true;
   }
@@ -351,18 +348,27 @@ class PosixDevice : public SerialDevice {
         if (n < 0) return Fail("read", errno);
       }
       // Readable with nothing to read, or an error or hang-up flag: the device is gone.
-      lastError_ = "read: the device hung up";
+      last_ = {FailureKind::Gone, 0, "read: the device hung up"};
       return false;
     }
   }
 
-  std::string LastError() const override { return lastError_; }
+  std::string LastError() const override { return last_.text; }
+  OsError LastOsError() const override { return last_; }
 
  private:
   int fd() const { return handle_.fd(); }
 
   bool Fail(const char* what, int err) {
-    lastError_ = OsReason(what, err);
+    last_ = {KindOfIoError(err), err, OsReason(what, err)};
+    return false;
+  }
+  bool FailSetting(const char* what, int err) {
+    last_ = {KindOfSettingError(err), err, OsReason(what, err)};
+    return false;
+  }
+  bool Refused(std::string text) {
+    last_ = {FailureKind::RefusedSetting, 0, std::move(text)};
     return false;
   }
 
@@ -374,7 +380,7 @@ class PosixDevice : public SerialDevice {
   PortHandle handle_;
   const int& wake_;
   Timeouts timeouts_{};
-  std::string lastError_;
+  OsError last_;
 };
 
 class PosixDriver : public SerialDriver {
@@ -382,7 +388,7 @@ class PosixDriver : public SerialDriver {
   std::unique_ptr<SerialDevice> Open(const std::string& deviceName) override {
     const auto path = PosixDevicePath(deviceName);
     if (!path) {
-      lastError_ = "no device is called \"" + deviceName + "\"";
+      last_ = {FailureKind::NotFound, ENOENT, "no device is called \"" + deviceName + "\""};
       return nullptr;
     }
     path_ = *path;
@@ -409,7 +415,7 @@ class PosixDriver : public SerialDriver {
     // bytes would mix with ours. Before TIOCEXCL, so that a refused port keeps the
     // exclusive mode its holder may have set.
     if (NoteHolders(handle.fd())) {
-      lastError_ = "open " + path_ + ": the device is open in " + holders_;
+      last_ = {FailureKind::Busy, EBUSY, "open " + path_ + ": the device is open in " + holders_};
       return nullptr;
     }
     if (::ioctl(handle.fd(), TIOCEXCL) != 0) return Fail("TIOCEXCL", errno);
@@ -420,17 +426,18 @@ class PosixDriver : public SerialDriver {
     const int flags = ::fcntl(handle.fd(), F_GETFL);
     if (flags < 0 || ::fcntl(handle.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
       return Fail("fcntl", errno);
-    lastError_.clear();
+    last_ = {};
     return std::make_unique<PosixDevice>(std::move(handle), wake_);
   }
 
-  std::string LastError() const override { return lastError_; }
+  std::string LastError() const override { return last_.text; }
+  OsError LastOsError() const override { return last_; }
   std::string Holders() const override { return holders_; }
   void WakeReadsOn(std::intptr_t handle) override { wake_ = static_cast<int>(handle); }
 
  private:
   std::unique_ptr<SerialDevice> Fail(const char* what, int err) {
-    lastError_ = OsReason(std::string(what) + " " + path_, err);
+    last_ = {KindOfOpenError(err), err, OsReason(std::string(what) + " " + path_, err)};
     return nullptr;
   }
 
@@ -441,7 +448,7 @@ class PosixDriver : public SerialDriver {
   }
 
   std::string path_;  // the device of the Open under way
-  std::string lastError_;
+  OsError last_;
   std::string holders_;  // of the last failed Open
   int wake_ = -1;
 };

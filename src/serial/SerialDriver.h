@@ -33,6 +33,25 @@ struct Timeouts {
   bool operator==(const Timeouts&) const = default;
 };
 
+// Why a call failed, in the program's terms, as each driver tells it from its OS's codes:
+// the advice a user gets depends on it, the same on every system.
+enum class FailureKind : std::uint8_t {
+  Io,              // any other failure of the device
+  NotFound,        // no device by that name
+  NotSerial,       // a device or file, but no serial line behind it
+  Busy,            // another program holds the device
+  AccessDenied,    // this user may not open it
+  Gone,            // the device went away while open (cable or adapter pulled)
+  RefusedSetting,  // the device refused the line settings or time-outs
+};
+
+// The OS's account of a failed call: its code (errno, GetLastError()) and its words.
+struct OsError {
+  FailureKind kind = FailureKind::Io;
+  int code = 0;  // 0 when no OS call failed
+  std::string text;
+};
+
 // An open device. Destroying it closes the device and releases its lock.
 class SerialDevice {
  public:
@@ -59,6 +78,8 @@ class SerialDevice {
   virtual bool Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) = 0;
   // The OS's reason for this device's last failure, for logs and tests.
   virtual std::string LastError() const = 0;
+  // The kind and code of that failure; a driver that cannot tell says Io.
+  virtual OsError LastOsError() const { return {FailureKind::Io, 0, LastError()}; }
 };
 
 class SerialDriver {
@@ -72,6 +93,8 @@ class SerialDriver {
   virtual std::unique_ptr<SerialDevice> Open(const std::string& deviceName) = 0;
   // The OS's reason for the last failed Open.
   virtual std::string LastError() const = 0;
+  // The kind and code of that failure; a driver that cannot tell says Io.
+  virtual OsError LastOsError() const { return {FailureKind::Io, 0, LastError()}; }
   // The programs found holding the device at the last failed Open, as HoldersText of
   // PortHolders.h gives them ("minicom (process 1234)"); empty when none was seen. Only
   // a driver whose OS lets a second program open a device looks for them.

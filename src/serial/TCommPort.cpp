@@ -46,11 +46,14 @@ bool TCommPort::Open(std::string portText) {
   FDeviceName = serial::DeviceNameFromPortText(portText);
   auto device = FDriver->Open(FDeviceName);
   if (!device) {
-    FLastOsError = FDriver->LastError();
+    Note(FDriver->LastOsError());
     std::string text = "Error opening the port: " + portText + ". Port already in use?";
-    if (const std::string holders = FDriver->Holders(); !holders.empty())
+    const std::string holders = FDriver->Holders();
+    if (!holders.empty()) {
       text += "\nIt is held by " + holders + ".";
-    Report(serial::FailedCall::Open, std::move(text), kPortErrorCaption);
+      FLastKind = serial::FailureKind::Busy;
+    }
+    Report(serial::FailedCall::Open, std::move(text), kPortErrorCaption, holders);
     return false;
   }
   FHandle = std::move(device);
@@ -63,7 +66,7 @@ bool TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSize, std::strin
                         std::string parityText) {
   serial::LineState state;
   if (!FHandle || !FHandle->GetLineState(state)) {
-    FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
+    NoteDeviceError();
     Report(serial::FailedCall::ReadLine, "Error reading DCB");
     return false;
   }
@@ -72,7 +75,7 @@ bool TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSize, std::strin
   state.parity = serial::ParityFromText(parityText);
   state.stopBits = serial::StopBitsFromText(stopBitsText);
   if (!FHandle->SetLineState(state)) {
-    FLastOsError = FHandle->LastError();
+    NoteDeviceError();
     return false;
   }
   FBaudRate = baudRate;
@@ -93,7 +96,7 @@ bool TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
                                   static_cast<std::uint32_t>(writeTotalTimeoutMultiplier),
                                   static_cast<std::uint32_t>(writeTotalTimeoutConstant)};
   if (!FHandle || !FHandle->SetTimeouts(timeouts)) {
-    FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
+    NoteDeviceError();
     Report(serial::FailedCall::SetTimeouts, "Error setting COM timeouts");
     return false;
   }
@@ -137,7 +140,7 @@ serial::Transfer TCommPort::WriteBytes(const std::uint8_t* bytes, std::int32_t c
   FHandle->PurgeTransmit();
   std::uint32_t written = 0;
   if (count < 0 || !FHandle->Write(bytes, static_cast<std::uint32_t>(count), written)) {
-    FLastOsError = FHandle->LastError();
+    NoteDeviceError();
     Report(serial::FailedCall::Write, "Error sending commands to COM Port");
     return {0, true};
   }
@@ -148,7 +151,7 @@ serial::Transfer TCommPort::ReadBytes(std::uint8_t* buffer, std::int32_t count) 
   std::uint32_t read = 0;
   if (!FHandle || count < 0 ||
       !FHandle->Read(buffer, static_cast<std::uint32_t>(count), read)) {
-    FLastOsError = FHandle ? FHandle->LastError() : std::string("no device open");
+    NoteDeviceError();
     Report(serial::FailedCall::Read, "can't read from COM Port");
     return {0, true};
   }
@@ -176,7 +179,21 @@ serial::Timeouts TCommPort::StoredTimeouts() const {
           static_cast<std::uint32_t>(FWriteTotalTimeoutConstant)};
 }
 
-void TCommPort::Report(serial::FailedCall call, std::string text, std::string caption) {
-  serial::PortFailure failure{call, std::move(text), std::move(caption), FLastOsError};
+void TCommPort::Note(const serial::OsError& error) {
+  FLastOsError = error.text;
+  FLastKind = error.kind;
+  FLastCode = error.code;
+}
+
+// A call on a port with no device open fails as a port that has gone.
+void TCommPort::NoteDeviceError() {
+  Note(FHandle ? FHandle->LastOsError()
+               : serial::OsError{serial::FailureKind::Gone, 0, "no device open"});
+}
+
+void TCommPort::Report(serial::FailedCall call, std::string text, std::string caption,
+                       std::string holders) {
+  serial::PortFailure failure{call,      std::move(text), std::move(caption), FLastOsError,
+                              FLastKind, FLastCode,       std::move(holders)};
   if (FSink) FSink(failure);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/WinText.h"
+#include "serial/FailureKinds.h"
 #include "serial/PortText.h"
 #include "serial/SerialDriver.h"
 
@@ -23,7 +24,12 @@ std::string ErrorText(const char* call, DWORD code) {
   return result;
 }
 
-std::string LastErrorText(const char* call) { return ErrorText(call, GetLastError()); }
+// The last error of this thread, with its kind as the classifier tells it.
+OsError LastOsErrorOf(const char* call, FailureKind (*classify)(int)) {
+  const DWORD code = GetLastError();
+  const int value = static_cast<int>(code);
+  return {classify(value), value, ErrorText(call, code)};
+}
 
 bool QueryDcb(HANDLE handle, DCB& dcb) {
   ZeroMemory(&dcb, sizeof dcb);
@@ -135,7 +141,8 @@ class Win32Device : public SerialDevice {
     return true;
   }
 
-  std::string LastError() const override { return lastError_; }
+  std::string LastError() const override { return last_.text; }
+  OsError LastOsError() const override { return last_; }
 
  private:
   bool ReadDcb(DCB& dcb) {
@@ -143,22 +150,23 @@ class Win32Device : public SerialDevice {
     return true;
   }
 
+  // A failed call on the line's settings or time-outs.
   bool Fail(const char* call) {
-    lastError_ = LastErrorText(call);
+    last_ = LastOsErrorOf(call, KindOfSettingError);
     return false;
   }
 
   // A line error (framing, parity, overrun) holds the port's I/O until it is cleared: the
   // next read or write gets its chance.
   bool FailIo(const char* call) {
-    Fail(call);
+    last_ = LastOsErrorOf(call, KindOfIoError);
     DWORD errors = 0;
     ClearCommError(handle_.get(), &errors, nullptr);
     return false;
   }
 
   UniqueHandle handle_;
-  std::string lastError_;
+  OsError last_;
 };
 
 class Win32Driver : public SerialDriver {
@@ -168,7 +176,7 @@ class Win32Driver : public SerialDriver {
     UniqueHandle handle(CreateFileW(wintext::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle.valid()) {
-      lastError_ = LastErrorText("CreateFileW");
+      last_ = LastOsErrorOf("CreateFileW", KindOfOpenError);
       return nullptr;
     }
     // The port text comes from a list the user can edit, and some names without a colon
@@ -179,28 +187,31 @@ class Win32Driver : public SerialDriver {
     // that answers them is a port. Anything else fails like a missing device.
     const DWORD type = GetFileType(handle.get());
     if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) {
-      lastError_ = "not a serial device: " + path;
+      last_ = {FailureKind::NotSerial, 0, "not a serial device: " + path};
       return nullptr;
     }
     DCB dcb;
     if (!QueryDcb(handle.get(), dcb)) {
-      const std::string reason = LastErrorText("GetCommState");
-      lastError_ = "not a serial device: " + path + " (" + reason + ")";
+      const OsError reason = LastOsErrorOf("GetCommState", KindOfSettingError);
+      last_ = {FailureKind::NotSerial, reason.code, "not a serial device: " + path + " (" + reason.text + ")"};
       return nullptr;
     }
     MakeTransparent(dcb);
     if (!SetCommState(handle.get(), &dcb)) {
-      lastError_ = "cannot make the line transparent: " + path + " (" +
-                   LastErrorText("SetCommState") + ")";
+      const OsError reason = LastOsErrorOf("SetCommState", KindOfSettingError);
+      last_ = {reason.kind, reason.code,
+               "cannot make the line transparent: " + path + " (" + reason.text + ")"};
       return nullptr;
     }
+    last_ = {};
     return std::make_unique<Win32Device>(std::move(handle));
   }
 
-  std::string LastError() const override { return lastError_; }
+  std::string LastError() const override { return last_.text; }
+  OsError LastOsError() const override { return last_; }
 
  private:
-  std::string lastError_;
+  OsError last_;
 };
 
 }  // namespace

@@ -11,14 +11,24 @@ using session::StartOutcome;
 
 namespace {
 
+using serial::FailedCall;
+using serial::FailureKind;
+
+SessionMessage PortMessage(FailedCall call, std::string text, std::string osReason, FailureKind kind,
+                           int code, std::string holders = {}) {
+  return {text, serial::PortFailure{call, text, "", std::move(osReason), kind, code, std::move(holders)}};
+}
 SessionMessage OpenFailure() {
-  return {"Error opening the port: /dev/ttyUSB0. Port already in use?", true, true,
-          "open /dev/ttyUSB0: Device or resource busy (errno 16)"};
+  return PortMessage(FailedCall::Open, "Error opening the port: /dev/ttyUSB0. Port already in use?",
+                     "open /dev/ttyUSB0: Device or resource busy (errno 16)", FailureKind::Busy, 16);
 }
 SessionMessage WriteFailure() {
-  return {"Error sending commands to COM Port", true, false, "write: Input/output error (errno 5)"};
+  return PortMessage(FailedCall::Write, "Error sending commands to COM Port",
+                     "write: Input/output error (errno 5)", FailureKind::Gone, 5);
 }
-SessionMessage ReadFailure() { return {"can't read from COM Port", true, false, "read: the device hung up"}; }
+SessionMessage ReadFailure() {
+  return PortMessage(FailedCall::Read, "can't read from COM Port", "read: the device hung up", FailureKind::Gone, 0);
+}
 
 }  // namespace
 
@@ -51,18 +61,37 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     f.firstPortFailure = OpenFailure();
     cases.push_back({"open failed, busy", f, kPortError,
                      {"cannot open the port /dev/ttyUSB0", "Device or resource busy", "close any other program"}});
-    f.firstPortFailure->text += "\nIt is held by minicom (process 1234).";
-    f.firstPortFailure->osReason = "flock /dev/ttyUSB0: Resource temporarily unavailable (errno 11)";
-    cases.push_back({"open failed, locked by a program found", f, kPortError,
+    // The advice comes from the kind alone: the OS's words differ between systems.
+    const auto open = [&](const char* osReason, FailureKind kind, int code, std::string holders = {}) {
+      f.firstPortFailure = PortMessage(FailedCall::Open, "Error opening the port: /dev/ttyUSB0. Port already in use?",
+                                       osReason, kind, code, std::move(holders));
+      return f;
+    };
+    cases.push_back({"open failed, locked by a program found",
+                     open("flock /dev/ttyUSB0: Resource temporarily unavailable (errno 11)", FailureKind::Busy, 11,
+                          "minicom (process 1234)"),
+                     kPortError,
                      {"cannot open the port /dev/ttyUSB0: it is held by minicom (process 1234); close that program"}});
-    f.firstPortFailure = OpenFailure();
-    f.firstPortFailure->osReason = "open /dev/ttyUSB0: No such file or directory (errno 2)";
-    cases.push_back({"open failed, no such device", f, kPortError, {"no such device", "phone-contrast-cli ports"}});
-    f.firstPortFailure->osReason = "open /dev/ttyUSB0: Permission denied (errno 13)";
-    cases.push_back({"open failed, no permission", f, kPortError, {"Permission denied", "dialout"}});
-    f.firstPortFailure->osReason = "open /dev/ttyUSB0: Inappropriate ioctl for device (errno 25)";
-    cases.push_back({"open failed, no serial device", f, kPortError,
-                     {"it is a device, but not a serial port", "phone-contrast-cli ports"}});
+    cases.push_back({"open failed, no such device",
+                     open("open /dev/ttyUSB0: No such file or directory (errno 2)", FailureKind::NotFound, 2),
+                     kPortError, {"no such device", "phone-contrast-cli ports"}});
+    cases.push_back({"open failed, no such device on Windows",
+                     open("CreateFileW failed, error 2: The system cannot find the file specified.",
+                          FailureKind::NotFound, 2),
+                     kPortError, {"error 2", "no such device", "phone-contrast-cli ports"}});
+    cases.push_back({"open failed, held on Windows",
+                     open("CreateFileW failed, error 5: Access is denied.", FailureKind::Busy, 5), kPortError,
+                     {"error 5", "close any other program"}});
+    cases.push_back({"open failed, no permission",
+                     open("open /dev/ttyUSB0: Permission denied (errno 13)", FailureKind::AccessDenied, 13),
+                     kPortError, {"Permission denied", "dialout"}});
+    cases.push_back({"open failed, no serial device",
+                     open("open /dev/ttyUSB0: Inappropriate ioctl for device (errno 25)", FailureKind::NotSerial, 25),
+                     kPortError, {"it is a device, but not a serial port", "phone-contrast-cli ports"}});
+    cases.push_back({"open failed, no serial device on Windows",
+                     open("not a serial device: \\\\.\\COM3 (GetCommState failed, error 1: Incorrect function.)",
+                          FailureKind::NotSerial, 1),
+                     kPortError, {"it is a device, but not a serial port"}});
     f.notADevice = "a folder";
     cases.push_back({"open failed, a folder", f, kPortError, {"it is a folder, not a serial port", "ports"}});
   }
