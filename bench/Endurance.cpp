@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> wait(50, 400);
     const auto cyclesStart = Clock::now();
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-      QTimer::singleShot(wait(random), Qt::PreciseTimer, &form, [&] { form.Session().cmdStopClick(); });
+      QTimer::singleShot(wait(random), Qt::PreciseTimer, &form, [&] { form.Session().Cancel(); });
       form.cmdStartBoot->click();  // returns when the start has ended
       if (form.Session().Reading().serviceModeActive) ++failures;
       if (cycle == 1) Print("after cycle 1", Measure());

@@ -141,7 +141,7 @@ SessionRecord RunSession(const SessionPlan& plan) {
       bool timedOut = false;
       QTimer::singleShot(plan.cpuWindowStartMs + plan.cpuWindowMs + 60000, &form, [&] {
         timedOut = true;
-        form.Session().cmdStopClick();
+        form.Session().Cancel();
       });
 
       form.cmdStartBoot->click();  // returns when the start has ended

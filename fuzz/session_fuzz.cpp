@@ -184,18 +184,18 @@ class FuzzSeat : public session::Seat {
     if (input_.Empty()) return false;
     auto& s = *session_;
     switch (input_.Below(17)) {
-      case 0: s.cmdStartBootClick("COM1"); break;
-      case 1: s.cmdStopClick(); break;
-      case 2: s.cmdExitServicemodeClick(); break;
-      case 3: s.cmdResetClick(); break;
-      case 4: s.cmdSaveClick(); break;
-      case 5: s.selContrastChange(input_.Below(256) - 64); break;
+      case 0: s.Start("COM1"); break;
+      case 1: s.Cancel(); break;
+      case 2: s.ExitServiceMode(); break;
+      case 3: s.Reset(); break;
+      case 4: s.Save(); break;
+      case 5: s.SetContrast(input_.Below(256) - 64); break;
       case 6:
-      case 7: s.SetContrastTimerTimer(); break;
-      case 8: if (input_.Below(4) == 0) s.FormClose(); break;
+      case 7: s.ContrastTick(); break;
+      case 8: if (input_.Below(4) == 0) s.Close(); break;
       case 9:
         if (input_.Below(8) == 0) {
-          s.FormClose();
+          s.Close();
           wire_->endedNow = true;
           s.EndNow();
         }
@@ -236,7 +236,7 @@ class FuzzSeat : public session::Seat {
     if (input_.Empty()) {
       // The user has done all they came to do, and closes the window: a start that waits
       // for a phone that never answers must end at that.
-      if (!session_->Reading().closeRequested) session_->FormClose();
+      if (!session_->Reading().closeRequested) session_->Close();
       return;
     }
     if (depth_ >= 2) return;
@@ -327,11 +327,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     session::PhoneSession session(seat, driver);
     seat.Attach(session, phone, wire);
-    session.FormCreate();
     while (!session.Reading().closed && seat.Event()) wire.Catch();
 
     bool done = false;
-    session.FormClose([&] { done = true; });
+    session.Close([&] { done = true; });
     wire.Catch();
     if (std::getenv("FUZZ_VERBOSE")) {  // what the program did, to read a finding by
       for (std::size_t i = 0; i < driver.calls.size(); ++i)
@@ -346,11 +345,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing reaches the phone after the close, whatever the window still forwards.
     const std::size_t writes = driver.writes.size();
     const int opens = driver.CallCount("Open");
-    session.cmdStartBootClick("COM1");
-    session.selContrastChange(3);
-    session.SetContrastTimerTimer();
-    session.cmdSaveClick();
-    session.cmdResetClick();
+    session.Start("COM1");
+    session.SetContrast(3);
+    session.ContrastTick();
+    session.Save();
+    session.Reset();
     FUZZ_CHECK(driver.writes.size() == writes);
     FUZZ_CHECK(driver.CallCount("Open") == opens);
   }

@@ -5,7 +5,7 @@
 
 namespace protocol {
 
-Exchanged ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
+Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBuffer& reply,
                         int replyLength, const Wait& wait, const ReadTimeouts& timeouts) {
   // A cleared buffer keeps a short reply from passing for a good one.
   reply.fill(0);

@@ -7,7 +7,7 @@
 
 #include "protocol/Frames.h"
 #include "protocol/Pause.h"
-#include "serial/TCommPort.h"
+#include "serial/Link.h"
 
 namespace protocol {
 
@@ -28,7 +28,7 @@ struct Exchanged : serial::Transfer {
 // first), then applies timeouts.afterRead. Returns how many reply bytes came and whether
 // the port failed. After a failure the rest is skipped: no reply can come, and one message
 // per failed exchange is enough.
-Exchanged ExchangeFrame(TCommPort& port, std::span<const Byte> frame, ReplyBuffer& reply,
+Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBuffer& reply,
                                int replyLength, const Wait& wait = SleepUntil,
                                const ReadTimeouts& timeouts = {});
 

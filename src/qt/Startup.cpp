@@ -58,7 +58,6 @@ app::Host PlatformHost() {
 }
 
 void TForm1::FormCreate() {
-  session_.FormCreate();
   LoadSettings();
 }
 
@@ -92,7 +91,7 @@ void TForm1::chkAutoDetectClick() { ShowPortList(core_.AutodetectClicked(chkAuto
 // reached, and then the settings are stored; the window closes after that.
 void TForm1::FormClose() {
   QPointer<TForm1> form(this);
-  session_.FormClose([form] {
+  session_.Close([form] {
     if (!form) return;
     try {
       form->SaveSettings();

@@ -199,7 +199,7 @@ void TForm1::CreateControls() {
 
   SetContrastTimer = new QTimer(this);
   SetContrastTimer->setObjectName("SetContrastTimer");
-  SetContrastTimer->setInterval(120);
+  SetContrastTimer->setInterval(session::PhoneSession::kContrastPeriod);
   // Qt's default coarse timer may fire 5 % late and ticked about 125 ms apart; a slider
   // move must reach the phone within one 120 ms period.
   SetContrastTimer->setTimerType(Qt::PreciseTimer);
@@ -239,14 +239,14 @@ void TForm1::WireEvents() {
 }
 
 void TForm1::cmdStartBootClick() {
-  session_.cmdStartBootClick(cmbCOMPort->currentText().toLocal8Bit().toStdString());
+  session_.Start(cmbCOMPort->currentText().toLocal8Bit().toStdString());
 }
-void TForm1::cmdStopClick() { session_.cmdStopClick(); }
-void TForm1::cmdExitServicemodeClick() { session_.cmdExitServicemodeClick(); }
-void TForm1::selContrastChange() { session_.selContrastChange(selContrast->value()); }
-void TForm1::SetContrastTimerTimer() { session_.SetContrastTimerTimer(); }
-void TForm1::cmdResetClick() { session_.cmdResetClick(); }
-void TForm1::cmdSaveClick() { session_.cmdSaveClick(); }
+void TForm1::cmdStopClick() { session_.Cancel(); }
+void TForm1::cmdExitServicemodeClick() { session_.ExitServiceMode(); }
+void TForm1::selContrastChange() { session_.SetContrast(selContrast->value()); }
+void TForm1::SetContrastTimerTimer() { session_.ContrastTick(); }
+void TForm1::cmdResetClick() { session_.Reset(); }
+void TForm1::cmdSaveClick() { session_.Save(); }
 
 void TForm1::Render(const session::WindowState& state) {
   if (cmdStartBoot == nullptr) return;  // the session spoke before the controls existed

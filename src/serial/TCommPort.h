@@ -9,11 +9,12 @@
 #include <string>
 #include <utility>
 
+#include "serial/Link.h"
 #include "serial/PortFailure.h"
 #include "serial/SerialDriver.h"
 #include "serial/Transfer.h"
 
-class TCommPort {
+class TCommPort : public serial::Link {
  public:
   // Uses the driver of this platform.
   TCommPort();
@@ -21,7 +22,7 @@ class TCommPort {
   explicit TCommPort(serial::SerialDriver& driver);
   TCommPort(const TCommPort&) = delete;
   TCommPort& operator=(const TCommPort&) = delete;
-  ~TCommPort();
+  ~TCommPort() override;
 
   // Swaps the driver (tests); closes the device first.
   void UseDriver(serial::SerialDriver& driver);
@@ -44,13 +45,13 @@ class TCommPort {
                    std::int32_t writeTotalTimeoutMultiplier,
                    std::int32_t writeTotalTimeoutConstant);
   // Applies stored time-outs again, as StoredTimeouts gave them.
-  bool SetTimeouts(const serial::Timeouts& timeouts);
+  bool SetTimeouts(const serial::Timeouts& timeouts) override;
   // Purges both directions, then writes the bytes (re-opening a configured port that was
   // closed). failed: the port could not be opened or the write failed.
-  serial::Transfer Send(std::span<const std::uint8_t> bytes);
+  serial::Transfer Send(std::span<const std::uint8_t> bytes) override;
   // Reads up to buffer.size() bytes under the time-outs in force. failed: no device, or
   // the device failed; a time-out is no failure.
-  serial::Transfer Receive(std::span<std::uint8_t> buffer);
+  serial::Transfer Receive(std::span<std::uint8_t> buffer) override;
   // The byte counts of Send and Receive alone; 0 after a failure.
   std::int32_t Write(const std::uint8_t* bytes, std::int32_t count);
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
@@ -86,15 +87,14 @@ class TCommPort {
   std::string FStopBitsText;
   std::string FParityText;
   std::string FLastOsError;
+  serial::FailureKind FLastKind = serial::FailureKind::Io;
+  int FLastCode = 0;
   serial::FailureSink FSink;
 
   serial::Transfer WriteBytes(const std::uint8_t* bytes, std::int32_t count);
   serial::Transfer ReadBytes(std::uint8_t* buffer, std::int32_t count);
-  void Report(serial::FailedCall call, std::string text, std::string caption = {});
-};
-
-// The application's port class; it adds nothing to TCommPort.
-class TATCommand : public TCommPort {
- public:
-  using TCommPort::TCommPort;
+  void Note(const serial::OsError& error);
+  void NoteDeviceError();
+  void Report(serial::FailedCall call, std::string text, std::string caption = {},
+              std::string holders = {});
 };

@@ -68,12 +68,11 @@ PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing, const Read
   return {std::nullopt, false};
 }
 
-bool PhoneSession::ReadBlock() {
+PhoneSession::BlockRead PhoneSession::ReadBlock() {
   Show(&WindowState::resetShown, false);
   // Only a proven block is taken: it is what a save writes back into the phone. Otherwise
   // the block and the slider stay as they were.
   const BlockRead read = ReadProvenBlock();
-  lastReadProven_ = read.proven.has_value();
   if (read.proven) {
     settingsBuffer_ = *read.proven;
     settingsBufferValid_ = true;
@@ -81,7 +80,7 @@ bool PhoneSession::ReadBlock() {
     SetSliderPosition((*read.proven)[0]);
   }
   Show(&WindowState::resetShown, true);
-  return read.portFailed;
+  return read;
 }
 
 void PhoneSession::KeepCopy(const DisplayBlock& block) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "protocol/BootHandshake.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
 #include "protocol/Replies.h"
@@ -35,15 +36,6 @@ PhoneSession::~PhoneSession() {
 // ---------------------------------------------------------------------------------------
 // Start-up
 
-void PhoneSession::FormCreate() {
-  serviceModeActive_ = false;
-  // Stored only: every start opens the chosen port with its own settings.
-  port_.Configure(kStoredPortText, kStoredLine.baudRate, kStoredLine.byteSize,
-                  kStoredLine.stopBits, kStoredLine.parity, kStoredTimeouts.readInterval,
-                  kStoredTimeouts.readTotalMultiplier, kStoredTimeouts.readTotalConstant,
-                  kStoredTimeouts.writeTotalMultiplier, kStoredTimeouts.writeTotalConstant);
-}
-
 PhoneReading PhoneSession::Reading() const {
   PhoneReading reading;
   reading.model = PrintableText(model_);
@@ -72,7 +64,7 @@ bool PhoneSession::StartBootReachable() const {
          !state_.exitShown;
 }
 
-void PhoneSession::cmdStartBootClick(const std::string& portText) {
+void PhoneSession::Start(const std::string& portText) {
   // A second start while one runs, or one still unwinding after "cancel", would open the
   // port under it.
   if (!StartBootReachable()) return;
@@ -104,23 +96,24 @@ void PhoneSession::FinishStart(StartOutcome outcome) {
 
 StartOutcome PhoneSession::StartServiceMode() {
   Show(&WindowState::stopShown, true);
+  stage_ = StartStage::Probing;  // before the status: a host may act on both
   SetStatus("waiting for power on...");
+  // A line or time-outs the device refuses do not end the start: the probe itself tells
+  // whether the phone can be heard.
   Apply(port_, kProbeTimeouts);
   cancelRequested_ = closeRequested_;  // a close is never undone by a new start
-  stage_ = StartStage::Probing;
   if (const auto ended = WaitForPowerOn()) return *ended;
   if (closeRequested_) return EndBoot();
   stage_ = StartStage::LoadingBoot;
 
   SetStatus("phone powered on, loading boot...");
   NewExchange();
-  if (port_.Send(BootBlock).failed) return AbandonStart();
+  if (SendBootBlock(port_).failed) return AbandonStart();
   Pause(kBootAnswerPause);
   if (closeRequested_) return EndBoot();
-  bool portFailed = false;
-  const bool taken = AwaitBootAnswer(portFailed);
-  if (portFailed) return AbandonStart();
-  if (!taken) {
+  const BootStep answer = AwaitBootAnswer(port_);
+  if (answer.failed) return AbandonStart();
+  if (!answer.done) {
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
     port_.Close();
@@ -136,8 +129,12 @@ StartOutcome PhoneSession::StartServiceMode() {
   Apply(port_, kServiceLine);
   if (const auto ended = WaitForServiceMode()) return *ended;
 
-  // From the good ping answer on, the phone is in service mode: every way out sends the
-  // exit frame. Clicks on "exit servicemode" and "reset" wait until the start is done.
+  return EnterServiceMode();
+}
+
+// From the good ping answer on, the phone is in service mode: every way out sends the
+// exit frame. Clicks on "exit servicemode" and "reset" wait until the start is done.
+StartOutcome PhoneSession::EnterServiceMode() {
   ExchangeGate::Hold identifying(gate_);
   stage_ = StartStage::Identifying;
   if (closeRequested_) return EndStartInServiceMode();
@@ -152,9 +149,9 @@ StartOutcome PhoneSession::StartServiceMode() {
   Show(&WindowState::exitShown, true);
   Show(&WindowState::resetShown, true);
   stage_ = StartStage::ReadingBlock;
-  const bool blockPortFailed = ReadBlock();
+  const BlockRead block = ReadBlock();
   if (closeRequested_) return EndStartInServiceMode();
-  if (blockPortFailed) return AbandonStart();
+  if (block.portFailed) return AbandonStart();
   if (!settingsBufferValid_) SetStatus(readyStatus_ + kNotReadSuffix);
   Show(&WindowState::saveShown, true);
   stage_ = StartStage::ServiceMode;
@@ -168,18 +165,15 @@ StartOutcome PhoneSession::StartServiceMode() {
 // Answers the boot ROM's power-on probe: 55 out, up to two bytes back, 10 ms, again,
 // until A0 comes in either byte. Nothing when it came, else how the start ended instead.
 std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
-  std::array<Byte, 2> reply{0x00, 0x00};
-  while (reply[0] != kBootRomAnswer && reply[1] != kBootRomAnswer) {
+  for (;;) {
     if (!MayWrite()) return EndBoot();
-    reply[0] = kProbeByte;
     NewExchange();
-    bool failed = port_.Send(std::span(reply).first(1)).failed;
-    if (!failed) failed = port_.Receive(reply).failed;
+    const BootStep probe = ProbeOnce(port_);
     const auto tick = Clock::now();
-    if (const auto ended = BootFailedOrEnded(failed)) return ended;
+    if (const auto ended = BootFailedOrEnded(probe.failed)) return ended;
     seat_.PauseWithEvents(tick + kProbePause);
+    if (probe.done) return std::nullopt;
   }
-  return std::nullopt;
 }
 
 // Pings until the service mode that the boot block set up answers; nothing when it did,
@@ -189,20 +183,6 @@ std::optional<StartOutcome> PhoneSession::WaitForServiceMode() {
     if (const auto ended = BootFailedOrEnded(ping.portFailed)) return ended;
   }
   return std::nullopt;
-}
-
-// Reads the boot ROM's answer window a byte at a time until its A5 comes or the line has
-// been quiet for a read's time: leftover A0 bytes of the probe and noise may come first.
-// True when A5 came.
-bool PhoneSession::AwaitBootAnswer(bool& portFailed) {
-  std::array<Byte, kBootAnswerWindow> window{};
-  for (std::size_t got = 0; got < window.size(); ++got) {
-    const serial::Transfer read = port_.Receive(std::span(window).subspan(got, 1));
-    portFailed = read.failed;
-    if (read.failed || read.count == 0) return false;
-    if (BootBlockTaken(std::span(window).first(got + 1))) return true;
-  }
-  return false;
 }
 
 // The look the boot's loops take after each turn: a port that failed in the turn (cable
@@ -271,7 +251,7 @@ void PhoneSession::LeaveServiceMode() {
   SetSliderPosition(0);
 }
 
-void PhoneSession::cmdStopClick() {
+void PhoneSession::Cancel() {
   // "exit servicemode" covers "cancel" in service mode: a cancel then comes from nowhere
   // a user can click, and leaving here would put the exit frame amid an exchange.
   if (state_.exitShown) return;
@@ -281,11 +261,11 @@ void PhoneSession::cmdStopClick() {
   SetStatus("");
 }
 
-void PhoneSession::cmdExitServicemodeClick() {
-  Deferred(&WindowState::exitShown, &PhoneSession::ExitServicemode);
+void PhoneSession::ExitServiceMode() {
+  Deferred(&WindowState::exitShown, &PhoneSession::ExitOnClick);
 }
 
-void PhoneSession::ExitServicemode() {
+void PhoneSession::ExitOnClick() {
   LeaveServiceMode();
   Show(&WindowState::exitShown, false);
   Show(&WindowState::resetShown, false);
@@ -295,14 +275,15 @@ void PhoneSession::ExitServicemode() {
 // ---------------------------------------------------------------------------------------
 // Contrast
 
-void PhoneSession::selContrastChange(int position) { SetSliderPosition(position); }
+void PhoneSession::SetContrast(int position) { SetSliderPosition(position); }
 
-void PhoneSession::cmdResetClick() { Deferred(&WindowState::resetShown, &PhoneSession::Reset); }
+void PhoneSession::Reset() { Deferred(&WindowState::resetShown, &PhoneSession::ResetOnClick); }
 
 // The stored contrast goes back on the slider and to the phone at once.
-void PhoneSession::Reset() {
+void PhoneSession::ResetOnClick() {
   ExchangeGate::Hold hold(gate_);
-  const bool proven = !ReadBlock() && lastReadProven_;
+  const BlockRead read = ReadBlock();
+  const bool proven = !read.portFailed && read.proven.has_value();
   // The status line says whether the block can now be saved.
   const std::string notRead = readyStatus_ + kNotReadSuffix;
   if (!proven) SetStatus(notRead);
@@ -310,11 +291,11 @@ void PhoneSession::Reset() {
   SendContrast(state_.sliderPosition);
 }
 
-void PhoneSession::cmdSaveClick() { Deferred(&WindowState::saveShown, &PhoneSession::Save); }
+void PhoneSession::Save() { Deferred(&WindowState::saveShown, &PhoneSession::SaveOnClick); }
 
-void PhoneSession::Save() { SaveDisplaySettings(); }
+void PhoneSession::SaveOnClick() { SaveDisplaySettings(); }
 
-void PhoneSession::SetContrastTimerTimer() {
+void PhoneSession::ContrastTick() {
   // The next tick sends the slider's value of its moment.
   if (Busy() || closeRequested_ || !state_.timerOn) return;
   SendContrast(state_.sliderPosition);
@@ -350,7 +331,7 @@ void PhoneSession::Deferred(bool WindowState::*button, void (PhoneSession::*hand
   });
 }
 
-void PhoneSession::FormClose(std::function<void()> done) {
+void PhoneSession::Close(std::function<void()> done) {
   if (done) closeDone_.push_back(std::move(done));
   if (closed_) return FinishCloseIfUnwound();
   closeRequested_ = true;

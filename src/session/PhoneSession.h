@@ -67,7 +67,7 @@ struct PhoneReading {
   // gone out yet: whatever ends the session must let the phone go.
   bool exitOwed = false;
   bool cancelRequested = false;
-  bool closeRequested = false;  // FormClose or EndNow came
+  bool closeRequested = false;  // Close or EndNow came
   bool closed = false;          // and has been carried out: nothing more reaches the phone
   bool busy = false;            // a start runs, or an exchange holds the port
   bool startReachable = false;  // "start service mode" can be clicked now
@@ -85,30 +85,33 @@ class PhoneSession {
   // sent if the phone is in service mode, quietly.
   ~PhoneSession();
 
-  // --- Events from the host, under the window's handler names ---
-  // Creation: not in service mode; default line settings stored, no port opened.
-  void FormCreate();
-  // "start service mode" with the port list's text. Refused while it cannot be reached.
-  void cmdStartBootClick(const std::string& portText);
-  // "cancel": acts at once, also inside a wait of the start.
-  void cmdStopClick();
-  // "exit servicemode", "reset", "save": carried out as soon as the exchange under way has
-  // read its reply, and dropped when their button has been hidden meanwhile.
-  void cmdExitServicemodeClick();
-  void cmdResetClick();
-  void cmdSaveClick();
-  // The user moved the slider.
-  void selContrastChange(int position);
-  // The contrast timer's tick; dropped while an exchange is under way.
-  void SetContrastTimerTimer();
+  // --- What the person at the phone asks for ---
+  // Answers the phone's power-on on this port and takes it into service mode: probe,
+  // boot block, readiness, model, display block. Refused while it cannot be reached
+  // (Reading().startReachable); returns when the start has ended, however it ended.
+  void Start(const std::string& portText);
+  // Gives up waiting for the phone: acts at once, also inside a wait of the start.
+  void Cancel();
+  // Let the phone go, read its stored contrast again, store the slider's value: each is
+  // carried out as soon as the exchange under way has read its reply, and dropped when
+  // its button has been hidden meanwhile.
+  void ExitServiceMode();
+  void Reset();
+  void Save();
+  // The contrast the phone should show; it goes out at the next ContrastTick.
+  void SetContrast(int value);
+  // Hosts call this every kContrastPeriod while State().timerOn: the slider's value of
+  // that moment goes to the phone, unless an exchange is under way.
+  void ContrastTick();
+  static constexpr std::chrono::milliseconds kContrastPeriod{120};
   // The host is closing (its window, a signal). A start ends at its next step, service
   // mode is left (exit frame) if it was reached, and no frame follows. done runs once all
   // that has happened: at once when nothing runs, else when the start or exchange under
   // way has unwound. Afterwards nothing queued runs and nothing is sent.
-  void FormClose(std::function<void()> done = {});
+  void Close(std::function<void()> done = {});
   // The host ends now and cannot wait for a start or an exchange to unwind (the system is
   // logging off): the phone is let go if its service mode answered, the port is closed,
-  // and nothing is sent afterwards. Call FormClose first.
+  // and nothing is sent afterwards. Call Close first.
   void EndNow();
 
   // --- What the host acts on ---
@@ -125,9 +128,6 @@ class PhoneSession {
   // --- State ---
   const WindowState& State() const { return state_; }
   PhoneReading Reading() const;
-  // Tests only: the port with the settings FormCreate stored. No start uses them (each
-  // opens its chosen port with its own), so nothing on the wire shows them.
-  const TCommPort& StoredPortForTests() const { return port_; }
 
  private:
   // The operations behind the events.
@@ -140,6 +140,7 @@ class PhoneSession {
   // Steps of a start. Each that can end it returns how it ended; the waits return nothing
   // while the start goes on.
   StartOutcome StartServiceMode();
+  StartOutcome EnterServiceMode();
   std::optional<StartOutcome> WaitForPowerOn();
   std::optional<StartOutcome> WaitForServiceMode();
   std::optional<StartOutcome> BootFailedOrEnded(bool portFailed);
@@ -147,9 +148,9 @@ class PhoneSession {
   StartOutcome AbandonStart();
   StartOutcome EndStartInServiceMode();
   void FinishStart(StartOutcome outcome);
-  void ExitServicemode();
-  void Reset();
-  void Save();
+  void ExitOnClick();
+  void ResetOnClick();
+  void SaveOnClick();
 
   // What a ping, an identification, a block read found, and whether the port failed in it.
   struct Ping {
@@ -172,13 +173,11 @@ class PhoneSession {
   // agree; three reads at most, and none after one that brought nothing at all.
   // A save's read-back is finished even when a close came meanwhile (finishing).
   BlockRead ReadProvenBlock(bool finishing = false, const protocol::ReadTimeouts& timeouts = {});
-  // Reads the block into SettingsBuffer and onto the slider when proven; true when the
-  // port failed.
-  bool ReadBlock();
+  // Reads the block into SettingsBuffer and onto the slider when proven.
+  BlockRead ReadBlock();
   void KeepCopy(const protocol::DisplayBlock& block);
   SaveOutcome WriteBlock(protocol::DisplayBlock block);
   SaveOutcome WriteAndReadBack(const protocol::DisplayBlock& block);
-  bool AwaitBootAnswer(bool& portFailed);
 
   // Every frame of service mode goes out here: one at a time, after what came late to the
   // last one has been drained, and the line marked for draining when this answer did not
@@ -211,7 +210,7 @@ class PhoneSession {
   void Render();
 
   Seat& seat_;
-  TATCommand port_;
+  TCommPort port_;
   protocol::ExchangeGate gate_;
   WindowState state_;
   protocol::DisplayBlock settingsBuffer_{};
@@ -228,7 +227,6 @@ class PhoneSession {
   std::string model_;
   bool modelKnown_ = false;
   std::string readyStatus_;      // "Servicemode ready (MODEL)" of this start
-  bool lastReadProven_ = false;  // the last block read proved its block
   std::optional<SaveOutcome> lastSave_;
   BlockKeeper* keeper_ = nullptr;
   std::string keepFailure_;  // why the copy of the block in SettingsBuffer could not be kept

@@ -27,10 +27,6 @@ inline constexpr std::uint32_t kWriteMs = 100;
 
 // The phone's boot ROM and service mode: 57600 baud, 8 data bits, two stop bits, no parity.
 inline constexpr LineSetting kServiceLine{57600, 8, "2", "0"};
-// Stored at start-up only, for a re-open before any port was opened.
-inline constexpr const char* kStoredPortText = "3";
-inline constexpr LineSetting kStoredLine{19200, 8, "2", "0"};
-inline constexpr TimeoutSetting kStoredTimeouts{0, 0, 0, kWriteMsPerByte, kWriteMs};
 
 // Each power-on probe waits at most 100 ms for the boot ROM's answer.
 inline constexpr TimeoutSetting kProbeTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
@@ -47,8 +43,6 @@ inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, kWriteMsPerByt
 inline constexpr TimeoutSetting kDrainTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
 inline constexpr int kDrainTurns = 10;
 
-// The boot ROM's answer window: at most this many bytes are looked through for its A5.
-inline constexpr std::size_t kBootAnswerWindow = 32;
 // An answer that leading 00 bytes push past the bytes asked for is read on in pieces of
 // this size while only 00 bytes come: the shortest block answer.
 inline constexpr int kAnswerChunk = 15;

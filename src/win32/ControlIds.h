@@ -26,7 +26,6 @@ enum ControlId : int {
 
 // SetContrastTimer, a timer of the window.
 inline constexpr unsigned kSetContrastTimerId = 1;
-inline constexpr unsigned kSetContrastTimerMs = 120;
 
 // The window class, for FindWindow.
 inline constexpr const wchar_t* kWindowClassName = L"PhoneContrastForm";

@@ -294,16 +294,16 @@ void TForm1::Show(int showCommand) {
 
 // --- Events ---------------------------------------------------------------------------
 
-void TForm1::cmdStartBootClick() { session_.cmdStartBootClick(PortListText()); }
-void TForm1::cmdStopClick() { session_.cmdStopClick(); }
-void TForm1::cmdExitServicemodeClick() { session_.cmdExitServicemodeClick(); }
-void TForm1::cmdResetClick() { session_.cmdResetClick(); }
-void TForm1::cmdSaveClick() { session_.cmdSaveClick(); }
-void TForm1::SetContrastTimerTimer() { session_.SetContrastTimerTimer(); }
+void TForm1::cmdStartBootClick() { session_.Start(PortListText()); }
+void TForm1::cmdStopClick() { session_.Cancel(); }
+void TForm1::cmdExitServicemodeClick() { session_.ExitServiceMode(); }
+void TForm1::cmdResetClick() { session_.Reset(); }
+void TForm1::cmdSaveClick() { session_.Save(); }
+void TForm1::SetContrastTimerTimer() { session_.ContrastTick(); }
 
 void TForm1::selContrastChange() {
   const auto position = static_cast<int>(SendMessageW(Control(kSelContrast), TBM_GETPOS, 0, 0));
-  session_.selContrastChange(position);
+  session_.SetContrast(position);
 }
 
 std::string TForm1::PortListText() const {
@@ -377,7 +377,8 @@ void TForm1::Render(const session::WindowState& state) {
     SetCaption(kLblContrast, state.contrastCaption);
   if (state.timerOn != timerRunning_) {
     if (state.timerOn)
-      SetTimer(window_, kSetContrastTimerId, kSetContrastTimerMs, nullptr);
+      SetTimer(window_, kSetContrastTimerId,
+               static_cast<UINT>(session::PhoneSession::kContrastPeriod.count()), nullptr);
     else
       KillTimer(window_, kSetContrastTimerId);
     timerRunning_ = state.timerOn;
@@ -537,7 +538,7 @@ void TForm1::FormClose() {
   if (closing_) return;
   closing_ = true;
   insideClose_ = true;
-  session_.FormClose([this] { CloseDone(); });
+  session_.Close([this] { CloseDone(); });
   insideClose_ = false;
   if (closeDone_) DestroyWindow(window_);
 }

@@ -77,7 +77,6 @@ void TForm1::CoreSeat::Show(const session::Notice& notice) {
 }
 
 void TForm1::FormCreate() {
-  session_.FormCreate();
   LoadSettings();
 }
 

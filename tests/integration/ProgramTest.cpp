@@ -10,6 +10,7 @@
 #include "RecordingSeat.h"
 #include "VirtualPhoneProcess.h"
 #include "protocol/Exchange.h"
+#include "serial/TCommPort.h"
 
 namespace {
 

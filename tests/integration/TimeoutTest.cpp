@@ -9,6 +9,7 @@
 #include "RecordingSeat.h"
 #include "PhoneLink.h"
 #include "protocol/Exchange.h"
+#include "serial/TCommPort.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "PhoneLink.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
+#include "serial/TCommPort.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "FakeSerialDriver.h"
 #include "PortFailureLog.h"
 #include "protocol/Exchange.h"
+#include "serial/TCommPort.h"
 #include "protocol/Pause.h"
 
 using namespace protocol;

@@ -15,7 +15,7 @@ using Calls = std::vector<std::string>;
 class CommPortTest : public ::testing::Test {
  protected:
   FakeSerialDriver driver;
-  TATCommand port{driver};
+  TCommPort port{driver};
   PortFailureLog reported;
   void SetUp() override { port.SetFailureSink(reported.Sink()); }
 

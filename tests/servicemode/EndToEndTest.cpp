@@ -41,7 +41,7 @@ class EndToEndTest : public ::testing::Test {
     watchdog_.setSingleShot(true);
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the session did not end in time";
-      if (form) form->Session().cmdStopClick();
+      if (form) form->Session().Cancel();
     });
     watchdog_.start(30000);
     ASSERT_TRUE(dir_.isValid());

@@ -145,7 +145,7 @@ void FaultInjectionTest::OnCall(const std::string& name) {
   if (fails) failedExchanges_.insert(exchange_);
   if (log_.size() == kMaxCalls) {
     ADD_FAILURE() << "the session made " << kMaxCalls << " calls: a loop that never ends";
-    Session().cmdStopClick();
+    Session().Cancel();
   }
   // A loop that does not even look at the cancel: break out of it, to the click's handler
   // (not from a close, which runs in a destructor).

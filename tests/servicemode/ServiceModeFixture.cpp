@@ -51,7 +51,7 @@ void ServiceModeTest::OnWait(protocol::Clock::time_point deadline) {
   // A start that never ends would hang the suite: fail and cancel it instead.
   if (++waits_ == kMaxWaits) {
     ADD_FAILURE() << "the operation did not end after " << kMaxWaits << " waits";
-    Session().cmdStopClick();
+    Session().Cancel();
   }
   waitMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
                        deadline - protocol::Clock::now()).count());

@@ -55,7 +55,7 @@ class VanishTest : public ::testing::Test {
     watchdog_.setSingleShot(true);
     QObject::connect(&watchdog_, &QTimer::timeout, [this] {
       ADD_FAILURE() << "the session did not end in time";
-      if (form) form->Session().cmdStopClick();
+      if (form) form->Session().Cancel();
     });
   }
 

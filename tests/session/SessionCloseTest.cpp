@@ -20,10 +20,10 @@ TEST(SessionClose, AClickAfterADeferredCloseIsDropped) {
   bool done = false;
   rig.DuringAnExchange([&] {
     mark = rig.phone.received.size();
-    rig.session.FormClose([&] { done = true; });
+    rig.session.Close([&] { done = true; });
     EXPECT_FALSE(done) << "the exchange under way reads its reply first";
-    rig.session.cmdResetClick();
-    rig.session.cmdSaveClick();
+    rig.session.Reset();
+    rig.session.Save();
   });
   EXPECT_TRUE(done);
   EXPECT_EQ(rig.FramesSince(mark), Lines{kExit});
@@ -38,8 +38,8 @@ TEST(SessionClose, ClicksBeforeTheCloseRunFirst) {
   std::size_t mark = 0;
   rig.DuringAnExchange([&] {
     mark = rig.phone.received.size();
-    rig.session.cmdSaveClick();
-    rig.session.FormClose();
+    rig.session.Save();
+    rig.session.Close();
   });
   EXPECT_EQ(rig.FramesSince(mark),
             (Lines{kWritePrepare, "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
@@ -55,9 +55,9 @@ TEST(SessionClose, ASaveUnderWayCompletesBeforeTheClose) {
   bool done = false;
   rig.seat.onWait = [&] {
     rig.seat.onWait = nullptr;
-    rig.session.FormClose([&] { done = true; });
+    rig.session.Close([&] { done = true; });
   };
-  rig.session.cmdSaveClick();
+  rig.session.Save();
   EXPECT_TRUE(done);
   EXPECT_EQ(rig.FramesSince(mark),
             (Lines{kWritePrepare, "14 10 04 12 8F 13 00 00 2C 01 02 03 04 05 06 07 08 09 A3",
@@ -67,8 +67,8 @@ TEST(SessionClose, ASaveUnderWayCompletesBeforeTheClose) {
 TEST(SessionClose, EveryCallerHearsTheCloseOnce) {
   SessionRig rig;
   int first = 0, second = 0;
-  rig.session.FormClose([&] { ++first; });
-  rig.session.FormClose([&] { ++second; });
+  rig.session.Close([&] { ++first; });
+  rig.session.Close([&] { ++second; });
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
   EXPECT_TRUE(rig.phone.received.empty()) << "idle: nothing to tell the phone";
@@ -96,13 +96,13 @@ TEST(SessionClose, ADeadPortShowsNoBoxWhileClosing) {
   SessionRig rig;
   rig.Start();
   rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
-  rig.session.selContrastChange(0x30);
-  rig.session.SetContrastTimerTimer();
+  rig.session.SetContrast(0x30);
+  rig.session.ContrastTick();
   ASSERT_EQ(rig.seat.Shown(), Lines{"Error sending commands to COM Port"}) << "before the close";
   const int writes = rig.driver.CallCount("Write");
   bool done = false;
-  rig.session.FormClose([&] { done = true; });
-  rig.session.FormClose();
+  rig.session.Close([&] { done = true; });
+  rig.session.Close();
   rig.session.EndNow();
   EXPECT_TRUE(done);
   EXPECT_EQ(rig.seat.boxes.size(), 1u) << "no box while closing";
@@ -134,7 +134,7 @@ TEST(SessionClose, EndingNowLetsThePhoneGoFromTheBootAnswerOn) {
       if (ended || rig.seat.state.status != c.stage) return;
       ended = true;
       mark = rig.phone.received.size();
-      rig.session.FormClose();
+      rig.session.Close();
       rig.session.EndNow();
     };
     rig.Start();
@@ -156,7 +156,7 @@ TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
     if (rig.session.Reading().stage != session::StartStage::WaitingForReady || rig.session.Reading().closeRequested)
       return;
     mark = rig.phone.received.size();
-    rig.session.FormClose();
+    rig.session.Close();
   };
   rig.Start();
   ASSERT_GT(mark, 0u);

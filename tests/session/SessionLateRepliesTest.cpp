@@ -50,16 +50,16 @@ TEST(SessionLateReplies, ALateAcknowledgementNeverLeadsTheNextReply) {
     rig.phone.lateMs[FrameKind::SetContrast] = c.lateMs;
     rig.Start();
     ASSERT_TRUE(rig.session.Reading().serviceModeActive);
-    rig.session.SetContrastTimerTimer();  // the stored 2A goes out
-    rig.session.selContrastChange(0x30);
-    rig.session.SetContrastTimerTimer();
+    rig.session.ContrastTick();  // the stored 2A goes out
+    rig.session.SetContrast(0x30);
+    rig.session.ContrastTick();
     if (c.reset) {
-      rig.session.cmdResetClick();
+      rig.session.Reset();
       EXPECT_EQ(rig.session.State().sliderPosition, 0x2A) << "the stored contrast, not a shifted byte";
-      rig.session.selContrastChange(0x31);
+      rig.session.SetContrast(0x31);
     }
     EXPECT_EQ(rig.session.Reading().block, kStored);
-    rig.session.cmdSaveClick();
+    rig.session.Save();
     EXPECT_TRUE(rig.OnlyContrastChanged(c.reset ? 0x31 : 0x30));
     EXPECT_TRUE(rig.seat.boxes.empty());
   }
@@ -87,15 +87,15 @@ TEST(SessionLateReplies, AnAnswerOfAnotherShapeIsNoBlock) {
     LateRig rig;
     rig.Start();
     ASSERT_TRUE(rig.session.Reading().block.has_value());
-    rig.session.selContrastChange(0x10);
+    rig.session.SetContrast(0x10);
     rig.phone.distort = [&](FrameKind kind, Bytes answer) {
       return kind == FrameKind::ReadBlock ? c.change(std::move(answer)) : answer;
     };
-    rig.session.cmdResetClick();
+    rig.session.Reset();
     EXPECT_EQ(rig.session.Reading().block, kStored);
     EXPECT_EQ(rig.session.State().sliderPosition, 0x10) << "the slider stays where it was";
     rig.phone.distort = nullptr;
-    rig.session.cmdSaveClick();
+    rig.session.Save();
     EXPECT_TRUE(rig.OnlyContrastChanged(0x10));
   }
 }
@@ -112,7 +112,7 @@ TEST(SessionLateReplies, NoGoodBlockSinceTheStartMeansNothingWritten) {
   EXPECT_FALSE(rig.session.Reading().block.has_value());
   EXPECT_EQ(rig.session.State().sliderPosition, 0);
   const auto mark = rig.phone.received.size();
-  rig.session.cmdSaveClick();
+  rig.session.Save();
   EXPECT_EQ(rig.seat.Shown(), Lines{"display settings not read, nothing written"});
   EXPECT_EQ(rig.FramesSince(mark), Lines{});
   EXPECT_EQ(rig.phone.block, kStored);
@@ -139,9 +139,9 @@ TEST(SessionLateReplies, TheDrainWaitsForAQuietLineThenPurges) {
   LateRig rig;
   rig.phone.lateMs[FrameKind::SetContrast] = 280;
   rig.Start();
-  rig.session.SetContrastTimerTimer();
+  rig.session.ContrastTick();
   const auto mark = rig.driver.calls.size();
-  rig.session.cmdResetClick();
+  rig.session.Reset();
   EXPECT_EQ(rig.driver.CallsSince(mark),
             (Lines{"SetTimeouts 0 0 100 100 100", "Read 500", "Read 500", "SetTimeouts 0 0 500 100 100",
                    "PurgeReceive", "PurgeTransmit", "Write 14 08 1C 14 8F 13 00 00 0A 00 82",

@@ -152,16 +152,16 @@ TEST(SessionProof, WhatReachesThePhoneAndWhatIsReported) {
       EXPECT_EQ(*started.block, kStored);
     }
 
-    rig.session.SetContrastTimerTimer();
-    rig.session.selContrastChange(0x28);
-    rig.session.cmdSaveClick();
+    rig.session.ContrastTick();
+    rig.session.SetContrast(0x28);
+    rig.session.Save();
     const auto save = rig.session.Reading().lastSave;
     ASSERT_EQ(save.has_value(), c.result.has_value());
     if (save) {
       EXPECT_EQ(save->result, *c.result);
       EXPECT_EQ(save->reason, c.reason);
     }
-    rig.session.cmdExitServicemodeClick();
+    rig.session.ExitServiceMode();
 
     const Lines& got = rig.phone.received;
     EXPECT_EQ(Count(got, kWrite28), c.blockFrameSent ? 1 : 0);
@@ -242,7 +242,7 @@ TEST(SessionProof, TheExitFrameIsOwedFromTheBootAnswer) {
   rig.phone.pingsBeforeReady = 0;
   rig.seat.onWait = [&] {
     if (rig.session.Reading().stage == session::StartStage::WaitingForReady && rig.phone.pings >= 1)
-      rig.session.cmdStopClick();
+      rig.session.Cancel();
   };
   rig.Start();
   EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Cancelled);
@@ -265,12 +265,12 @@ TEST(SessionProof, TheStatusLineTellsHowTheSaveEnded) {
   SessionRig rig;
   rig.phone.block = kStored;
   rig.Start();
-  rig.session.selContrastChange(0x28);
-  rig.session.cmdSaveClick();
+  rig.session.SetContrast(0x28);
+  rig.session.Save();
   EXPECT_EQ(rig.session.State().status, "saved: the phone stores contrast 0x28");
   rig.phone.refusesWrite = true;
-  rig.session.selContrastChange(0x29);
-  rig.session.cmdSaveClick();
+  rig.session.SetContrast(0x29);
+  rig.session.Save();
   EXPECT_EQ(rig.session.State().status,
             "not saved: the phone refused the block and keeps contrast 0x28");
 }
@@ -294,9 +294,9 @@ TEST(SessionProof, NoSaveWithoutAKeptCopy) {
     rig.session.KeepBlocksWith(&keeper);
     rig.phone.block = kStored;
     rig.Start();
-    rig.session.selContrastChange(0x28);
+    rig.session.SetContrast(0x28);
     const auto mark = rig.phone.received.size();
-    rig.session.cmdSaveClick();
+    rig.session.Save();
     if (keeps) {
       ASSERT_EQ(keeper.kept.size(), 2u);  // as read, and as read back
       EXPECT_EQ(keeper.kept[0], kStored);
@@ -323,7 +323,7 @@ TEST(SessionProof, AResetThatProvesTheBlockClearsTheNotReadStatus) {
   rig.Start();
   EXPECT_EQ(rig.session.State().status, "Servicemode ready (S45), display settings not read: press reset");
   EXPECT_FALSE(rig.session.Reading().block.has_value());
-  rig.session.cmdResetClick();
+  rig.session.Reset();
   EXPECT_EQ(rig.session.State().status, "Servicemode ready (S45)");
   EXPECT_EQ(rig.session.Reading().block, kStored);
   EXPECT_EQ(rig.session.State().sliderPosition, 0x2C);

@@ -21,7 +21,6 @@ void RigSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
 SessionRig::SessionRig() {
   Connect(driver, phone);
   seat.clock = &driver;
-  session.FormCreate();
 }
 
 void SessionRig::DuringAnExchange(const std::function<void()>& act) {
@@ -30,7 +29,7 @@ void SessionRig::DuringAnExchange(const std::function<void()>& act) {
     if (std::exchange(acted, true)) return;
     act();
   };
-  session.SetContrastTimerTimer();
+  session.ContrastTick();
   seat.onWait = nullptr;
   if (!acted) ADD_FAILURE() << "no exchange went out: the slider's value was sent already";
 }

@@ -37,7 +37,7 @@ struct SessionRig {
   // The frames the phone received since the mark.
   std::vector<std::string> FramesSince(std::size_t mark) const;
   // Starts on COM1 and returns when the start has ended.
-  void Start() { session.cmdStartBootClick("COM1"); }
+  void Start() { session.Start("COM1"); }
   // The contrast timer's tick sends the slider's value; act runs inside that exchange's
   // pause, with the frame out and its reply awaited: an exchange under way, as a user's
   // click or a close meets it.

@@ -143,10 +143,10 @@ TEST(SessionStages, EachEventAtEachStage) {
       mark = rig.phone.received.size();
       switch (c.event) {
         case Event::Cancel:
-          rig.session.cmdStopClick();
+          rig.session.Cancel();
           break;
         case Event::Close:
-          rig.session.FormClose([&] { closeDone = true; });
+          rig.session.Close([&] { closeDone = true; });
           break;
         case Event::PortFailure:
           rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
@@ -163,16 +163,16 @@ TEST(SessionStages, EachEventAtEachStage) {
           ++waitsInStage == c.atWait)
         return fire();
       // A user who gives up on a phone that stays silent; a start that never ends fails.
-      if (fired && ++waitsAfter == 50) rig.session.cmdStopClick();
+      if (fired && ++waitsAfter == 50) rig.session.Cancel();
       ASSERT_LT(waitsAfter, 1000) << "the start did not end";
     };
     rig.Start();
     if (*c.stage == '\0') {
       ASSERT_EQ(rig.session.Reading().start, StartOutcome::Ready);
-      rig.session.SetContrastTimerTimer();  // the stored value goes out
+      rig.session.ContrastTick();  // the stored value goes out
       fire();
-      rig.session.selContrastChange(5);
-      rig.session.SetContrastTimerTimer();
+      rig.session.SetContrast(5);
+      rig.session.ContrastTick();
     }
     ASSERT_TRUE(fired) << "the stage was never reached";
 
@@ -195,11 +195,11 @@ TEST(SessionStages, EachEventAtEachStage) {
       // Closed: nothing a late click or tick asks for reaches the phone.
       const auto after = rig.phone.received.size();
       const int opens = rig.driver.CallCount("Open");
-      rig.session.cmdResetClick();
-      rig.session.cmdSaveClick();
-      rig.session.selContrastChange(9);
-      rig.session.SetContrastTimerTimer();
-      rig.session.cmdStartBootClick("COM1");
+      rig.session.Reset();
+      rig.session.Save();
+      rig.session.SetContrast(9);
+      rig.session.ContrastTick();
+      rig.session.Start("COM1");
       EXPECT_EQ(rig.phone.received.size(), after);
       EXPECT_EQ(rig.driver.CallCount("Open"), opens);
     }
@@ -242,7 +242,7 @@ TEST(SessionStages, WhatTheWindowShows) {
                    "boot loaded, reseting phone and wait for boot...",
                    "Servicemode ready (geting mobile)", "Servicemode ready (S45)"}));
 
-  rig.session.cmdExitServicemodeClick();
+  rig.session.ExitServiceMode();
   session::WindowState left = live;
   left.status = "";
   left.exitShown = false;
@@ -262,14 +262,14 @@ TEST(SessionStages, SliderKeepsItsPositionWithinItsRange) {
   rig.phone.block[0] = 0x70;
   rig.Start();
   EXPECT_EQ(rig.session.State().sliderPosition, 0x70);
-  rig.session.selContrastChange(500);
+  rig.session.SetContrast(500);
   EXPECT_EQ(rig.session.State().sliderPosition, 127);
-  rig.session.selContrastChange(-3);
+  rig.session.SetContrast(-3);
   EXPECT_EQ(rig.session.State().sliderPosition, 0);
   EXPECT_EQ(rig.session.State().contrastCaption, "contrast: 0x00");
 
   // A small-range phone next: the new maximum moves the position down with it.
-  rig.session.cmdExitServicemodeClick();
+  rig.session.ExitServiceMode();
   rig.phone = ScriptedPhone{};
   rig.phone.block[0] = 0x5A;  // stored above the small range
   rig.phone.probesBeforeOn = 0;

@@ -26,10 +26,10 @@ TEST(SessionWire, AWholeSessionCallByCall) {
   rig.phone.pingsBeforeReady = 1;
   rig.phone.block = {0x20, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   rig.Start();
-  rig.session.SetContrastTimerTimer();
-  rig.session.selContrastChange(0x2A);
-  rig.session.cmdSaveClick();
-  rig.session.cmdExitServicemodeClick();
+  rig.session.ContrastTick();
+  rig.session.SetContrast(0x2A);
+  rig.session.Save();
+  rig.session.ExitServiceMode();
 
   Lines expected{"Open COM1", "GetLineState", "SetLineState 57600 8 0 2",
                  "SetTimeouts 0 0 100 100 100"};
@@ -68,7 +68,7 @@ TEST(SessionWire, ExitFrameWithTheDeviceGoneStillEndsServiceMode) {
   rig.Start();
   ASSERT_TRUE(rig.session.Reading().serviceModeActive);
   rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
-  rig.session.cmdExitServicemodeClick();
+  rig.session.ExitServiceMode();
   EXPECT_EQ(rig.seat.Shown(), Lines{"Error sending commands to COM Port"});
   EXPECT_FALSE(rig.session.Reading().serviceModeActive);
   EXPECT_FALSE(rig.driver.DeviceOpen());

@@ -24,7 +24,6 @@ TEST(SessionWriteLimits, EveryTimeoutSettingBoundsWrites) {
     const char* name;
     session::TimeoutSetting setting;
   } settings[] = {
-      {"stored", session::kStoredTimeouts},
       {"probe", session::kProbeTimeouts},
       {"service", session::kServiceTimeouts},
       {"contrast reply", session::kContrastReplyTimeouts},
@@ -55,10 +54,10 @@ TEST(SessionWriteLimits, EveryWriteOfASessionMeetsABoundTheExitFrameToo) {
       unbounded.push_back("write " + std::to_string(writes) + " of the session");
   };
   rig.Start();
-  rig.session.SetContrastTimerTimer();
-  rig.session.cmdSaveClick();
+  rig.session.ContrastTick();
+  rig.session.Save();
   const auto mark = rig.phone.received.size();
-  rig.session.FormClose();
+  rig.session.Close();
   ASSERT_EQ(rig.FramesSince(mark), std::vector<std::string>{kExit});
   EXPECT_GT(writes, 5);
   EXPECT_TRUE(unbounded.empty()) << ::testing::PrintToString(unbounded);

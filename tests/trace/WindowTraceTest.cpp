@@ -82,9 +82,9 @@ TEST(WindowTrace, TheSessionsStatusAndBoxesAreTracedOnce) {
     const app::Host host{[] { return std::vector<std::string>{}; },
                          {dir.filePath("phone-contrast.INI").toStdString()}};
     TForm1 form({.trace = &trace.Driver(), .host = host});
-    form.Session().cmdStartBootClick(dir.filePath("no-such-port").toStdString());
-    form.Session().cmdStartBootClick(phone.DevicePath());
-    form.Session().cmdExitServicemodeClick();
+    form.Session().Start(dir.filePath("no-such-port").toStdString());
+    form.Session().Start(phone.DevicePath());
+    form.Session().ExitServiceMode();
   }
 
   const auto boxes = Records(path, "box");

@@ -140,18 +140,10 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
   }
 }
 
-TEST_F(Startup, FormCreateStoresTheDefaultLineAndOpensNothing) {
+TEST_F(Startup, FormCreateOpensNothing) {
   TForm1 form(fake, Host());
   form.ShowNoticesIn(&boxes);
   form.FormCreate();
-  EXPECT_EQ(form.Session().StoredPortForTests().PortText(), "3");
-  EXPECT_EQ(form.Session().StoredPortForTests().BaudRate(), 19200);
-  EXPECT_EQ(form.Session().StoredPortForTests().ByteSize(), 8);
-  EXPECT_EQ(form.Session().StoredPortForTests().StopBitsText(), "2");
-  EXPECT_EQ(form.Session().StoredPortForTests().ParityText(), "0");
-  // No read limits; writes are bounded, 100 ms a byte and 100 ms more.
-  EXPECT_EQ(form.Session().StoredPortForTests().StoredTimeouts(), (serial::Timeouts{0, 0, 0, 100, 100}));
-  EXPECT_FALSE(form.Session().StoredPortForTests().IsOpen());
   EXPECT_TRUE(fake.calls.empty());
 }
 

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/BootHandshake.h"
+
+#include <array>
+#include <span>
+
+#include "protocol/Replies.h"
+
+namespace protocol {
+
+BootStep ProbeOnce(serial::Link& link) {
+  std::array<Byte, 2> reply{kProbeByte, 0x00};
+  if (link.Send(std::span(reply).first(1)).failed) return {false, true};
+  reply[0] = 0x00;
+  if (link.Receive(reply).failed) return {false, true};
+  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false};
+}
+
+BootStep SendBootBlock(serial::Link& link) {
+  const serial::Transfer sent = link.Send(BootBlock);
+  return {!sent.failed, sent.failed};
+}
+
+BootStep AwaitBootAnswer(serial::Link& link) {
+  std::array<Byte, kBootAnswerWindow> window{};
+  for (std::size_t got = 0; got < window.size(); ++got) {
+    const serial::Transfer read = link.Receive(std::span(window).subspan(got, 1));
+    if (read.failed) return {false, true};
+    if (read.count == 0) return {};
+    if (BootBlockTaken(std::span(window).first(got + 1))) return {true, false};
+  }
+  return {};
+}
+
+}  // namespace protocol

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The boot ROM's side of a start, one step at a time: the power-on probe, the boot block
+// and the ROM's word that it took it. The caller decides between the steps (a cancel, a
+// pause, the status line); each step only talks on the link.
+#include <cstddef>
+
+#include "protocol/Frames.h"
+#include "serial/Link.h"
+
+namespace protocol {
+
+// The boot ROM's answer window: at most this many bytes are looked through for its A5.
+inline constexpr std::size_t kBootAnswerWindow = 32;
+
+struct BootStep {
+  bool done = false;    // the probe was answered (A0) / the boot block was taken (A5)
+  bool failed = false;  // the port failed on the way
+};
+
+// One probe: 55 out, up to two bytes back under the time-outs in force; done when A0 came
+// in either of them.
+BootStep ProbeOnce(serial::Link& link);
+
+// The boot block, whole.
+BootStep SendBootBlock(serial::Link& link);
+
+// Reads the boot ROM's answer a byte at a time until its A5 comes or the line has been
+// quiet for a read's time: leftover A0 bytes of the probe and noise may come first.
+BootStep AwaitBootAnswer(serial::Link& link);
+
+}  // namespace protocol
