@@ -108,11 +108,13 @@ RunResult PhoneResult(const char* command, PhoneRun& run) {
 }
 
 CommandResult Ports(const Options& options, Streams streams, trace::TraceFile* trace) {
-  const auto entries = DetectedPorts();
+  // One scan gives the entries and the adapters' details, so the two always agree.
+  const auto ports = serial::PlatformPorts();
+  const auto entries = serial::PortEntries(ports);
   if (trace) trace->Write("ports", {{"entries", entries}});
   if (entries.empty()) streams.err << ErrorLine("no serial port found") << '\n';
   const auto consoles = SystemConsoles();
-  streams.out << (options.json ? PortsJson(entries, PlatformPortDetails(), consoles)
+  streams.out << (options.json ? PortsJson(entries, DetailsOf(ports, consoles), consoles)
                                : PortsText(entries, consoles))
               << std::flush;
   return {};
