@@ -16,3 +16,6 @@ PC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # they are installed into (scripts/test-package.sh).
 PC_PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream
                      man-db debootstrap)
+# The Linux guest (scripts/test-linux-guest.sh): QEMU and busybox for its initramfs; the
+# kernel package itself is downloaded and unpacked, not installed.
+PC_GUEST_PACKAGES=(qemu-system-x86 busybox-static)
