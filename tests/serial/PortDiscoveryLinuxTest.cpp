@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "PortPrinters.h"
 #include "serial/PortDiscoveryLinux.h"
 
 namespace {

@@ -14,25 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "PortPrinters.h"
 #include "serial/PortDiscoveryLinux.h"
-
-namespace serial {
-// Readable failures instead of the struct's bytes.
-void PrintTo(const LinuxSerialDevice& d, std::ostream* out) {
-  const auto text = [](const std::optional<std::string>& value) {
-    return value ? "\"" + *value + "\"" : std::string("none");
-  };
-  *out << "{" << d.path << ", " << d.kernelName << ", \"" << d.product << "\", " << d.driver
-       << ", \"" << d.uartType << "\", " << text(d.usb.vendorId) << ":"
-       << text(d.usb.productId) << ", " << text(d.usb.serialNumber) << ", "
-       << text(d.usb.manufacturer) << "}";
-}
-void PrintTo(const DetectedPort& p, std::ostream* out) {
-  *out << "{" << p.entry << ", " << p.usb.vendorId.value_or("none") << ":"
-       << p.usb.productId.value_or("none") << ", " << p.usb.serialNumber.value_or("none") << ", "
-       << p.usb.manufacturer.value_or("none") << "}";
-}
-}  // namespace serial
 
 namespace {
 
