@@ -40,7 +40,16 @@ fi
 # Debian's kernel, unpacked and not installed: the machine's own kernel stays as it is.
 fetch_kernel() {
   local package
-  package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1)
+  kernel_package() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+      sed -n 's/^ *Depends: \(linux-image-[0-9].*\)$/\1/p' | head -n 1
+  }
+  package=$(kernel_package)
+  # A machine that had every package already may never have read the package lists.
+  if [[ -z $package && $(id -u) -eq 0 ]]; then
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+    package=$(kernel_package)
+  fi
   [[ -n $package ]] || { echo "apt knows no linux-image-amd64: run apt-get update" >&2; return 1; }
   mkdir -p "$guest"
   if [[ ! -d $guest/kernel/$package ]]; then
@@ -258,7 +267,7 @@ step "guest (QEMU, TCG)" boot_and_run
 # Every case passed, none failed, the host's checks held, and each session's phone stores
 # the block with 0x30 in front (a phone says what it stores when it ends).
 judge() {
-  local expected=(ports session-ftdi session-8250 unplug-listed plug-listed pull-probing
+  local expected=(ports session-ftdi session-8250 unplug-listed console-skipped plug-listed pull-probing
                   pull-identifying pull-service-mode pull-saving session-replugged)
   local failed=0 case_name phone line console
   cleanup

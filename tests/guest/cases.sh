@@ -141,6 +141,16 @@ if port_json /out/unplugged.json /dev/ttyUSB0 >/dev/null; then
 else
   pass unplug-listed
 fi
+# With the adapter gone the UARTs are ttyS0, the console, and ttyS1: without --port the
+# tool takes ttyS1 and never probes the console. That phone has been let go and stays
+# silent until switched off and on, so the run ends when --wait runs out.
+rc=0
+timeout 60 "$cli" set 48 --wait 3 --json > /out/no-port.json 2> /out/no-port.err || rc=$?
+if [ "$rc" = 4 ] && grep -q '"port":"/dev/ttyS1"' /out/no-port.json; then
+  pass console-skipped
+else
+  fail console-skipped "exit $rc: $(cat /out/no-port.json /out/no-port.err)"
+fi
 case_plug_listed listed
 unplug
 # Each plug brings a phone of its own: QEMU keeps a pulled device's line busy a while.
