@@ -27,7 +27,8 @@ using serial::UsbDetails;
 class FakeSysfs {
  public:
   FakeSysfs() {
-    std::string name = testing::TempDir() + "sysfs-XXXXXX";
+    // Beside the test program, in the build tree: nothing of the machine's own /sys.
+    std::string name = (fs::read_symlink("/proc/self/exe").parent_path() / "sysfs-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary folder");
     root_ = name;
   }
