@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages each kind of build needs (sourced by the other scripts).
 # shellcheck shell=bash
-PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
+PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev
                    libgl-dev qt6-qpa-plugins fonts-dejavu-core libcli11-dev nlohmann-json3-dev)
 # man-db and the validators: the tests of the manual pages and the desktop metadata.
 PC_TEST_PACKAGES=(libgtest-dev libgmock-dev man-db desktop-file-utils appstream)
@@ -16,3 +16,6 @@ PC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # they are installed into (scripts/test-package.sh).
 PC_PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-utils appstream
                      man-db debootstrap)
+# The Linux guest (scripts/test-linux-guest.sh): QEMU and busybox for its initramfs; the
+# kernel package itself is downloaded and unpacked, not installed.
+PC_GUEST_PACKAGES=(qemu-system-x86 busybox-static)

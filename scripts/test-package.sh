@@ -101,12 +101,13 @@ step "desktop entry, AppStream metadata and manual pages"
 tests/packaging/check-render.sh desktop data/phone-contrast.desktop data/*.metainfo.xml
 tests/packaging/check-render.sh man man/*.1
 
-# The command-line package must not bring a window system along.
+# The command-line package must not bring a window system along, nor Qt at all: it lists
+# the ports from sysfs.
 cli_deb=$(printf '%s\n' "${packages[@]}" | grep /phone-contrast-cli_)
 cli_depends=$(dpkg-deb -f "$cli_deb" Depends)
 echo "phone-contrast-cli depends on: $cli_depends"
-if grep -qE 'libqt6(gui|widgets|opengl)|libx11|libxcb|libgl1|libglx|libopengl|libegl|libwayland|qt6-qpa' <<<"$cli_depends"; then
-  fail "phone-contrast-cli depends on a GUI library"
+if grep -qE 'libqt6|libicu|libx11|libxcb|libgl1|libglx|libopengl|libegl|libwayland|qt6-qpa' <<<"$cli_depends"; then
+  fail "phone-contrast-cli depends on Qt, ICU or a GUI library"
 fi
 
 step "bare Debian 12 root"
@@ -176,9 +177,8 @@ for program in phone-contrast-cli virtual-phone phone-contrast; do
   ! ldd "/usr/bin/$program" | grep 'not found' || fail "$program misses a library"
 done
 ! ldd /usr/bin/virtual-phone | grep -i qt || fail "virtual-phone links Qt"
-! ldd /usr/bin/phone-contrast-cli | grep -E 'libQt6(Gui|Widgets)|libX|libGL' ||
-  fail "phone-contrast-cli links a GUI library"
-echo "Qt libraries phone-contrast-cli links:" $(ldd /usr/bin/phone-contrast-cli | grep -o 'libQt6[A-Za-z]*' | sort -u)
+! ldd /usr/bin/phone-contrast-cli | grep -iE 'qt|libicu|libX|libGL' ||
+  fail "phone-contrast-cli links Qt, ICU or a GUI library"
 
 # phone-contrast-cli info against the installed virtual phone.
 coproc phone { exec virtual-phone 2>/tmp/virtual-phone.err; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "cli/Report.h"
 #include "serial/PortText.h"
 
 namespace cli {
@@ -22,6 +23,16 @@ std::vector<std::string> ConsoleDevices(const std::string& procConsoles) {
 bool IsConsolePort(const std::string& entry, const std::vector<std::string>& consoles) {
   const auto path = serial::PosixDevicePath(serial::DeviceNameFromPortText(entry));
   return path && std::find(consoles.begin(), consoles.end(), *path) != consoles.end();
+}
+
+std::vector<PortDetails> DetailsOf(const std::vector<serial::DetectedPort>& ports,
+                                   const std::vector<std::string>& consoles) {
+  std::vector<PortDetails> details;
+  for (const serial::DetectedPort& port : ports) {
+    details.push_back({DeviceOf(port.entry), port.usb.vendorId, port.usb.productId, port.usb.serialNumber,
+                       port.usb.manufacturer, IsConsolePort(port.entry, consoles)});
+  }
+  return details;
 }
 
 }  // namespace cli

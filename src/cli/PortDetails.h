@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/PortList.h"
+
 namespace cli {
 
 struct PortDetails {
@@ -28,7 +30,8 @@ bool IsConsolePort(const std::string& entry, const std::vector<std::string>& con
 // This machine's consoles (Linux: /proc/consoles; none elsewhere).
 std::vector<std::string> SystemConsoles();
 
-// The details of this machine's serial ports, as far as the system knows them.
-std::vector<PortDetails> PlatformPortDetails();
+// The details of the ports one scan found, each marked when a console is on it.
+std::vector<PortDetails> DetailsOf(const std::vector<serial::DetectedPort>& ports,
+                                   const std::vector<std::string>& consoles);
 
 }  // namespace cli

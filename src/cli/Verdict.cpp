@@ -54,11 +54,19 @@ Verdict PortVerdict(const RunFacts& facts, const std::string& text, const serial
 
 // A save that did not end with the block read back equal: what the phone holds now, and
 // what to do about it.
-Verdict SaveVerdict(const session::SaveOutcome& save) {
+Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
   using session::SaveReason;
   const std::string text = session::SaveStatusText(save);
   switch (save.reason) {
     case SaveReason::NotReadBack:
+      // A failed port is named: a pulled adapter is the usual cause, and it is the one to
+      // check. Without one the phone's answers did not prove the block.
+      if (facts.firstPortFailure && facts.firstPortFailure->port)
+        return {kSaveUnconfirmed,
+                WithReason("save unconfirmed: the block went out but the port " + facts.port +
+                               " failed before it could be read back",
+                           facts.firstPortFailure->port->osReason) +
+                    "; run 'phone-contrast-cli info' to see what the phone stores"};
       return {kSaveUnconfirmed, "save unconfirmed: the block went out but could not be read back; "
                                 "run 'phone-contrast-cli info' to see what the phone stores"};
     case SaveReason::PhoneRestarted:
@@ -97,7 +105,7 @@ Verdict Judge(const RunFacts& facts) {
   // A block that went out before the port failed may be in the phone: that is what the
   // person must know first, not that the cable went.
   if (facts.save && facts.save->result == session::SaveResult::Unconfirmed)
-    return SaveVerdict(*facts.save);
+    return SaveVerdict(facts, *facts.save);
   if (facts.firstPortFailure && facts.firstPortFailure->port)
     return PortVerdict(facts, facts.firstPortFailure->text, *facts.firstPortFailure->port);
   switch (facts.start) {
@@ -127,7 +135,7 @@ Verdict Judge(const RunFacts& facts) {
   }
   if (facts.save && facts.save->result != session::SaveResult::Saved &&
       facts.save->reason != session::SaveReason::NotRead)
-    return SaveVerdict(*facts.save);
+    return SaveVerdict(facts, *facts.save);
   if (facts.blockNeeded && !facts.blockReadWhole)
     return {kBlockNotRead, "display settings not read whole from the phone, so nothing was "
                            "shown or written; switch the phone off and run again"};

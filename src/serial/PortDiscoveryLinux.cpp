@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/PortDiscoveryLinux.h"
 
-#include <QCollator>
-#include <QLocale>
-#include <QString>
 #include <algorithm>
+#include <cctype>
+#include <optional>
+#include <utility>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <system_error>
 
 namespace serial {
@@ -43,21 +42,43 @@ std::string DriverName(fs::path device) {
   return {};
 }
 
-// The product string of the nearest USB device (one with an idProduct) at or above the tty's
-// device. The search stops there even when that device has no product: the next one up is
-// a hub or the host controller, whose name is not the adapter's.
-std::string UsbProduct(fs::path device, const fs::path& sysfsRoot) {
+std::optional<std::string> Optional(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// The USB id as the ids are written elsewhere: four lower-case hex digits.
+std::optional<std::string> UsbId(const fs::path& file) {
+  std::string id = ReadAttribute(file);
+  if (id.size() != 4 || !std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::transform(id.begin(), id.end(), id.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return id;
+}
+
+// The nearest USB device (one with an idProduct) at or above the tty's device. The search
+// stops there even when that device has no product: the next one up is a hub or the host
+// controller, whose name is not the adapter's.
+fs::path UsbDevice(fs::path device, const fs::path& sysfsRoot) {
   std::error_code error;
   for (; device.has_relative_path() && device != sysfsRoot; device = device.parent_path()) {
-    if (fs::exists(device / "idProduct", error)) return ReadAttribute(device / "product");
+    if (fs::exists(device / "idProduct", error)) return device;
   }
   return {};
 }
 
+void ReadUsb(const fs::path& usb, LinuxSerialDevice& device) {
+  if (usb.empty()) return;
+  device.product = ReadAttribute(usb / "product");
+  device.usb = {UsbId(usb / "idVendor"), UsbId(usb / "idProduct"),
+                Optional(ReadAttribute(usb / "serial")),
+                Optional(ReadAttribute(usb / "manufacturer"))};
+}
+
 }  // namespace
 
-// Reads sysfs directly rather than through Qt's udev scan, which opens every tty's files
-// (thousands on a desktop) and made the window's start about a third slower.
+// Reads sysfs directly: no udev database is needed (a container or a small system has
+// none), and a scan through udev opens every tty's files, thousands on a desktop.
 std::vector<LinuxSerialDevice> ScanSerialDevices(const fs::path& sysfsRoot) {
   std::vector<LinuxSerialDevice> devices;
   std::error_code error;
@@ -70,8 +91,10 @@ std::vector<LinuxSerialDevice> ScanSerialDevices(const fs::path& sysfsRoot) {
     const fs::path device = fs::canonical(tty / "device", gone);
     if (gone) continue;  // no device behind it: a virtual console, a pty or the console
     const std::string name = tty.filename().string();
-    devices.push_back({"/dev/" + name, name, UsbProduct(device, root), DriverName(device),
-                       ReadAttribute(tty / "type")});
+    LinuxSerialDevice found{"/dev/" + name, name, {}, DriverName(device),
+                            ReadAttribute(tty / "type"), {}};
+    ReadUsb(UsbDevice(device, root), found);
+    devices.push_back(std::move(found));
   }
   std::sort(devices.begin(), devices.end(),
             [](const LinuxSerialDevice& a, const LinuxSerialDevice& b) {
@@ -88,27 +111,23 @@ std::string DeviceDescription(const LinuxSerialDevice& device) {
   return device.kernelName;
 }
 
-std::vector<std::string> LinuxPortEntries(const std::vector<LinuxSerialDevice>& devices,
-                                          const TextCompare& compare) {
-  std::vector<std::string> entries;
+std::vector<DetectedPort> LinuxPorts(const std::vector<LinuxSerialDevice>& devices,
+                                     const TextCompare& compare) {
+  std::vector<DetectedPort> ports;
   for (const LinuxSerialDevice& device : devices) {
     if (IsPlaceholderUart(device)) continue;
-    entries.push_back(BuildDevicePortEntry(device.path, DeviceDescription(device)));
+    ports.push_back({BuildDevicePortEntry(device.path, DeviceDescription(device)), device.usb});
   }
-  SortPortEntries(entries, compare);
-  return entries;
+  std::stable_sort(ports.begin(), ports.end(), [&](const DetectedPort& a, const DetectedPort& b) {
+    return compare(a.entry, b.entry) < 0;
+  });
+  return ports;
 }
 
-TextCompare UserLocaleCompare() {
-  auto collator = std::make_shared<QCollator>(QLocale::system());
-  collator->setCaseSensitivity(Qt::CaseInsensitive);
-  return [collator](const std::string& a, const std::string& b) {
-    return collator->compare(QString::fromLocal8Bit(a), QString::fromLocal8Bit(b));
-  };
+std::vector<DetectedPort> ScanPorts(const fs::path& sysfsRoot) {
+  return LinuxPorts(ScanSerialDevices(sysfsRoot), UserLocaleCompare());
 }
 
-std::vector<std::string> PlatformPortEntries() {
-  return LinuxPortEntries(ScanSerialDevices(), UserLocaleCompare());
-}
+std::vector<DetectedPort> PlatformPorts() { return ScanPorts("/sys"); }
 
 }  // namespace serial

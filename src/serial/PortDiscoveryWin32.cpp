@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/WinText.h"
@@ -77,7 +78,8 @@ int CompareInUserLocale(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> PlatformPortEntries() {
+// The registry names no adapter: the entries come without USB details.
+std::vector<DetectedPort> PlatformPorts() {
   HKEY opened = nullptr;
   // Read access is all a listing needs; full access fails for every user who is not an
   // administrator and would leave the list empty for them.
@@ -89,7 +91,9 @@ std::vector<std::string> PlatformPortEntries() {
   for (const std::wstring& name : ValueNames(key.get()))
     entries.push_back(BuildPortEntry({wintext::Utf8(name), ValueText(key.get(), name)}));
   SortPortEntries(entries, CompareInUserLocale);
-  return entries;
+  std::vector<DetectedPort> ports;
+  for (std::string& entry : entries) ports.push_back({std::move(entry), {}});
+  return ports;
 }
 
 }  // namespace serial

@@ -18,8 +18,17 @@ void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compa
                    [&](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
 }
 
-void ListPorts(std::vector<std::string>& list) {
-  const std::vector<std::string> entries = PlatformPortEntries();
+std::vector<std::string> PortEntries(const std::vector<DetectedPort>& ports) {
+  std::vector<std::string> entries;
+  for (const DetectedPort& port : ports) entries.push_back(port.entry);
+  return entries;
+}
+
+std::vector<std::string> PlatformPortEntries() { return PortEntries(PlatformPorts()); }
+
+void ListPorts(std::vector<std::string>& list,
+               const std::function<std::vector<std::string>()>& detect) {
+  const std::vector<std::string> entries = detect();
   list.insert(list.end(), entries.begin(), entries.end());
 }
 

@@ -3,6 +3,7 @@
 // Building and ordering the entries of the detected port list. The platform files only
 // read what the OS knows; everything decided here is shared and tested by tables.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,38 @@ using TextCompare = std::function<int(const std::string&, const std::string&)>;
 // order. Texts, not port numbers: "COM12: x" comes before "COM2: y".
 void SortPortEntries(std::vector<std::string>& entries, const TextCompare& compare);
 
-// The sorted entries for this machine's serial ports (per OS). May throw
+// What a USB adapter's device tells of itself; all empty for a port with no USB device
+// behind it, or where the system does not say.
+struct UsbDetails {
+  std::optional<std::string> vendorId;  // four lower-case hex digits
+  std::optional<std::string> productId;
+  std::optional<std::string> serialNumber;
+  std::optional<std::string> manufacturer;
+
+  friend bool operator==(const UsbDetails&, const UsbDetails&) = default;
+};
+
+// A port as one scan of the system found it: its list entry and its adapter's details.
+struct DetectedPort {
+  std::string entry;
+  UsbDetails usb;
+
+  friend bool operator==(const DetectedPort&, const DetectedPort&) = default;
+};
+
+// This machine's serial ports, sorted by entry, from one scan (per OS). May throw
 // std::runtime_error when the OS hands back a value it cannot read as text.
+std::vector<DetectedPort> PlatformPorts();
+
+// The entries alone, in the same order.
+std::vector<std::string> PortEntries(const std::vector<DetectedPort>& ports);
+
+// The sorted entries for this machine's serial ports.
 std::vector<std::string> PlatformPortEntries();
 
 // Appends one entry per serial port of the machine, sorted, after what the list holds.
-// Reads the whole list before it adds anything, so a failure adds nothing.
-void ListPorts(std::vector<std::string>& list);
+// Reads the whole list from detect before it adds anything, so a failure adds nothing.
+void ListPorts(std::vector<std::string>& list,
+               const std::function<std::vector<std::string>()>& detect = PlatformPortEntries);
 
 }  // namespace serial

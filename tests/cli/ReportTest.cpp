@@ -118,7 +118,9 @@ TEST(PortsReport, EntriesAsTheListHasThemConsolesMarkedAndDetailsInJson) {
   const std::vector<std::string> consoles{"/dev/ttyS0"};
   EXPECT_EQ(PortsText(entries, consoles),
             "/dev/ttyUSB0: FT232R USB UART\n/dev/ttyS0: 16550A  (system console)\nCOM5: \nCOM9\n");
-  const std::vector<PortDetails> details{{"/dev/ttyUSB0", "0403", "6001", "A50285BI", "FTDI", false}};
+  // The details as one scan found them with the entries.
+  const std::vector<PortDetails> details = DetailsOf(
+      {{entries[0], {"0403", "6001", "A50285BI", "FTDI"}}, {entries[1], {}}}, consoles);
   const json ports = json::parse(PortsJson(entries, details, consoles));
   EXPECT_EQ(ports["schemaVersion"], 2);
   EXPECT_EQ(ports["command"], "ports");

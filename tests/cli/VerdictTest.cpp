@@ -171,7 +171,8 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
         {"no answer to the request", SaveResult::NotSaved, SaveReason::NoPrepareAnswer,
          std::nullopt, false, kNotSaved, {"did not answer the write request"}},
         {"unconfirmed, the port gone", SaveResult::Unconfirmed, SaveReason::NotReadBack,
-         std::nullopt, true, kSaveUnconfirmed, {"unconfirmed", "phone-contrast-cli info"}},
+         std::nullopt, true, kSaveUnconfirmed,
+         {"unconfirmed", "the port /dev/ttyUSB0 failed", "the device hung up", "phone-contrast-cli info"}},
         {"no copy kept", SaveResult::NotSaved, SaveReason::CopyNotKept, std::nullopt, false,
          kNotSaved, {"no copy", "writable"}},
     };

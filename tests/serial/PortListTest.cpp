@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "serial/PortList.h"
 
@@ -47,11 +50,15 @@ TEST(PortList, SortsWholeTextsIgnoringCaseAndKeepsDuplicates) {
                                                "COM3: Serial1"}));
 }
 
-// The machine's own list, after what the list held; the port itself is not touched.
-TEST(PortList, ListPortsAppendsAfterWhatTheListHolds) {
+// The detected entries come after what the list held; a detection that fails adds nothing.
+TEST(PortList, ListPortsAppendsWhatWasDetectedOrNothing) {
   std::vector<std::string> list{"kept"};
-  serial::ListPorts(list);
-  ASSERT_FALSE(list.empty());
-  EXPECT_EQ(list.front(), "kept");
-  EXPECT_EQ(list.size(), 1 + serial::PlatformPortEntries().size());
+  serial::ListPorts(list, [] { return std::vector<std::string>{"/dev/ttyS0: serial8250", "/dev/ttyUSB0: FT232R USB UART"}; });
+  EXPECT_EQ(list, (std::vector<std::string>{"kept", "/dev/ttyS0: serial8250", "/dev/ttyUSB0: FT232R USB UART"}));
+  EXPECT_THROW(serial::ListPorts(list,
+                                 []() -> std::vector<std::string> {
+                                   throw std::runtime_error("Invalid data type for 'x'");
+                                 }),
+               std::runtime_error);
+  EXPECT_EQ(list.size(), 3u);
 }

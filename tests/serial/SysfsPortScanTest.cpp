@@ -1,36 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux port scan over a small sysfs tree in a temporary folder, laid out as the kernel
 // lays it out: class/tty/<name> links into devices/, each port's "device" link points at the
-// device the tty hangs on, USB devices carry idProduct and (mostly) product.
+// device the tty hangs on, USB devices carry idVendor, idProduct and (mostly) product,
+// manufacturer and serial.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "PortPrinters.h"
 #include "serial/PortDiscoveryLinux.h"
-
-namespace serial {
-// Readable failures instead of the struct's bytes.
-void PrintTo(const LinuxSerialDevice& d, std::ostream* out) {
-  *out << "{" << d.path << ", " << d.kernelName << ", \"" << d.product << "\", " << d.driver
-       << ", \"" << d.uartType << "\"}";
-}
-}  // namespace serial
 
 namespace {
 
 namespace fs = std::filesystem;
+using serial::DetectedPort;
 using serial::LinuxSerialDevice;
+using serial::UsbDetails;
 
 class FakeSysfs {
  public:
   FakeSysfs() {
-    std::string name = testing::TempDir() + "sysfs-XXXXXX";
+    // Beside the test program, in the build tree: nothing of the machine's own /sys.
+    std::string name = (fs::read_symlink("/proc/self/exe").parent_path() / "sysfs-XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary folder");
     root_ = name;
   }
@@ -54,9 +52,15 @@ class FakeSysfs {
     fs::create_directory_symlink(fs::relative(root_ / target, (root_ / at).parent_path()),
                                  root_ / at);
   }
-  void Usb(const std::string& device, const std::string& idProduct, const char* product) {
+  // A USB device; the strings are optional in a device descriptor, so null leaves one out.
+  void Usb(const std::string& device, const std::string& idVendor, const std::string& idProduct,
+           const char* product, const char* manufacturer = nullptr,
+           const char* serial = nullptr) {
+    File(device + "/idVendor", idVendor + "\n");
     File(device + "/idProduct", idProduct + "\n");
     if (product != nullptr) File(device + "/product", product);
+    if (manufacturer != nullptr) File(device + "/manufacturer", manufacturer);
+    if (serial != nullptr) File(device + "/serial", serial);
   }
   // The device's bus and the driver bound to it.
   void Bound(const std::string& device, const std::string& bus, const std::string& driver) {
@@ -81,22 +85,23 @@ class SysfsPortScan : public testing::Test {
  protected:
   void SetUp() override {
     const std::string usb = "devices/pci0000:00/0000:00:14.0/usb1";
-    sysfs.Usb(usb, "0002", "xHCI Host Controller\n");
-    // An adapter with a product; the kernel pads some with spaces.
-    sysfs.Usb(usb + "/1-1", "6001", "  FT232R USB UART \n");
+    sysfs.Usb(usb, "1d6b", "0002", "xHCI Host Controller\n", "Linux 6.1.0 xhci-hcd\n",
+              "0000:00:14.0\n");
+    // An adapter with all its strings; the kernel pads some with spaces.
+    sysfs.Usb(usb + "/1-1", "0403", "6001", "  FT232R USB UART \n", "FTDI\n", "A50285BI\n");
     sysfs.Bound(usb + "/1-1/1-1:1.0/ttyUSB0", "usb-serial", "ftdi_sio");
     sysfs.Tty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0");
     // A product in UTF-8, as the kernel converts the USB string.
-    sysfs.Usb(usb + "/1-2", "ea60", "Adaptateur s\xC3\xA9rie \xE2\x84\x96" "1\n");
+    sysfs.Usb(usb + "/1-2", "10C4", "EA60", "Adaptateur s\xC3\xA9rie \xE2\x84\x96" "1\n");
     sysfs.Bound(usb + "/1-2/1-2:1.0/ttyUSB1", "usb-serial", "cp210x");
     sysfs.Tty("ttyUSB1", usb + "/1-2/1-2:1.0/ttyUSB1");
     // An adapter without product behind a hub that has one.
-    sysfs.Usb(usb + "/1-3", "0608", "USB2.0 Hub\n");
-    sysfs.Usb(usb + "/1-3/1-3.1", "2303", nullptr);
+    sysfs.Usb(usb + "/1-3", "05e3", "0608", "USB2.0 Hub\n", "GenesysLogic\n");
+    sysfs.Usb(usb + "/1-3/1-3.1", "067b", "2303", nullptr);
     sysfs.Bound(usb + "/1-3/1-3.1/1-3.1:1.0/ttyUSB2", "usb-serial", "pl2303");
     sysfs.Tty("ttyUSB2", usb + "/1-3/1-3.1/1-3.1:1.0/ttyUSB2");
     // A modem class device: the tty hangs on the interface itself.
-    sysfs.Usb(usb + "/1-4", "000a", "CDC ACM Modem\n");
+    sysfs.Usb(usb + "/1-4", "1546", "000a", "CDC ACM Modem\n", "u-blox\n", "\n");
     sysfs.Bound(usb + "/1-4/1-4:1.0", "usb", "cdc_acm");
     sysfs.Tty("ttyACM0", usb + "/1-4/1-4:1.0");
     // Platform UARTs below the generic serial-base port and controller devices.
@@ -119,25 +124,43 @@ class SysfsPortScan : public testing::Test {
 TEST_F(SysfsPortScan, FindsTheTtysOnDevicesWithTheirNearestUsbProduct) {
   EXPECT_EQ(serial::ScanSerialDevices(sysfs.root()),
             (std::vector<LinuxSerialDevice>{
-                {"/dev/ttyACM0", "ttyACM0", "CDC ACM Modem", "cdc_acm", ""},
-                {"/dev/ttyS0", "ttyS0", "", "serial8250", "4"},
-                {"/dev/ttyS1", "ttyS1", "", "serial8250", "0"},
-                {"/dev/ttyUSB0", "ttyUSB0", "FT232R USB UART", "ftdi_sio", ""},
-                {"/dev/ttyUSB1", "ttyUSB1", "Adaptateur s\xC3\xA9rie \xE2\x84\x96" "1", "cp210x", ""},
-                {"/dev/ttyUSB2", "ttyUSB2", "", "pl2303", ""},
+                // An empty serial is no serial number.
+                {"/dev/ttyACM0", "ttyACM0", "CDC ACM Modem", "cdc_acm", "",
+                 {"1546", "000a", {}, "u-blox"}},
+                {"/dev/ttyS0", "ttyS0", "", "serial8250", "4", {}},
+                {"/dev/ttyS1", "ttyS1", "", "serial8250", "0", {}},
+                {"/dev/ttyUSB0", "ttyUSB0", "FT232R USB UART", "ftdi_sio", "",
+                 {"0403", "6001", "A50285BI", "FTDI"}},
+                // Ids in lower case, whatever case the file has.
+                {"/dev/ttyUSB1", "ttyUSB1", "Adaptateur s\xC3\xA9rie \xE2\x84\x96" "1", "cp210x", "",
+                 {"10c4", "ea60", {}, {}}},
+                // Nothing of the hub above it, neither its product nor its maker.
+                {"/dev/ttyUSB2", "ttyUSB2", "", "pl2303", "", {"067b", "2303", {}, {}}},
             }));
 }
 
-TEST_F(SysfsPortScan, EntriesAsTheUserSeesThem) {
-  EXPECT_EQ(serial::LinuxPortEntries(serial::ScanSerialDevices(sysfs.root()),
-                                     serial::UserLocaleCompare()),
-            (std::vector<std::string>{
-                "/dev/ttyACM0: CDC ACM Modem",
-                "/dev/ttyS0: serial8250",
-                "/dev/ttyUSB0: FT232R USB UART",
-                "/dev/ttyUSB1: Adaptateur s\xC3\xA9rie \xE2\x84\x96" "1",
-                "/dev/ttyUSB2: pl2303",
+// What the port list and `ports --json` get: each entry with its adapter's details, from
+// the one scan.
+TEST_F(SysfsPortScan, PortsAsTheUserSeesThem) {
+  EXPECT_EQ(serial::ScanPorts(sysfs.root()),
+            (std::vector<DetectedPort>{
+                {"/dev/ttyACM0: CDC ACM Modem", {"1546", "000a", {}, "u-blox"}},
+                {"/dev/ttyS0: serial8250", {}},
+                {"/dev/ttyUSB0: FT232R USB UART", {"0403", "6001", "A50285BI", "FTDI"}},
+                {"/dev/ttyUSB1: Adaptateur s\xC3\xA9rie \xE2\x84\x96" "1", {"10c4", "ea60", {}, {}}},
+                {"/dev/ttyUSB2: pl2303", {"067b", "2303", {}, {}}},
             }));
+}
+
+// A malformed id is no id; the other details stay.
+TEST_F(SysfsPortScan, AnIdThatIsNoFourHexDigitsIsLeftOut) {
+  const std::string adapter = "devices/pci0000:00/0000:00:14.0/usb1/1-1";
+  for (const char* id : {"", "403", "04030", "0x40", "04g3"}) {
+    sysfs.File(adapter + "/idVendor", std::string(id) + "\n");
+    const auto devices = serial::ScanSerialDevices(sysfs.root());
+    ASSERT_EQ(devices.at(3).kernelName, "ttyUSB0");
+    EXPECT_EQ(devices.at(3).usb, (UsbDetails{{}, "6001", "A50285BI", "FTDI"})) << id;
+  }
 }
 
 // A device unplugged during the scan leaves its class link pointing nowhere.
