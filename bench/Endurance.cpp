@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
   const std::string onEntry = phone.Device() + ": phone";
   const app::Host host{[&] { return std::vector<std::string>{offEntry, onEntry}; },
                        {settingsDir.filePath("phone-contrast.INI").toStdString()}};
-  const char* traceArgs[] = {"phone-contrast", "--trace", tracePath.c_str()};
-  trace::WindowTrace trace(3, traceArgs, "phone-contrast");
+  trace::WindowTrace trace(tracePath, "phone-contrast");
 
   int failures = 0;
   Footprint first, afterCycles, serviceFirst, serviceLast, last;

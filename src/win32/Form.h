@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "app/AppCore.h"
 #include "backup/BlockArchive.h"
@@ -36,6 +37,9 @@ class TForm1 : public session::Seat {
   session::PhoneSession& Session() { return session_; }
   // The seat everything the window shows goes through (see seat_).
   session::Seat& NoticeSeat() { return seat_; }
+
+  // Offers this device in the port list for this run and selects it at start-up (--port).
+  void AddSessionPort(std::string device) { core_.AddSessionPort(std::move(device)); }
 
   // Shows the window with the keyboard focus on the first control of the tab order.
   void Show(int showCommand);
