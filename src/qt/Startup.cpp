@@ -94,13 +94,14 @@ void TForm1::FormClose() {
   QPointer<TForm1> form(this);
   session_.FormClose([form] {
     if (!form) return;
-    try {
-      form->SaveSettings();
-    } catch (...) {
-      ShowCurrentError();
-    }
-    form->closeDone_ = true;
-    if (!form->insideClose_) form->close();
+    const bool askAgain = form->close_.Done([&form] {
+      try {
+        form->SaveSettings();
+      } catch (...) {
+        ShowCurrentError();
+      }
+    });
+    if (askAgain && form) form->close();
   });
 }
 

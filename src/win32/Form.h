@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/AppCore.h"
+#include "app/WindowClose.h"
 #include "backup/BlockArchive.h"
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
@@ -128,10 +129,7 @@ class TForm1 : public session::Seat {
   bool timerRunning_ = false;
   bool fineTimer_ = false;
   HWND savedFocus_ = nullptr;
-  bool closing_ = false;
-  bool closeDone_ = false;
-  bool insideClose_ = false;
-  bool settingsSaved_ = false;
+  app::WindowClose close_;
   bool endingSession_ = false;  // Windows is ending the user's session: no boxes
   bool nextBoxBeside_ = false;  // the core's message now on its way through seat_ goes beside
   HANDLE besideBox_ = nullptr;   // the thread of a box that leaves this thread's loop running
