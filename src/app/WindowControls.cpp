@@ -13,7 +13,7 @@ using enum ControlKind;
 // others.
 constexpr Place kLargeButton{8, 56, 337, 41};
 
-constexpr std::array<ControlSpec, 13> kControls{{
+constexpr std::array<ControlEntry, 13> kControls{{
     {kLblStatus, "lblStatus", Label, false, {8, 192, 0, 16}, "", true, true},
     {kCmdStartBoot, "cmdStartBoot", Button, false, kLargeButton, "start service mode", true, true},
     {kCmdStop, "cmdStop", Button, false, kLargeButton, "cancel", false, true},
@@ -33,11 +33,11 @@ constexpr std::array<ControlSpec, 13> kControls{{
 
 }  // namespace
 
-std::span<const ControlSpec> WindowControls() { return kControls; }
+std::span<const ControlEntry> WindowControls() { return kControls; }
 
-const ControlSpec& WindowControl(ControlId id) {
-  for (const ControlSpec& spec : kControls)
-    if (spec.id == id) return spec;
+const ControlEntry& WindowControl(ControlId id) {
+  for (const ControlEntry& entry : kControls)
+    if (entry.id == id) return entry;
   throw std::out_of_range("no control of the window has this id");
 }
 

@@ -39,7 +39,7 @@ struct Place {
   int left, top, width, height;
 };
 
-struct ControlSpec {
+struct ControlEntry {
   ControlId id;
   const char* name;  // the control's name, which the windows' code and tests use
   ControlKind kind;
@@ -64,9 +64,9 @@ inline constexpr int kSliderPageStep = 2;
 
 // The controls in creation order. Later covers lie above earlier ones: "cancel" above
 // "start service mode", "exit servicemode" above both.
-std::span<const ControlSpec> WindowControls();
+std::span<const ControlEntry> WindowControls();
 
 // The row of one control.
-const ControlSpec& WindowControl(ControlId id);
+const ControlEntry& WindowControl(ControlId id);
 
 }  // namespace app

@@ -63,10 +63,10 @@ bool TakesFocus(app::ControlKind kind) {
 }
 
 // One control of the window's table, of its kind, with its name, place and first state.
-QWidget* MakeControl(const app::ControlSpec& spec, QWidget* parent) {
-  const QString caption = QString::fromUtf8(spec.caption);
+QWidget* MakeControl(const app::ControlEntry& entry, QWidget* parent) {
+  const QString caption = QString::fromUtf8(entry.caption);
   QWidget* control = nullptr;
-  switch (spec.kind) {
+  switch (entry.kind) {
     case app::ControlKind::Label: {
       auto* label = new QLabel(parent);
       // Captions can carry text from the phone or a device name: never read them as markup.
@@ -113,10 +113,10 @@ QWidget* MakeControl(const app::ControlSpec& spec, QWidget* parent) {
       break;
     }
   }
-  control->setObjectName(spec.name);
-  control->setGeometry(Geometry(spec.place));
-  if (!spec.shown) control->setVisible(false);
-  if (!spec.enabled) control->setEnabled(false);
+  control->setObjectName(entry.name);
+  control->setGeometry(Geometry(entry.place));
+  if (!entry.shown) control->setVisible(false);
+  if (!entry.enabled) control->setEnabled(false);
   return control;
 }
 
@@ -195,15 +195,15 @@ TForm1::~TForm1() = default;
 void TForm1::CreateControls() {
   QWidget* box = nullptr;
   QWidget* previousInTab = nullptr;
-  for (const app::ControlSpec& spec : app::WindowControls()) {
-    QWidget* control = MakeControl(spec, spec.inBox ? box : this);
-    if (spec.kind == app::ControlKind::GroupBox) box = control;
+  for (const app::ControlEntry& entry : app::WindowControls()) {
+    QWidget* control = MakeControl(entry, entry.inBox ? box : this);
+    if (entry.kind == app::ControlKind::GroupBox) box = control;
     if (auto* label = qobject_cast<QLabel*>(control)) {
-      if (spec.id == app::kLblStatus) label->setFont(WindowFont(13));
-      SetCaption(label, QString::fromUtf8(spec.caption));
+      if (entry.id == app::kLblStatus) label->setFont(WindowFont(13));
+      SetCaption(label, QString::fromUtf8(entry.caption));
     }
     // The tab order is the table's: the box's place holds its own controls.
-    if (TakesFocus(spec.kind)) {
+    if (TakesFocus(entry.kind)) {
       if (previousInTab) setTabOrder(previousInTab, control);
       previousInTab = control;
     }

@@ -12,9 +12,9 @@ namespace {
 constexpr DWORD kLabel = SS_LEFTNOWORDWRAP | SS_NOPREFIX;  // one line, text as it is
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
 
-ControlRow RowOf(const app::ControlSpec& spec) {
-  ControlRow row{spec.id, L"BUTTON", 0, 0, spec.inBox, spec.place, spec.caption, false};
-  switch (spec.kind) {
+ControlRow RowOf(const app::ControlEntry& entry) {
+  ControlRow row{entry.id, L"BUTTON", 0, 0, entry.inBox, entry.place, entry.caption, false};
+  switch (entry.kind) {
     case app::ControlKind::Label:
       row.className = L"STATIC";
       row.style = kLabel;
@@ -40,17 +40,17 @@ ControlRow RowOf(const app::ControlSpec& spec) {
       row.style = BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP;  // the caption left of the box
       break;
   }
-  if (spec.shown) row.style |= WS_VISIBLE;
-  if (!spec.enabled) row.style |= WS_DISABLED;
+  if (entry.shown) row.style |= WS_VISIBLE;
+  if (!entry.enabled) row.style |= WS_DISABLED;
   return row;
 }
 
 using Rows = std::array<ControlRow, 13>;
 
 Rows MakeRows() {
-  const auto specs = app::WindowControls();
+  const auto entries = app::WindowControls();
   Rows rows{};
-  std::transform(specs.begin(), specs.end(), rows.begin(), RowOf);
+  std::transform(entries.begin(), entries.end(), rows.begin(), RowOf);
   return rows;
 }
 

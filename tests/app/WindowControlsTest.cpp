@@ -12,7 +12,7 @@
 
 namespace {
 
-using app::ControlSpec;
+using app::ControlEntry;
 using app::Place;
 
 bool Inside(const Place& inner, int width, int height) {
@@ -25,18 +25,18 @@ TEST(WindowControls, EachIsFoundOnceAndLiesInsideWhatHoldsIt) {
   bool boxMade = false;
   std::set<int> ids;
   std::set<std::string> names;
-  for (const ControlSpec& spec : app::WindowControls()) {
-    SCOPED_TRACE(spec.name);
-    EXPECT_TRUE(ids.insert(spec.id).second) << "id given twice";
-    EXPECT_TRUE(names.insert(spec.name).second) << "name given twice";
-    EXPECT_EQ(&app::WindowControl(spec.id), &spec);
-    if (spec.inBox) {
+  for (const ControlEntry& entry : app::WindowControls()) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_TRUE(ids.insert(entry.id).second) << "id given twice";
+    EXPECT_TRUE(names.insert(entry.name).second) << "name given twice";
+    EXPECT_EQ(&app::WindowControl(entry.id), &entry);
+    if (entry.inBox) {
       EXPECT_TRUE(boxMade) << "made before the box that holds it";
-      EXPECT_TRUE(Inside(spec.place, box.width, box.height));
+      EXPECT_TRUE(Inside(entry.place, box.width, box.height));
     } else {
-      EXPECT_TRUE(Inside(spec.place, app::kClientSize.width, app::kClientSize.height));
+      EXPECT_TRUE(Inside(entry.place, app::kClientSize.width, app::kClientSize.height));
     }
-    if (spec.kind == app::ControlKind::GroupBox) boxMade = true;
+    if (entry.kind == app::ControlKind::GroupBox) boxMade = true;
   }
   EXPECT_EQ(ids.size(), 13u);
   EXPECT_THROW(app::WindowControl(app::kLblCOMPort), std::out_of_range) << "no control of the table";
