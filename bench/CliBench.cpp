@@ -6,8 +6,6 @@
 // scripts/benchmark.sh starts the phone and runs this.
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,11 +23,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ChildProcess.h"
 #include "Figures.h"
 #include "PhoneLog.h"
 #include "protocol/Frames.h"
-
-extern char** environ;
 
 namespace {
 
@@ -115,21 +112,16 @@ int main(int argc, char** argv) {
   // The tool as a script starts it: results on a pipe, status lines to a file.
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) Fail("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> args{cli, "info", "--port", device, "--json"};
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) Fail("cannot open /dev/null");
+  std::vector<std::string> args{"info", "--port", device, "--json"};
   if (!tracePath.empty()) args.insert(args.end(), {"--trace", tracePath});
-  std::vector<char*> argvChild;
-  for (auto& a : args) argvChild.push_back(a.data());
-  argvChild.push_back(nullptr);
-  pid_t pid = -1;
   const Nanos spawned = Now();
-  if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argvChild.data(), environ) != 0)
-    Fail("cannot start " + cli);
+  testproc::ChildProcess tool(cli, args, null, out[1], null);
   ::close(out[1]);
+  ::close(null);
+  if (!tool.Started()) Fail("cannot start " + cli);
+  const pid_t pid = tool.Id();
 
   // The CPU window, while the phone is still off.
   std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(spawned)) + kCpuWindowStart);
@@ -153,10 +145,10 @@ int main(int argc, char** argv) {
     if (!resultAt) resultAt = Now();
     result.append(buffer, static_cast<std::size_t>(n));
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !resultAt)
-    Fail("phone-contrast-cli info did not succeed (status " + std::to_string(status) + ")");
+  // Its standard output is closed: it is ending, or has ended.
+  const testproc::Exit exit = tool.Wait();
+  if (!exit.inTime || exit.code != 0 || !resultAt)
+    Fail("phone-contrast-cli info did not succeed (exit " + std::to_string(exit.code) + ")");
 
   const auto log = ReadRecord(record);
   if (!log) Fail("cannot read the phone's record " + record);

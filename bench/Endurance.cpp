@@ -5,10 +5,6 @@
 // then the slider moved every 50 ms and a save every minute. Prints resident memory and
 // open descriptors along the way, and compares every frame the window wrote (from its
 // wire trace) with what the phone got. scripts/endurance.sh runs it.
-#include <signal.h>
-#include <fcntl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -35,6 +31,7 @@
 #include "BoxTexts.h"
 #include "PhoneLog.h"
 #include "ProcessUsage.h"
+#include "VirtualPhoneProcess.h"
 #include "qt/Application.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
@@ -46,47 +43,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<std::uint8_t>;
-
-// A virtual-phone process; it serves until its standard input closes.
-class PhoneProcess {
- public:
-  PhoneProcess(const std::string& program, std::vector<std::string> args) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-      std::vector<char*> argv{const_cast<char*>(program.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(program.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    input_ = in[1];
-    ::fcntl(input_, F_SETFD, FD_CLOEXEC);
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') device_.push_back(c);
-    ::close(out[0]);
-    if (device_.empty()) throw std::runtime_error("virtual-phone printed no device");
-  }
-  ~PhoneProcess() { Stop(); }
-  const std::string& Device() const { return device_; }
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::close(input_);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::string device_;
-};
 
 struct Footprint {
   double rssMiB = 0;
@@ -197,9 +153,12 @@ int main(int argc, char** argv) {
   const std::string tracePath = workDir + "/endurance-trace.jsonl";
   const std::string recordPath = workDir + "/endurance-phone.jsonl";
   // Stays off for ever: every start waits for power-on until it is cancelled.
-  PhoneProcess offPhone(phoneProgram, {"--on-after-probes", "1000000000"});
-  PhoneProcess phone(phoneProgram, {"--on-after-probes", "2", "--boot-delay", "0", "--block",
-                                    "2a0d11130a0300ff7f1a", "--record", recordPath});
+  testproc::VirtualPhoneProcess offPhone(phoneProgram, {"--on-after-probes", "1000000000"});
+  testproc::VirtualPhoneProcess phone(phoneProgram, {"--on-after-probes", "2", "--boot-delay", "0",
+                                                     "--block", "2a0d11130a0300ff7f1a", "--record",
+                                                     recordPath});
+  for (testproc::VirtualPhoneProcess* started : {&offPhone, &phone})
+    if (started->Device().empty()) throw std::runtime_error("virtual-phone printed no device");
 
   int appArgc = 1;
   Application app(appArgc, argv);
@@ -210,8 +169,7 @@ int main(int argc, char** argv) {
   const std::string onEntry = phone.Device() + ": phone";
   const app::Host host{[&] { return std::vector<std::string>{offEntry, onEntry}; },
                        {settingsDir.filePath("phone-contrast.INI").toStdString()}};
-  const char* traceArgs[] = {"phone-contrast", "--trace", tracePath.c_str()};
-  trace::WindowTrace trace(3, traceArgs, "phone-contrast");
+  trace::WindowTrace trace(tracePath, "phone-contrast");
 
   int failures = 0;
   Footprint first, afterCycles, serviceFirst, serviceLast, last;
@@ -307,8 +265,8 @@ int main(int argc, char** argv) {
     Print("after leaving service mode", last);
     form.close();
   }
-  phone.Stop();
-  offPhone.Stop();
+  phone.End();
+  offPhone.End();
 
   // What the window wrote against what the phone got.
   const auto written = WrittenServiceFrames(tracePath);

@@ -5,8 +5,7 @@
 // from this one program (the child modes below), so both load the same libraries; the
 // window goes through the program's own start (RunApplication: its settings, port list,
 // session and core). Run by scripts/benchmark.sh on Qt's offscreen platform.
-#include <spawn.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,9 +23,8 @@
 #include <CLI/CLI.hpp>
 
 #include "BareQtWindow.h"
+#include "ChildProcess.h"
 #include "qt/Startup.h"
-
-extern char** environ;
 
 namespace {
 
@@ -82,22 +80,14 @@ struct Start {
 // Starts this program in the given child mode and reads its line.
 Start Launch(const std::string& mode) {
   int out[2];
-  if (::pipe(out) != 0) {
+  if (::pipe2(out, O_CLOEXEC) != 0) {
     std::perror("pipe");
     std::exit(1);
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string self = "/proc/self/exe", flag = "--child", which = mode;
-  char* args[] = {self.data(), flag.data(), which.data(), nullptr};
-  pid_t child = 0;
   const double begin = Seconds(CLOCK_MONOTONIC);
-  const int failed = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  testproc::ChildProcess child("/proc/self/exe", {"--child", mode}, STDIN_FILENO, out[1], STDERR_FILENO);
   ::close(out[1]);
-  if (failed != 0) {
+  if (!child.Started()) {
     std::fprintf(stderr, "cannot start the %s window\n", mode.c_str());
     std::exit(1);
   }
@@ -105,8 +95,7 @@ Start Launch(const std::string& mode) {
   char chunk[256];
   for (ssize_t got; (got = ::read(out[0], chunk, sizeof chunk)) > 0;) line.append(chunk, static_cast<std::size_t>(got));
   ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  child.Wait();
   double painted = 0, cpu = 0;
   if (std::sscanf(line.c_str(), "painted %lf %lf", &painted, &cpu) != 2) {
     std::fprintf(stderr, "the %s window ended without a first paint: %s\n", mode.c_str(), line.c_str());

@@ -1,39 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The interrupts on POSIX: SIGINT, SIGTERM and SIGHUP write their number into a self-pipe,
-// and every sleep polls that pipe beside its time-out (and standard input, for keys).
-#include <fcntl.h>
+// The interrupts on POSIX: SIGINT, SIGTERM and SIGHUP come through the signal pipe, and
+// every sleep polls it beside its time-out (and standard input, for keys).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
-#include <stdexcept>
 #include <thread>
 
 #include "cli/Console.h"
+#include "common/SignalPipe.h"
 
 namespace cli {
 namespace {
-
-// The write end of the self-pipe: all a signal handler may safely do is write a byte. It
-// is process-wide because signal dispositions are.
-int signalPipeWrite = -1;
-// A second pipe that the same handler writes and nobody reads: once readable it stays
-// so, and the serial driver's reads end at once instead of running out their time-outs.
-int wakePipeWrite = -1;
-
-constexpr std::array<int, 3> kCaught{SIGINT, SIGTERM, SIGHUP};
-
-void OnSignal(int number) {
-  const int saved = errno;
-  const auto byte = static_cast<unsigned char>(number);
-  [[maybe_unused]] const auto ignored = ::write(signalPipeWrite, &byte, 1);
-  [[maybe_unused]] const auto ignoredWake = ::write(wakePipeWrite, &byte, 1);
-  errno = saved;
-}
 
 std::string SignalName(int number) {
   switch (number) {
@@ -56,62 +37,25 @@ int PollTimeout(protocol::Clock::time_point deadline) {
 }  // namespace
 
 struct Console::Os {
-  int pipeRead = -1;
-  int wakeRead = -1;
-  std::array<struct sigaction, kCaught.size()> previous{};
+  common::SignalPipe signals;
   struct sigaction previousPipe {};
   bool inputGone = false;  // standard input hung up: polling it would return at once forever
 };
 
+// The signal pipe refuses a second Console while one lives: the signals are the process's.
 Console::Console() : os_(std::make_unique<Os>()) {
-  if (signalPipeWrite >= 0) throw std::logic_error("only one Console may live at a time");
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::runtime_error("cannot make the pipe that signals end sleeps on");
-  os_->pipeRead = fds[0];
-  signalPipeWrite = fds[1];
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    signalPipeWrite = -1;
-    throw std::runtime_error("cannot make the pipe that signals end reads on");
-  }
-  os_->wakeRead = wake[0];
-  wakePipeWrite = wake[1];
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  // Restarted calls: a status line written as a signal comes must not fail. A poll is
-  // never restarted, so every sleep still wakes.
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kCaught.size(); ++i) ::sigaction(kCaught[i], &action, &os_->previous[i]);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, &os_->previousPipe);
 }
 
-Console::~Console() {
-  for (std::size_t i = 0; i < kCaught.size(); ++i) ::sigaction(kCaught[i], &os_->previous[i], nullptr);
-  ::sigaction(SIGPIPE, &os_->previousPipe, nullptr);
-  ::close(signalPipeWrite);
-  ::close(os_->pipeRead);
-  ::close(wakePipeWrite);
-  ::close(os_->wakeRead);
-  signalPipeWrite = -1;
-  wakePipeWrite = -1;
-}
+Console::~Console() { ::sigaction(SIGPIPE, &os_->previousPipe, nullptr); }
 
 bool Console::Poll() {
-  bool came = false;
-  unsigned char bytes[16];
-  ssize_t n;
-  while ((n = ::read(os_->pipeRead, bytes, sizeof bytes)) > 0) {
-    came = true;
-    if (!caught_) caught_ = Interrupt{bytes[0], SignalName(bytes[0])};
-  }
-  return came;
+  const std::optional<int> number = os_->signals.Take();
+  if (number && !caught_) caught_ = Interrupt{*number, SignalName(*number)};
+  return number.has_value();
 }
 
 Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
@@ -120,7 +64,7 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
     const int timeout = PollTimeout(deadline);
     if (timeout == 0) return Wake::Deadline;
     const bool watchInput = input && !os_->inputGone;
-    pollfd fds[2] = {{os_->pipeRead, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    pollfd fds[2] = {{os_->signals.ReadEnd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     const int n = ::poll(fds, watchInput ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR) {
       std::this_thread::sleep_until(deadline);  // cannot happen with valid descriptors
@@ -132,7 +76,7 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
   }
 }
 
-std::intptr_t Console::ReadWake() const { return os_->wakeRead; }
+std::intptr_t Console::ReadWake() const { return os_->signals.WakeEnd(); }
 
 bool Console::ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 bool Console::InputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }

@@ -15,10 +15,10 @@
 
 #include "Version.h"
 #include "app/Placement.h"
+#include "app/WindowOptions.h"
 #include "qt/Application.h"
 #include "qt/SignalClose.h"
 #include "qt/TForm1.h"
-#include "qt/WindowOptions.h"
 #include "serial/PortList.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlace.h"
@@ -93,13 +93,14 @@ void TForm1::FormClose() {
   QPointer<TForm1> form(this);
   session_.Close([form] {
     if (!form) return;
-    try {
-      form->SaveSettings();
-    } catch (...) {
-      ShowCurrentError();
-    }
-    form->closeDone_ = true;
-    if (!form->insideClose_) form->close();
+    const bool askAgain = form->close_.Done([&form] {
+      try {
+        form->SaveSettings();
+      } catch (...) {
+        ShowCurrentError();
+      }
+    });
+    if (askAgain && form) form->close();
   });
 }
 
@@ -112,9 +113,15 @@ void TForm1::SaveSettings() {
 int RunApplication(int argc, char** argv) { return RunApplication(argc, argv, PlatformHost); }
 
 int RunApplication(int argc, char** argv, const std::function<app::Host()>& host) {
-  if (const auto text = HelpOrVersionText(argc, argv)) {
+  const app::WindowOptions options = app::ReadWindowOptions(argc, argv);
+  if (const auto text =
+          app::HelpOrVersionText(options, "Qt's own options, such as -platform NAME, are taken as well.\n")) {
     std::fputs(text->c_str(), stdout);
     return 0;
+  }
+  if (options.error) {
+    std::fprintf(stderr, "phone-contrast: %s\nTry 'phone-contrast --help'.\n", options.error->c_str());
+    return 2;
   }
   Application app(argc, argv);
   try {
@@ -122,9 +129,9 @@ int RunApplication(int argc, char** argv, const std::function<app::Host()>& host
     QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon
     QApplication::setApplicationVersion(PHONE_CONTRAST_VERSION);
     // --trace FILE: the port's every call and every box, for whoever helps with the phone.
-    trace::WindowTrace trace(argc, argv, "phone-contrast");
+    trace::WindowTrace trace(options.trace, "phone-contrast");
     TForm1 form({.trace = &trace.Driver(), .host = host()});
-    if (const auto device = PortOption(argc, argv)) form.AddSessionPort(*device);
+    if (options.port) form.AddSessionPort(*options.port);
     // A logout, kill or Ctrl-C in the terminal closes the window as its close box would.
     const SignalClose closeOnSignals(form);
     QApplication::setWindowIcon(form.windowIcon());

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "Version.h"
+#include "app/WindowControls.h"
 #include "qt/Application.h"
 #include "qt/Startup.h"
 #include "qt/EventLoopPause.h"
@@ -55,28 +56,73 @@ QIcon AppIcon() {
   return icon;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int height,
-                  const QString& caption) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  // Captions can carry text from the phone or a device name: never read them as markup.
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(false);
-  label->setMargin(0);
-  label->setIndent(0);
-  label->setGeometry(left, top, 0, height);
-  SetCaption(label, caption);
-  return label;
+QRect Geometry(const app::Place& place) { return {place.left, place.top, place.width, place.height}; }
+
+bool TakesFocus(app::ControlKind kind) {
+  return kind != app::ControlKind::Label && kind != app::ControlKind::GroupBox;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry,
-                        const QString& caption, bool visible) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  button->setAutoDefault(false);
-  button->setVisible(visible);
-  return button;
+// One control of the window's table, of its kind, with its name, place and first state.
+QWidget* MakeControl(const app::ControlEntry& entry, QWidget* parent) {
+  const QString caption = QString::fromUtf8(entry.caption);
+  QWidget* control = nullptr;
+  switch (entry.kind) {
+    case app::ControlKind::Label: {
+      auto* label = new QLabel(parent);
+      // Captions can carry text from the phone or a device name: never read them as markup.
+      label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(false);
+      label->setMargin(0);
+      label->setIndent(0);
+      control = label;
+      break;
+    }
+    case app::ControlKind::Button: {
+      auto* button = new QPushButton(caption, parent);
+      button->setAutoDefault(false);
+      control = button;
+      break;
+    }
+    case app::ControlKind::GroupBox:
+      control = new QGroupBox(caption, parent);
+      break;
+    case app::ControlKind::Slider: {
+      auto* slider = new QSlider(Qt::Horizontal, parent);
+      slider->setRange(0, app::kSliderMaximum);
+      slider->setValue(0);
+      slider->setTickPosition(QSlider::TicksBelow);
+      slider->setTickInterval(app::kSliderTickEvery);
+      slider->setSingleStep(app::kSliderLineStep);
+      slider->setPageStep(app::kSliderPageStep);
+      control = slider;
+      break;
+    }
+    case app::ControlKind::ComboBox: {
+      auto* list = new PortComboBox(parent);
+      list->setEditable(false);
+      list->setMaxVisibleItems(app::kComboVisibleItems);
+      list->setInsertPolicy(QComboBox::InsertAtBottom);
+      control = list;
+      break;
+    }
+    case app::ControlKind::CheckBox: {
+      auto* check = new QCheckBox(caption, parent);
+      check->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
+      check->setChecked(false);
+      control = check;
+      break;
+    }
+  }
+  control->setObjectName(entry.name);
+  control->setGeometry(Geometry(entry.place));
+  if (!entry.shown) control->setVisible(false);
+  if (!entry.enabled) control->setEnabled(false);
+  return control;
+}
+
+template <typename Widget>
+Widget* Made(const QWidget& form, app::ControlId id) {
+  return form.findChild<Widget*>(app::WindowControl(id).name);
 }
 
 }  // namespace
@@ -130,7 +176,7 @@ TForm1::TForm1(FormParts parts, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(353, 216);
+  setFixedSize(app::kClientSize.width, app::kClientSize.height);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
@@ -147,55 +193,42 @@ TForm1::~TForm1() = default;
 // Creation order is stacking order: "cancel" lies above "start service mode", and
 // "exit servicemode" above both, so whichever cover is shown takes the clicks there.
 void TForm1::CreateControls() {
-  lblStatus = MakeLabel(this, "lblStatus", 8, 192, 16, QString());
-  lblStatus->setFont(WindowFont(13));
-  SetCaption(lblStatus, QString());
+  QWidget* box = nullptr;
+  QWidget* previousInTab = nullptr;
+  for (const app::ControlEntry& entry : app::WindowControls()) {
+    QWidget* control = MakeControl(entry, entry.inBox ? box : this);
+    if (entry.kind == app::ControlKind::GroupBox) box = control;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      if (entry.id == app::kLblStatus) label->setFont(WindowFont(13));
+      SetCaption(label, QString::fromUtf8(entry.caption));
+    }
+    // The tab order is the table's: the box's place holds its own controls.
+    if (TakesFocus(entry.kind)) {
+      if (previousInTab) setTabOrder(previousInTab, control);
+      previousInTab = control;
+    }
+  }
+  lblStatus = Made<QLabel>(*this, app::kLblStatus);
+  cmdStartBoot = Made<QPushButton>(*this, app::kCmdStartBoot);
+  cmdStop = Made<QPushButton>(*this, app::kCmdStop);
+  cmdExitServicemode = Made<QPushButton>(*this, app::kCmdExitServicemode);
+  BoxContrast = Made<QGroupBox>(*this, app::kBoxContrast);
+  lblBlackBlue = Made<QLabel>(*this, app::kLblBlackBlue);
+  lblWhite = Made<QLabel>(*this, app::kLblWhite);
+  lblContrast = Made<QLabel>(*this, app::kLblContrast);
+  selContrast = Made<QSlider>(*this, app::kSelContrast);
+  cmdReset = Made<QPushButton>(*this, app::kCmdReset);
+  cmdSave = Made<QPushButton>(*this, app::kCmdSave);
+  cmbCOMPort = Made<QComboBox>(*this, app::kCmbCOMPort);
+  chkAutoDetect = Made<QCheckBox>(*this, app::kChkAutoDetect);
 
-  const QRect buttonPlace(8, 56, 337, 41);
-  cmdStartBoot = MakeButton(this, "cmdStartBoot", buttonPlace, "start service mode", true);
-  cmdStop = MakeButton(this, "cmdStop", buttonPlace, "cancel", false);
-  cmdExitServicemode =
-      MakeButton(this, "cmdExitServicemode", buttonPlace, "exit servicemode", false);
-
-  BoxContrast = new QGroupBox("contrast", this);
-  BoxContrast->setObjectName("BoxContrast");
-  BoxContrast->setGeometry(8, 104, 337, 81);
-
-  lblBlackBlue = MakeLabel(BoxContrast, "lblBlackBlue", 8, 30, 13, "blue");
-  lblWhite = MakeLabel(BoxContrast, "lblWhite", 296, 30, 13, "white");
-  lblContrast = MakeLabel(BoxContrast, "lblContrast", 8, 56, 13, "contrast: 0x00");
-
-  selContrast = new QSlider(Qt::Horizontal, BoxContrast);
-  selContrast->setObjectName("selContrast");
-  selContrast->setGeometry(34, 24, 263, 25);
-  selContrast->setRange(0, 127);
-  selContrast->setValue(0);
-  selContrast->setTickPosition(QSlider::TicksBelow);
-  selContrast->setTickInterval(8);
-  selContrast->setSingleStep(1);
-  selContrast->setPageStep(2);
-  selContrast->setEnabled(false);
-
-  cmdReset = MakeButton(BoxContrast, "cmdReset", QRect(224, 56, 49, 17), "reset", false);
-  cmdSave = MakeButton(BoxContrast, "cmdSave", QRect(280, 56, 49, 17), "save", false);
-
-  cmbCOMPort = new PortComboBox(this);
-  cmbCOMPort->setObjectName("cmbCOMPort");
-  cmbCOMPort->setGeometry(8, 8, 337, 22);
-  cmbCOMPort->setEditable(false);
-  cmbCOMPort->setMaxVisibleItems(8);
-  cmbCOMPort->setInsertPolicy(QComboBox::InsertAtBottom);
-
-  chkAutoDetect = new QCheckBox("auto detect COM Ports", this);
-  chkAutoDetect->setObjectName("chkAutoDetect");
-  chkAutoDetect->setGeometry(216, 32, 129, 17);
-  chkAutoDetect->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
-  chkAutoDetect->setChecked(false);
   // Where the window font is wider than the one the layout was drawn for, the caption
   // would be cut: the control then grows to the left, its box stays where it was.
+  const app::Place check = app::WindowControl(app::kChkAutoDetect).place;
   const int captionWidth = chkAutoDetect->sizeHint().width();
-  if (captionWidth > chkAutoDetect->width())
-    chkAutoDetect->setGeometry(345 - captionWidth, 32, captionWidth, 17);
+  if (captionWidth > check.width)
+    chkAutoDetect->setGeometry(check.left + check.width - captionWidth, check.top, captionWidth,
+                               check.height);
 
   SetContrastTimer = new QTimer(this);
   SetContrastTimer->setObjectName("SetContrastTimer");
@@ -212,14 +245,6 @@ void TForm1::CreateControls() {
   for (QPushButton* button : {cmdStartBoot, cmdStop, cmdExitServicemode, cmdReset, cmdSave})
     button->setAccessibleName(button->text());
   chkAutoDetect->setAccessibleName(chkAutoDetect->text());
-
-  setTabOrder(cmdStartBoot, cmdStop);
-  setTabOrder(cmdStop, cmdExitServicemode);
-  setTabOrder(cmdExitServicemode, selContrast);  // the box's place: its own controls
-  setTabOrder(selContrast, cmdReset);
-  setTabOrder(cmdReset, cmdSave);
-  setTabOrder(cmdSave, cmbCOMPort);
-  setTabOrder(cmbCOMPort, chkAutoDetect);
 }
 
 // The session decides what each event does: clicks that send wait for the exchange under
@@ -335,19 +360,14 @@ void TForm1::CoverStartButton(bool covered) {
 // else a start ends at its next step, an exchange reads its reply first) and the
 // settings are stored.
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!closeDone_) {
-    insideClose_ = true;
-    if (!closing_) {
-      closing_ = true;
-      try {
-        FormClose();
-      } catch (...) {
-        session::ShowCurrentError(seat_);
-      }
+  const bool go = close_.Ask([this] {
+    try {
+      FormClose();
+    } catch (...) {
+      session::ShowCurrentError(seat_);
     }
-    insideClose_ = false;
-  }
-  if (closeDone_)
+  });
+  if (go)
     event->accept();
   else
     event->ignore();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AppCore.h"
+#include "app/WindowClose.h"
 #include "protocol/Pause.h"
 #include "serial/SerialDriver.h"
 #include "backup/BlockArchive.h"
@@ -72,7 +73,7 @@ class TForm1 : public QWidget, public session::Seat {
   // Whether a click on "start service mode" may start.
   bool StartBootReachable() const { return session_.Reading().startReachable; }
   // The window has been closed: the phone let go and the settings stored.
-  bool CloseDone() const { return closeDone_; }
+  bool CloseDone() const { return close_.Finished(); }
 
   // Offers this device in the port list for this run and selects it at start-up (--port).
   void AddSessionPort(std::string device) { core_.AddSessionPort(std::move(device)); }
@@ -129,9 +130,7 @@ class TForm1 : public QWidget, public session::Seat {
   session::PhoneSession session_;
   protocol::Wait wait_;
   session::Seat* noticesTo_ = nullptr;
-  bool closing_ = false;      // the session is letting the phone go
-  bool closeDone_ = false;    // it has, and the settings are stored: the window may close
-  bool insideClose_ = false;
+  app::WindowClose close_;
   bool focusOnLargeButton_ = false;  // the keyboard user waits for the next caption there
   app::AppCore core_;  // settings, port list, placement: the rules both windows share
 };

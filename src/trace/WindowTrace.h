@@ -16,9 +16,6 @@
 
 namespace trace {
 
-// The value of "--trace FILE" or "--trace=FILE" among the arguments, if given.
-std::optional<std::string> TraceOption(int argc, const char* const* argv);
-
 // The driver a window's session runs on, and the seat it talks to the window through. A
 // window made with it takes both, so the one object is all the wiring a window needs.
 class WindowDriver : public serial::SerialDriver {
@@ -46,9 +43,9 @@ class WindowDriver : public serial::SerialDriver {
 
 class WindowTrace {
  public:
-  // Throws std::runtime_error when the file given cannot be written.
-  // program: "phone-contrast"; the version is this build's.
-  WindowTrace(int argc, const char* const* argv, const std::string& program);
+  // path: the file of --trace, none when nothing is traced. Throws std::runtime_error when
+  // it cannot be written. program: "phone-contrast"; the version is this build's.
+  WindowTrace(const std::optional<std::string>& path, const std::string& program);
   WindowTrace(const WindowTrace&) = delete;
   WindowTrace& operator=(const WindowTrace&) = delete;
 

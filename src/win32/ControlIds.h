@@ -1,28 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The window's controls by id, in the order they are created. The ids never change: the
-// tests and anything that automates the window find the controls by them.
+// The window's controls by id (the application core's table), and the window's own ids.
+#include "app/WindowControls.h"
+
 namespace win32ui {
 
-// Above IDOK and IDCANCEL, which the dialog keys send.
-enum ControlId : int {
-  kLblStatus = 1001,
-  kCmdStartBoot,
-  kCmdStop,
-  kCmdExitServicemode,
-  kBoxContrast,
-  kLblBlackBlue,  // in BoxContrast
-  kLblWhite,      // in BoxContrast
-  kLblContrast,   // in BoxContrast
-  kSelContrast,   // in BoxContrast
-  kCmdReset,      // in BoxContrast
-  kCmdSave,       // in BoxContrast
-  kCmbCOMPort,
-  kChkAutoDetect,
-  // No control of the window's table: the port list's label for screen readers, never
-  // shown (the list's place needs no caption on screen).
-  kLblCOMPort,
-};
+using ControlId = app::ControlId;
+using enum app::ControlId;
 
 // SetContrastTimer, a timer of the window.
 inline constexpr unsigned kSetContrastTimerId = 1;

@@ -156,10 +156,10 @@ void TForm1::CreateControls() {
 
   HWND slider = Control(kSelContrast);
   SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 0);
-  SendMessageW(slider, TBM_SETRANGEMAX, FALSE, 127);
-  SendMessageW(slider, TBM_SETTICFREQ, 8, 0);
-  SendMessageW(slider, TBM_SETLINESIZE, 0, 1);
-  SendMessageW(slider, TBM_SETPAGESIZE, 0, 2);
+  SendMessageW(slider, TBM_SETRANGEMAX, FALSE, app::kSliderMaximum);
+  SendMessageW(slider, TBM_SETTICFREQ, app::kSliderTickEvery, 0);
+  SendMessageW(slider, TBM_SETLINESIZE, 0, app::kSliderLineStep);
+  SendMessageW(slider, TBM_SETPAGESIZE, 0, app::kSliderPageStep);
   SendMessageW(slider, TBM_SETPOS, TRUE, 0);
   SendMessageW(Control(kCmbCOMPort), CB_SETMINVISIBLE, kComboVisibleItems, 0);
 }
@@ -226,7 +226,7 @@ void TForm1::LayoutControls() {
       for (int attempt = 0; attempt < 3; ++attempt) {
         RECT closed{};
         GetWindowRect(control, &closed);
-        const int missing = Scale(kComboHeight, dpi_) - (closed.bottom - closed.top);
+        const int missing = Scale(p.height, dpi_) - (closed.bottom - closed.top);
         if (missing == 0) break;
         field += missing;
         SendMessageW(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
@@ -531,31 +531,20 @@ void TForm1::DispatchEvents() {
 // next step, service mode is left if it was reached (exit frame), then the settings are
 // stored; only then does the window go.
 void TForm1::FormClose() {
-  if (closeDone_) {
-    DestroyWindow(window_);
-    return;
-  }
-  if (closing_) return;
-  closing_ = true;
-  insideClose_ = true;
-  session_.Close([this] { CloseDone(); });
-  insideClose_ = false;
-  if (closeDone_) DestroyWindow(window_);
+  if (close_.Ask([this] { session_.Close([this] { CloseDone(); }); })) DestroyWindow(window_);
 }
 
 void TForm1::CloseDone() {
-  if (!settingsSaved_) {
-    settingsSaved_ = true;
+  const bool askAgain = close_.Done([this] {
     try {
       SaveSettings();
     } catch (...) {
       session::ShowCurrentError(seat_);
     }
-  }
-  closeDone_ = true;
+  });
   // Deep in a start or an exchange that has just unwound: the window goes once the
   // stack beneath has returned to the message loop.
-  if (!insideClose_) PostMessageW(window_, WM_CLOSE, 0, 0);
+  if (askAgain) PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 // Windows is logging off or shutting down: the process ends as this returns, without a
@@ -565,7 +554,7 @@ void TForm1::CloseDone() {
 void TForm1::EndSession() {
   endingSession_ = true;
   FormClose();
-  if (closeDone_) return;
+  if (close_.Finished()) return;
   session_.EndNow();  // from the phone's good ping answer on, the exit frame goes out
   CloseDone();
   ExitProcess(0);

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "app/AppCore.h"
+#include "app/WindowClose.h"
 #include "backup/BlockArchive.h"
 #include "session/PhoneSession.h"
 #include "session/Seat.h"
@@ -36,6 +38,9 @@ class TForm1 : public session::Seat {
   session::PhoneSession& Session() { return session_; }
   // The seat everything the window shows goes through (see seat_).
   session::Seat& NoticeSeat() { return seat_; }
+
+  // Offers this device in the port list for this run and selects it at start-up (--port).
+  void AddSessionPort(std::string device) { core_.AddSessionPort(std::move(device)); }
 
   // Shows the window with the keyboard focus on the first control of the tab order.
   void Show(int showCommand);
@@ -124,10 +129,7 @@ class TForm1 : public session::Seat {
   bool timerRunning_ = false;
   bool fineTimer_ = false;
   HWND savedFocus_ = nullptr;
-  bool closing_ = false;
-  bool closeDone_ = false;
-  bool insideClose_ = false;
-  bool settingsSaved_ = false;
+  app::WindowClose close_;
   bool endingSession_ = false;  // Windows is ending the user's session: no boxes
   bool nextBoxBeside_ = false;  // the core's message now on its way through seat_ goes beside
   HANDLE besideBox_ = nullptr;   // the thread of a box that leaves this thread's loop running

@@ -66,7 +66,7 @@ POINT FramePosition(HWND window) {
 // Either way the message passes the session's seat first, which traces it under --trace,
 // and reaches the window's Show, which takes the flag.
 void TForm1::CoreSeat::Show(const session::Notice& notice) {
-  form.nextBoxBeside_ = form.session_.Reading().busy && !form.closing_;
+  form.nextBoxBeside_ = form.session_.Reading().busy && !form.close_.Closing();
   try {
     form.seat_.Show(notice);
   } catch (...) {

@@ -1,21 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The window's controls as the layout draws them: kind, style, parent, place at 96 dpi,
-// caption and initial state, in creation order. Creation order is also the tab order;
-// Form.cpp then raises "cancel" and "exit servicemode" above "start service mode".
+// The window's controls as the layout draws them: the application core's table, each row
+// with its Win32 class and styles, in creation order. Creation order is also the tab
+// order; Form.cpp then raises "cancel" and "exit servicemode" above "start service mode".
 #include <windows.h>
 
 #include <span>
 
+#include "app/WindowControls.h"
 #include "win32/ControlIds.h"
 
 namespace win32ui {
 
-inline constexpr SIZE kClientSize{353, 216};
+inline constexpr SIZE kClientSize{app::kClientSize.width, app::kClientSize.height};
 
-struct Place {
-  int left, top, width, height;
-};
+using Place = app::Place;
 
 struct ControlRow {
   ControlId id;
@@ -30,10 +29,10 @@ struct ControlRow {
 
 std::span<const ControlRow> Controls();
 
-// The drop-down list: the height of the closed box, of each item, and how many show.
-inline constexpr int kComboHeight = 22;
+// The drop-down list: the height of each item (the closed box is as high as its place),
+// and how many show.
 inline constexpr int kComboItemHeight = 16;
-inline constexpr int kComboVisibleItems = 8;
+using app::kComboVisibleItems;
 
 // A check box's square and the gap to its caption.
 inline constexpr int kCheckBoxAndGap = 13 + 6;

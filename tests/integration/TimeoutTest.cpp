@@ -3,6 +3,7 @@
 // a loaded machine may be late, never early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,127 +19,95 @@ using std::chrono::milliseconds;
 
 constexpr std::int32_t kMaxDword = -1;  // 0xFFFFFFFF as TCommPort takes it
 
-class Timeouts : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A switched-off phone (it answers nothing unless told to send) on an open port.
+struct QuietLine {
+  QuietLine() {
     port.SetFailureSink(boxes.PortSink());
-    ASSERT_TRUE(port.Open(phone.DevicePath()));
+    opened = port.Open(phone.DevicePath());
   }
 
-  vphone::VirtualPhone phone;  // switched off: answers nothing unless told to send
+  vphone::VirtualPhone phone;
   RecordingSeat boxes;
   TCommPort port;
+  bool opened = false;
 };
 
-TEST_F(Timeouts, TotalLimitEndsAReadThatGetsNothing) {
-  struct Case {
+TEST(Timeouts, ReadsEndByTheirLimits) {
+  const struct {
     const char* what;
-    std::int32_t multiplier, constant, count;
-    long expectedMs;
-  };
-  const std::vector<Case> cases = {
-      {"constant", 0, 100, 5, 100},
-      {"multiplier x count", 20, 0, 5, 100},
-      {"both", 10, 50, 10, 150},
+    std::int32_t interval, multiplier, constant;
+    Bytes sent;          // what the phone sends
+    int afterMs, gapMs;  // when it starts, from the read's start, and between two bytes
+    bool waiting;        // sent before the read, and waiting at the device when it starts
+    int count;           // asked for
+    Bytes got;           // what the read returns
+    bool orMore;         // the rest of what was sent may come with it
+    long atLeastMs, belowMs;  // how long the read took; 0: no bound
+  } cases[] = {
+      {"total: constant, nothing comes", 0, 0, 100, {}, 0, 0, false, 5, {}, false, 90, 1000},
+      {"total: multiplier x count, nothing comes", 0, 20, 0, {}, 0, 0, false, 5, {}, false, 90, 1000},
+      {"total: both, nothing comes", 0, 10, 50, {}, 0, 0, false, 10, {}, false, 140, 1000},
+      {"total: the count came", 0, 0, 5000, {1, 2, 3, 4, 5}, 30, 0, false, 5, {1, 2, 3, 4, 5}, false,
+       0, 2000},
+      {"total: what came so far", 0, 0, 150, {7, 8}, 20, 0, false, 10, {7, 8}, false, 140, 1500},
+      // 20 ms until the bytes, then more than 50 ms of quiet.
+      {"interval: the bytes pause", 50, 0, 5000, {1, 2, 3}, 20, 0, false, 30, {1, 2, 3}, false, 60,
+       2500},
+      {"interval: a steady stream", 400, 0, 5000, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 15, false, 8,
+       {1, 2, 3, 4, 5, 6, 7, 8}, false, 0, 0},
+      {"interval: a stream with a long gap", 50, 0, 5000, {1, 2}, 0, 600, false, 2, {1}, false, 0, 0},
+      {"MAXDWORD interval alone: nothing there", kMaxDword, 0, 0, {}, 0, 0, false, 10, {}, false, 0,
+       500},
+      {"MAXDWORD interval alone: what is there", kMaxDword, 0, 0, {4, 5, 6}, 0, 0, true, 10,
+       {4, 5, 6}, false, 0, 500},
+      {"MAXDWORD interval and multiplier: the first bytes", kMaxDword, kMaxDword, 3000, {9, 9}, 100,
+       0, false, 10, {9}, true, 90, 2000},
+      {"MAXDWORD interval and multiplier: the constant, nothing comes", kMaxDword, kMaxDword, 150,
+       {}, 0, 0, false, 10, {}, false, 140, 1500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(port.SetTimeouts(0, c.multiplier, c.constant, 0, 0));
+    QuietLine line;
+    ASSERT_TRUE(line.opened);
+    ASSERT_TRUE(line.port.SetTimeouts(c.interval, c.multiplier, c.constant, 0, 0));
+    if (c.waiting) {
+      line.phone.Send(c.sent);
+      ASSERT_TRUE(line.phone.WaitUntilWaitingAtDevice(c.sent.size()));
+    } else if (!c.sent.empty()) {
+      line.phone.Send(c.sent, milliseconds(c.afterMs), milliseconds(c.gapMs));
+    }
     Bytes got;
-    const auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, c.count); });
-    EXPECT_TRUE(got.empty());
-    EXPECT_GE(took.count(), c.expectedMs - 10);
-    EXPECT_LT(took.count(), 1000);
+    const auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(line.port, c.count); });
+    if (c.orMore) {
+      ASSERT_GE(got.size(), c.got.size());
+      ASSERT_LE(got.size(), c.sent.size());
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), c.sent.begin()));
+    } else {
+      EXPECT_EQ(got, c.got);
+    }
+    if (c.atLeastMs) {
+      EXPECT_GE(took.count(), c.atLeastMs);
+    }
+    if (c.belowMs) {
+      EXPECT_LT(took.count(), c.belowMs);
+    }
+    EXPECT_TRUE(line.boxes.boxes.empty());  // a time-out is no failure
   }
-  EXPECT_TRUE(boxes.boxes.empty());  // a time-out is no failure
 }
 
-TEST_F(Timeouts, ReadEndsAsSoonAsTheCountCame) {
-  ASSERT_TRUE(port.SetTimeouts(0, 0, 5000, 0, 0));
-  phone.Send({1, 2, 3, 4, 5}, milliseconds(30));
-  Bytes got;
-  const auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 5); });
-  EXPECT_EQ(got, (Bytes{1, 2, 3, 4, 5}));
-  EXPECT_LT(took.count(), 2000);
-}
-
-TEST_F(Timeouts, TotalLimitReturnsWhatCameSoFar) {
-  ASSERT_TRUE(port.SetTimeouts(0, 0, 150, 0, 0));
-  phone.Send({7, 8}, milliseconds(20));
-  Bytes got;
-  const auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 10); });
-  EXPECT_EQ(got, (Bytes{7, 8}));
-  EXPECT_GE(took.count(), 140);
-  EXPECT_LT(took.count(), 1500);
-  EXPECT_TRUE(boxes.boxes.empty());
-}
-
-TEST_F(Timeouts, IntervalEndsALongReadOnceTheBytesPause) {
-  ASSERT_TRUE(port.SetTimeouts(50, 0, 5000, 0, 0));
-  phone.Send({1, 2, 3}, milliseconds(20));
-  Bytes got;
-  const auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 30); });
-  EXPECT_EQ(got, (Bytes{1, 2, 3}));
-  EXPECT_GE(took.count(), 60);  // 20 ms until the bytes, then more than 50 ms of quiet
-  EXPECT_LT(took.count(), 2500);
-}
-
-TEST_F(Timeouts, IntervalLetsASteadyStreamThrough) {
-  ASSERT_TRUE(port.SetTimeouts(400, 0, 5000, 0, 0));
-  const Bytes bytes{1, 2, 3, 4, 5, 6, 7, 8};
-  phone.Send(bytes, milliseconds(0), milliseconds(15));
-  EXPECT_EQ(phonelink::ReadBytes(port, 8), bytes);
-}
-
-TEST_F(Timeouts, IntervalCutsAStreamWithALongGap) {
-  ASSERT_TRUE(port.SetTimeouts(50, 0, 5000, 0, 0));
-  phone.Send({1, 2}, milliseconds(0), milliseconds(600));
-  EXPECT_EQ(phonelink::ReadBytes(port, 2), Bytes{1});
-}
-
-TEST_F(Timeouts, MaxIntervalAloneReturnsAtOnceWithWhatIsThere) {
-  ASSERT_TRUE(port.SetTimeouts(kMaxDword, 0, 0, 0, 0));
-  Bytes got;
-  auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 10); });
-  EXPECT_TRUE(got.empty());
-  EXPECT_LT(took.count(), 500);
-
-  phone.Send({4, 5, 6});
-  ASSERT_TRUE(phone.WaitUntilWaitingAtDevice(3));
-  took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 10); });
-  EXPECT_EQ(got, (Bytes{4, 5, 6}));
-  EXPECT_LT(took.count(), 500);
-}
-
-TEST_F(Timeouts, MaxIntervalAndMultiplierReturnOnTheFirstBytes) {
-  ASSERT_TRUE(port.SetTimeouts(kMaxDword, kMaxDword, 3000, 0, 0));
-  phone.Send({9, 9}, milliseconds(100));
-  Bytes got;
-  auto took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 10); });
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.front(), 9);
-  EXPECT_GE(took.count(), 90);
-  EXPECT_LT(took.count(), 2000);
-
-  // With nothing coming, the constant ends it.
-  ASSERT_TRUE(port.SetTimeouts(kMaxDword, kMaxDword, 150, 0, 0));
-  took = phonelink::Timed([&] { got = phonelink::ReadBytes(port, 10); });
-  EXPECT_TRUE(got.empty());
-  EXPECT_GE(took.count(), 140);
-  EXPECT_LT(took.count(), 1500);
-}
-
-TEST_F(Timeouts, WriteLimitEndsAWriteTheDeviceCannotTake) {
-  phone.Reconfigure([](vphone::PhoneConfig& c) { c.deaf = true; });
-  ASSERT_TRUE(port.SetTimeouts(0, 0, 100, 0, 200));
+TEST(Timeouts, WriteLimitEndsAWriteTheDeviceCannotTake) {
+  QuietLine line;
+  ASSERT_TRUE(line.opened);
+  line.phone.Reconfigure([](vphone::PhoneConfig& c) { c.deaf = true; });
+  ASSERT_TRUE(line.port.SetTimeouts(0, 0, 100, 0, 200));
   const Bytes lots(4 << 20, 0x33);  // far more than a pty buffers
   std::int32_t written = 0;
-  const auto took = phonelink::Timed([&] { written = phonelink::WriteBytes(port, lots); });
+  const auto took = phonelink::Timed([&] { written = phonelink::WriteBytes(line.port, lots); });
   EXPECT_GT(written, 0);
   EXPECT_LT(written, static_cast<std::int32_t>(lots.size()));
   EXPECT_GE(took.count(), 190);
   EXPECT_LT(took.count(), 2000);
-  EXPECT_TRUE(boxes.boxes.empty());  // a time-out is no failure
+  EXPECT_TRUE(line.boxes.boxes.empty());  // a time-out is no failure
 }
 
 TEST(Purge, AStaleReplyNeverReachesTheNextExchange) {

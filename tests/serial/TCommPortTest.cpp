@@ -12,6 +12,13 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+// The service line and time-outs as the boot sets them.
+void OpenService(TCommPort& port, const std::string& text) {
+  ASSERT_TRUE(port.Open(text));
+  ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+}
+
 class CommPortTest : public ::testing::Test {
  protected:
   FakeSerialDriver driver;
@@ -19,15 +26,15 @@ class CommPortTest : public ::testing::Test {
   PortFailureLog reported;
   void SetUp() override { port.SetFailureSink(reported.Sink()); }
 
-  // The service line and time-outs as the boot sets them.
-  void OpenServiceLine(const std::string& text = "COM1") {
-    ASSERT_TRUE(port.Open(text));
-    ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
-    ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
-  }
+  void OpenServiceLine(const std::string& text = "COM1") { OpenService(port, text); }
 };
 
 const std::uint8_t kProbe[] = {0x55};
+
+Calls Concat(Calls first, const Calls& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
 
 }  // namespace
 
@@ -170,12 +177,6 @@ TEST_F(CommPortTest, FailedSetLineOrSetTimeoutsStoresNothing) {
   EXPECT_EQ(port.StoredTimeouts(), (serial::Timeouts{100, 100, 500, 100, 100}));
 }
 
-TEST_F(CommPortTest, WriteOnANeverConfiguredPortCallsNothing) {
-  EXPECT_EQ(port.Write(kProbe, 1), 0);
-  EXPECT_TRUE(driver.calls.empty());
-  EXPECT_TRUE(reported.failures.empty());
-}
-
 TEST_F(CommPortTest, WritePurgesReceiveThenTransmitThenWrites) {
   OpenServiceLine();
   driver.received = {0xAA, 0xBB};  // a stale reply
@@ -186,37 +187,55 @@ TEST_F(CommPortTest, WritePurgesReceiveThenTransmitThenWrites) {
   EXPECT_EQ(port.Read(buffer, 2), 0) << "the stale reply was dropped";
 }
 
-TEST_F(CommPortTest, WriteAfterCloseReopensWithTheLastAppliedSettings) {
-  port.Configure("3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
-  OpenServiceLine("COM1: Serial0");
-  port.Close();
-  EXPECT_FALSE(port.IsOpen());
-  const auto mark = driver.calls.size();
-  EXPECT_EQ(port.Write(kProbe, 1), 1);
-  EXPECT_EQ(driver.CallsSince(mark),
-            (Calls{"Open COM1:", "GetLineState", "SetLineState 57600 8 0 2",
-                   "SetTimeouts 100 100 500 100 100", "PurgeReceive", "PurgeTransmit",
-                   "Write 55"}));
-  EXPECT_TRUE(port.IsOpen());
-}
-
-TEST_F(CommPortTest, ReopenBeforeAnyOpenUsesTheConfiguredSettings) {
-  port.Configure("COM4", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
-  EXPECT_EQ(port.Write(kProbe, 1), 1);
-  EXPECT_EQ(driver.calls, (Calls{"Open COM4", "GetLineState", "SetLineState 19200 8 0 2",
-                                 "SetTimeouts 0 0 0 0 0", "PurgeReceive", "PurgeTransmit",
-                                 "Write 55"}));
-}
-
-TEST_F(CommPortTest, ReopenWithARefusedLineLeavesTheDeviceOpen) {
-  port.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
-  driver.refusedBaudRates = {57600};
-  EXPECT_FALSE(port.Reopen());
-  EXPECT_TRUE(port.IsOpen());
-  EXPECT_TRUE(reported.failures.empty());
-  const auto mark = driver.calls.size();
-  EXPECT_EQ(port.Write(kProbe, 1), 1) << "the next write goes out at once";
-  EXPECT_EQ(driver.CallsSince(mark), (Calls{"PurgeReceive", "PurgeTransmit", "Write 55"}));
+// A write on a closed port opens it again with the settings last applied, or configured
+// when none were; a write on a port never configured calls nothing.
+TEST_F(CommPortTest, WhatAWriteCallsFirst) {
+  const Calls reopenCOM1{"Open COM1:", "GetLineState", "SetLineState 57600 8 0 2",
+                         "SetTimeouts 100 100 500 100 100"};
+  const Calls reopenCOM4{"Open COM4", "GetLineState", "SetLineState 19200 8 0 2",
+                         "SetTimeouts 0 0 0 0 0"};
+  const Calls write{"PurgeReceive", "PurgeTransmit", "Write 55"};
+  const struct {
+    const char* what;
+    std::function<void(FakeSerialDriver&, TCommPort&)> arrange;
+    std::int32_t written;
+    Calls calls;  // of the write
+  } cases[] = {
+      {"never configured", [](auto&, auto&) {}, 0, {}},
+      {"closed after an open: the last applied settings",
+       [](FakeSerialDriver&, TCommPort& p) {
+         p.Configure("3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
+         OpenService(p, "COM1: Serial0");
+         p.Close();
+         EXPECT_FALSE(p.IsOpen());
+       },
+       1, Concat(reopenCOM1, write)},
+      {"configured, never opened: the configured settings",
+       [](FakeSerialDriver&, TCommPort& p) { p.Configure("COM4", 19200, 8, "2", "0", 0, 0, 0, 0, 0); },
+       1, Concat(reopenCOM4, write)},
+      // A re-open whose line is refused leaves the device open: the next write goes out at once.
+      {"re-opened with a refused line",
+       [](FakeSerialDriver& d, TCommPort& p) {
+         p.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
+         d.refusedBaudRates = {57600};
+         EXPECT_FALSE(p.Reopen());
+         EXPECT_TRUE(p.IsOpen());
+       },
+       1, write},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSerialDriver fake;
+    TCommPort subject(fake);
+    subject.SetFailureSink(reported.Sink());
+    reported.Clear();
+    c.arrange(fake, subject);
+    const auto mark = fake.calls.size();
+    EXPECT_EQ(subject.Write(kProbe, 1), c.written);
+    EXPECT_EQ(fake.CallsSince(mark), c.calls);
+    EXPECT_EQ(subject.IsOpen(), c.written > 0);
+    EXPECT_TRUE(reported.failures.empty());
+  }
 }
 
 TEST_F(CommPortTest, ReopenOfANewPortFails) {

@@ -108,6 +108,8 @@ class EndToEndTest : public ::testing::Test {
     return other.Open(phone->DevicePath());
   }
 
+  const std::string& SettingsPath() const { return settingsPath_; }
+
   QString SettingsText() const {
     QFile file(QString::fromStdString(settingsPath_));
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -264,53 +266,71 @@ TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   EXPECT_TRUE(form->cmdStop->isHidden());
 }
 
-TEST_F(EndToEndTest, ClosingTheWindowDuringABoot) {
-  PhoneConfig config;  // never switched on
-  Open(config);
-  When([](const PhoneRecord& r) { return r.probes >= 2; }, [&] { form->close(); });
-  Start();
-  // The start stops at its next look, then the settings are written.
-  EXPECT_TRUE(SettingsText().contains("COMPortNumber="));
-  EXPECT_FALSE(watched.DeviceOpen());
-  EXPECT_TRUE(DeviceReleased());
-  // A phone that is off records no frames, so look for the exit frame's bytes on the line.
-  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 0u);
-  EXPECT_FALSE(form->isVisible());
-}
-
-TEST_F(EndToEndTest, ClosingTheWindowInServiceMode) {
-  Open(Phone("S45i", 0x20));
-  Start();
-  ASSERT_TRUE(form->Session().Reading().serviceModeActive);
-  form->close();
-  // The exit frame gets no reply, so nothing has waited for the phone to read it.
-  ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
-  // Out of the service mode the phone records no frames: a second exit shows only in the bytes.
-  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), kExitFrame), 1u);
-  EXPECT_FALSE(watched.DeviceOpen());
-  EXPECT_FALSE(form->Session().Reading().serviceModeActive);
-  EXPECT_TRUE(SettingsText().contains("Autodetect=1"));
-}
-
-TEST_F(EndToEndTest, ClosingTheWindowDuringAnExchangeWaitsForItsReply) {
-  Open(Phone("S45i", 0x20));
-  Start();
-  ASSERT_TRUE(form->Session().Reading().serviceModeActive);
-  // Close while the save waits for its first reply: the save finishes, then the exit.
-  When([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WritePrepare).empty(); },
-       [&] { form->close(); });
-  form->cmdSave->click();
-  ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
-  const auto record = phone->Snapshot();
-  ASSERT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), 1u);
-  EXPECT_FALSE(watched.DeviceOpen());
-  EXPECT_FALSE(form->isVisible());
-  // Nothing came between the save's frames (its read-back included) and the exit.
-  std::vector<FrameKind> kinds;
-  for (const auto& f : record.frames) kinds.push_back(f.kind);
-  ASSERT_GE(kinds.size(), 4u);
-  EXPECT_EQ(kinds[kinds.size() - 4], FrameKind::WritePrepare);
-  EXPECT_EQ(kinds[kinds.size() - 3], FrameKind::WriteBlock);
-  EXPECT_EQ(kinds[kinds.size() - 2], FrameKind::ReadBlock);
-  EXPECT_EQ(kinds.back(), FrameKind::ExitService);
+// A close at any moment lets the phone go: a start ends at its next step with nothing
+// sent, service mode is left with one exit frame, an exchange under way finishes first;
+// then the settings are written and the window goes.
+TEST_F(EndToEndTest, ClosingTheWindow) {
+  const auto serviceMode = [this] {
+    Start();
+    ASSERT_TRUE(form->Session().Reading().serviceModeActive);
+  };
+  const struct {
+    const char* what;
+    PhoneConfig phone;
+    std::function<void()> act;  // ends with the window asked to close
+    std::size_t exitFrames;     // on the line, once all is quiet
+    std::size_t blockWrites;
+    std::vector<FrameKind> lastFrames;  // the phone's last frames, in order
+  } cases[] = {
+      // A phone that is off records no frames: the exit frame shows only in the bytes.
+      {"during a boot", PhoneConfig{},
+       [this] {
+         When([](const PhoneRecord& r) { return r.probes >= 2; }, [&] { form->close(); });
+         Start();
+       },
+       0, 0, {}},
+      {"in service mode", Phone("S45i", 0x20),
+       [&] {
+         serviceMode();
+         form->close();
+       },
+       1, 0, {FrameKind::ExitService}},
+      // Closed while the save waits for its first reply: the save (its read-back included)
+      // finishes, then the exit, and nothing between them.
+      {"during an exchange", Phone("S45i", 0x20),
+       [&] {
+         serviceMode();
+         When([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::WritePrepare).empty(); },
+              [&] { form->close(); });
+         form->cmdSave->click();
+       },
+       1, 1,
+       {FrameKind::WritePrepare, FrameKind::WriteBlock, FrameKind::ReadBlock,
+        FrameKind::ExitService}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.phone);
+    c.act();
+    if (c.exitFrames > 0) {
+      // The exit frame gets no reply, so nothing has waited for the phone to read it.
+      ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
+    }
+    const PhoneRecord record = RecordAfterQuiet();
+    EXPECT_EQ(TimesReceived(record, kExitFrame), c.exitFrames);
+    EXPECT_EQ(record.FramesOf(FrameKind::WriteBlock).size(), c.blockWrites);
+    std::vector<FrameKind> kinds;
+    for (const auto& f : record.frames) kinds.push_back(f.kind);
+    ASSERT_GE(kinds.size(), c.lastFrames.size());
+    EXPECT_EQ(std::vector<FrameKind>(kinds.end() - static_cast<std::ptrdiff_t>(c.lastFrames.size()), kinds.end()),
+              c.lastFrames);
+    EXPECT_FALSE(watched.DeviceOpen());
+    EXPECT_TRUE(DeviceReleased());
+    EXPECT_FALSE(form->Session().Reading().serviceModeActive);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(SettingsText().contains("COMPortNumber="));
+    EXPECT_TRUE(SettingsText().contains("Autodetect=1"));
+    CloseWindow();
+    QFile::remove(QString::fromStdString(SettingsPath()));  // each case writes its own
+  }
 }

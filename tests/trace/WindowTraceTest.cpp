@@ -78,7 +78,7 @@ TEST(WindowTrace, TheSessionsStatusAndBoxesAreTracedOnce) {
   config.model = vphone::ModelBytes("S45i");
   vphone::VirtualPhone phone(config);
   {
-    trace::WindowTrace trace(argc, argv, "phone-contrast");
+    trace::WindowTrace trace(path, "phone-contrast");
     const app::Host host{[] { return std::vector<std::string>{}; },
                          {dir.filePath("phone-contrast.INI").toStdString()}};
     TForm1 form({.trace = &trace.Driver(), .host = host});

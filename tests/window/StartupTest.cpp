@@ -20,8 +20,6 @@
 #include "ScriptedPhone.h"
 #include "qt/Startup.h"
 #include "qt/TForm1.h"
-#include "qt/WindowOptions.h"
-#include "Version.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -361,54 +359,6 @@ TEST_F(Startup, OpeningTheListReadsTheDetectedPortsAgain) {
 }  // namespace
 
 namespace {
-
-TEST(PortOption, TakesTheDeviceAfterPortOrAfterItsEqualsSign) {
-  const struct {
-    std::vector<const char*> args;
-    std::optional<std::string> device;
-  } cases[] = {
-      {{"phone-contrast"}, std::nullopt},
-      {{"phone-contrast", "--port", "/dev/pts/5"}, "/dev/pts/5"},
-      {{"phone-contrast", "--port=/dev/rfcomm0"}, "/dev/rfcomm0"},
-      {{"phone-contrast", "--trace", "t.jsonl", "--port", "COM3"}, "COM3"},
-      {{"phone-contrast", "--port", "/dev/pts/5", "--trace", "t.jsonl"}, "/dev/pts/5"},
-      {{"phone-contrast", "--port"}, std::nullopt},
-      {{"phone-contrast", "--port="}, std::nullopt},
-      {{"phone-contrast", "--ports", "/dev/pts/5"}, std::nullopt},
-      {{"phone-contrast", "--trace", "--port"}, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PortOption(static_cast<int>(c.args.size()), c.args.data()), c.device)
-        << c.args.back();
-  }
-}
-
-// --help and --version answer before any window, so they work without a display; an
-// option's value is never taken for one of them.
-TEST(HelpOrVersion, AnswersOnlyForTheirOwnOptions) {
-  const std::string version =
-      std::string("phone-contrast ") + PHONE_CONTRAST_VERSION + "\n" + PHONE_CONTRAST_LICENCE + "\n";
-  const struct {
-    std::vector<const char*> args;
-    std::optional<std::string> starts;  // what the text begins with; none: no text
-  } cases[] = {
-      {{"phone-contrast"}, std::nullopt},
-      {{"phone-contrast", "--version"}, version},
-      {{"phone-contrast", "--port", "/dev/pts/5", "--version"}, version},
-      {{"phone-contrast", "--help"}, "Usage: phone-contrast [--port DEVICE] [--trace FILE]\n"},
-      {{"phone-contrast", "-h"}, "Usage: phone-contrast "},
-      {{"phone-contrast", "--trace", "--help"}, std::nullopt},
-      {{"phone-contrast", "--port", "--version"}, std::nullopt},
-      {{"phone-contrast", "-platform", "offscreen"}, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto text = HelpOrVersionText(static_cast<int>(c.args.size()), c.args.data());
-    ASSERT_EQ(text.has_value(), c.starts.has_value()) << c.args.back();
-    if (text) {
-      EXPECT_EQ(text->substr(0, c.starts->size()), *c.starts) << c.args.back();
-    }
-  }
-}
 
 // The window shows and selects the device given for the run, beside what detection found.
 TEST_F(Startup, ASessionPortIsOfferedAndSelected) {

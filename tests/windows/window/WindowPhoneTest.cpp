@@ -87,6 +87,19 @@ class WindowWithPhone : public ::testing::Test {
     EXPECT_EQ(program.ControlText(kLblStatus), "Servicemode ready (" + model + ")");
   }
 
+  // Starts the window and a start: into service mode, the first contrast sent (the phone
+  // named model), or probing a phone that stays off.
+  void StartInto(ProgramUnderTest& program, bool serviceMode, const std::string& model) {
+    StartWindow(program);
+    if (serviceMode) {
+      EnterServiceMode(program, model);
+      ASSERT_TRUE(PhoneSays("contrast", "48"));
+    } else {
+      program.Click(kCmdStartBoot);
+      ASSERT_TRUE(phone.Order("wait-probes 3"));
+    }
+  }
+
   windows_test::PhoneControl phone;
   std::string com;
 };
@@ -238,73 +251,47 @@ TEST_F(WindowWithPhone, APortThatDoesNotOpenIsAComPortError) {
   EXPECT_EQ(program.ControlText(kLblStatus), "");
 }
 
-TEST_F(WindowWithPhone, ClosingInServiceModeLetsThePhoneGoThenStoresTheSettings) {
-  NewPhone("model=C55 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
-  ProgramUnderTest program(Settings(com));
-  StartWindow(program);
-  EnterServiceMode(program, "C55");
-  ASSERT_TRUE(PhoneSays("contrast", "48"));
-  program.Close();
-  DWORD code = 99;
-  ASSERT_TRUE(program.WaitForExit(kPatience, &code)) << "the window did not close";
-  EXPECT_EQ(code, 0u);
-  EXPECT_EQ(Ask("stage"), "normal");
-  const std::string frames = Ask("frames");
-  EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame)) << "the last frame";
-  EXPECT_EQ(program.Settings(), Settings(com));
-}
-
-TEST_F(WindowWithPhone, ClosingWhileProbingStoresTheSettingsAndSendsNoFrame) {
-  NewPhone("");
-  ProgramUnderTest program(Settings(com));
-  StartWindow(program);
-  program.Click(kCmdStartBoot);
-  ASSERT_TRUE(phone.Order("wait-probes 3"));
-  program.Close();
-  ASSERT_TRUE(program.WaitForExit()) << "the window did not close";
-  EXPECT_EQ(Ask("frames"), "");
-  EXPECT_EQ(program.Settings(), Settings(com));
-}
-
+// The end of the Windows session, in service mode or while a start waits for the phone
+// (the wait lies beneath the message): the query only agrees, since another program may
+// still cancel the shutdown; at the end the program lets the phone go and stores the
+// settings, without a box, and ends.
 TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionLetsThePhoneGo) {
-  NewPhone("model=S45 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
-  ProgramUnderTest program(Settings(com));
-  StartWindow(program);
-  EnterServiceMode(program, "S45");
-  ASSERT_TRUE(PhoneSays("contrast", "48"));
-  HWND window = program.Window();
-  const std::string framesBefore = Ask("frames");
-  // The query only agrees: another program may still cancel the shutdown.
-  EXPECT_EQ(QueryEndSession(window), static_cast<DWORD_PTR>(TRUE));
-  EXPECT_FALSE(program.WaitForExit(milliseconds(500)));
-  EXPECT_EQ(Ask("stage"), "service-mode");
-  EXPECT_EQ(Ask("frames"), framesBefore) << "no frame at the query";
-  EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+  const struct {
+    const char* name;
+    bool serviceMode;
+    const char* stageBefore;
+    const char* stageAfter;
+  } cases[] = {
+      {"in service mode", true, "service-mode", "normal"},
+      {"while probing", false, "off", "off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewPhone("model=S45 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
+    ProgramUnderTest program(Settings(com));
+    ASSERT_NO_FATAL_FAILURE(StartInto(program, c.serviceMode, "S45"));
+    HWND window = program.Window();
+    const std::string framesBefore = Ask("frames");
+    EXPECT_EQ(QueryEndSession(window), static_cast<DWORD_PTR>(TRUE));
+    EXPECT_FALSE(program.WaitForExit(milliseconds(500)));
+    EXPECT_EQ(Ask("stage"), c.stageBefore);
+    EXPECT_EQ(Ask("frames"), framesBefore) << "no frame at the query";
+    EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+    if (!c.serviceMode) {
+      const int before = std::stoi(Ask("probes"));
+      EXPECT_TRUE(phone.Order("wait-probes " + std::to_string(before + 3))) << "still probing";
+    }
 
-  EndSession(window);
-  ASSERT_TRUE(program.WaitForExit());
-  EXPECT_EQ(Ask("stage"), "normal");
-  const std::string frames = Ask("frames");
-  EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame));
-  EXPECT_EQ(program.Settings(), Settings(com));
-}
-
-// The session ends while a start waits for the phone: the wait lies beneath the message,
-// so the program lets the phone go and stores the settings there, without a box, and
-// ends.
-TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionWhileProbingEndsWithoutABox) {
-  NewPhone("");
-  ProgramUnderTest program(Settings(com));
-  StartWindow(program);
-  program.Click(kCmdStartBoot);
-  ASSERT_TRUE(phone.Order("wait-probes 3"));
-  EXPECT_EQ(QueryEndSession(program.Window()), static_cast<DWORD_PTR>(TRUE));
-  const int before = std::stoi(Ask("probes"));
-  EXPECT_TRUE(phone.Order("wait-probes " + std::to_string(before + 3))) << "still probing";
-  EndSession(program.Window());
-  ASSERT_TRUE(program.WaitForExit());
-  EXPECT_EQ(Ask("frames"), "");
-  EXPECT_EQ(program.Settings(), Settings(com));
+    EndSession(window);
+    ASSERT_TRUE(program.WaitForExit());
+    EXPECT_EQ(Ask("stage"), c.stageAfter);
+    const std::string frames = Ask("frames");
+    if (c.serviceMode)
+      EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame));
+    else
+      EXPECT_EQ(frames, "");
+    EXPECT_EQ(program.Settings(), Settings(com));
+  }
 }
 
 // The session ends after the phone's good ping answer, while the start still identifies
@@ -363,33 +350,38 @@ TEST_F(WindowWithPhone, TheEndOfTheWindowsSessionWhileIdentifyingLetsThePhoneGoO
   EXPECT_EQ(program.Settings(), Settings(com));
 }
 
-// A WM_QUIT reaching the session's wait (from another program, or Windows) ends the
-// program as the close box does, and never leaves the probe loop running.
-TEST_F(WindowWithPhone, QuitInsideAWaitClosesTheSession) {
+// The close box, and a WM_QUIT reaching the session's wait (from another program, or
+// Windows), end the program alike: the phone is let go (the exit frame as the last frame
+// in service mode, no frame to a phone that never answered), the probe loop never runs
+// on, and the settings are stored.
+TEST_F(WindowWithPhone, ClosingOrQuittingLetsThePhoneGoThenStoresTheSettings) {
+  enum class Way { CloseBox, Quit };
   const struct {
     const char* name;
+    Way way;
     bool serviceMode;
-  } cases[] = {{"while probing", false}, {"in service mode", true}};
+  } cases[] = {
+      {"close box in service mode", Way::CloseBox, true},
+      {"close box while probing", Way::CloseBox, false},
+      {"quit in service mode", Way::Quit, true},
+      {"quit while probing", Way::Quit, false},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewPhone("model=C55 block=" + Hex(Bytes(kStored.begin(), kStored.end())));
     ProgramUnderTest program(Settings(com));
-    StartWindow(program);
-    if (c.serviceMode) {
-      EnterServiceMode(program, "C55");
-      ASSERT_TRUE(PhoneSays("contrast", "48"));
-    } else {
-      program.Click(kCmdStartBoot);
-      ASSERT_TRUE(phone.Order("wait-probes 3"));
-    }
-    ASSERT_TRUE(PostThreadMessageW(program.ThreadId(), WM_QUIT, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(StartInto(program, c.serviceMode, "C55"));
+    if (c.way == Way::CloseBox)
+      program.Close();
+    else
+      ASSERT_TRUE(PostThreadMessageW(program.ThreadId(), WM_QUIT, 0, 0));
     DWORD code = 99;
     ASSERT_TRUE(program.WaitForExit(kPatience, &code)) << "the program did not end";
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(Ask("stage"), c.serviceMode ? "normal" : "off");
     const std::string frames = Ask("frames");
     if (c.serviceMode)
-      EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame));
+      EXPECT_EQ(frames.substr(frames.size() - 8), HexOf(protocol::ExitServiceFrame)) << "the last frame";
     else
       EXPECT_EQ(frames, "");
     EXPECT_EQ(program.Settings(), Settings(com));

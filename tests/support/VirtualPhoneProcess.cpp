@@ -13,7 +13,11 @@
 
 namespace testproc {
 
-VirtualPhoneProcess::VirtualPhoneProcess(const std::vector<std::string>& args) {
+VirtualPhoneProcess::VirtualPhoneProcess(const std::vector<std::string>& args)
+    : VirtualPhoneProcess(VIRTUAL_PHONE_PROGRAM, args) {}
+
+VirtualPhoneProcess::VirtualPhoneProcess(const std::string& program,
+                                         const std::vector<std::string>& args) {
   std::string errorsPath = (std::filesystem::temp_directory_path() / "virtual-phone-XXXXXX").string();
   const int errors = ::mkostemp(errorsPath.data(), O_CLOEXEC);
   if (errors < 0) return;
@@ -23,7 +27,7 @@ VirtualPhoneProcess::VirtualPhoneProcess(const std::vector<std::string>& args) {
     ::close(errors);
     return;
   }
-  child_.emplace(VIRTUAL_PHONE_PROGRAM, args, in[0], out[1], errors);
+  child_.emplace(program, args, in[0], out[1], errors);
   ::close(in[0]);
   ::close(out[1]);
   ::close(errors);

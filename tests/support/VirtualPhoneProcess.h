@@ -14,7 +14,10 @@ namespace testproc {
 
 class VirtualPhoneProcess {
  public:
+  // The build's virtual-phone program.
   explicit VirtualPhoneProcess(const std::vector<std::string>& args);
+  // Another build's, or an installed one.
+  VirtualPhoneProcess(const std::string& program, const std::vector<std::string>& args);
   ~VirtualPhoneProcess();
   VirtualPhoneProcess(const VirtualPhoneProcess&) = delete;
   VirtualPhoneProcess& operator=(const VirtualPhoneProcess&) = delete;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A program the test starts as a child process. Whatever happens to the test, the child
-// never outlives this object as a zombie and never hangs the run: the destructor waits a
-// generous while for it to end, then kills it, and always reaps it.
+// A program a test or a benchmark starts as a child process. Whatever happens to the
+// caller, the child never outlives this object as a zombie and never hangs the run: the
+// destructor waits a generous while for it to end, then kills it, and always reaps it.
 #include <sys/types.h>
 
 #include <chrono>
@@ -32,6 +32,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  // The child's process id while it has not been reaped (for /proc and CPU clocks).
+  pid_t Id() const { return pid_; }
   void Signal(int number) const;
   // Waits up to limit for the child's end, killing it after that. Once only; later calls
   // return the first result.
