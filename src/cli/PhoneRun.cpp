@@ -58,7 +58,7 @@ bool PhoneRun::MustStop() {
 }
 
 Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
-  // Nothing runs at this level, so the close is normally done when FormClose returns;
+  // Nothing runs at this level, so the close is normally done when Close returns;
   // were anything still unwinding, events are dispatched until it is.
   if (!session_.Reading().closed) session_.Close();
   seat_.RunUntil([this] { return session_.Reading().closed; });
