@@ -10,24 +10,25 @@ namespace protocol {
 
 BootStep ProbeOnce(serial::Link& link) {
   std::array<Byte, 2> reply{kProbeByte, 0x00};
-  if (link.Send(std::span(reply).first(1)).failed) return {false, true};
+  if (auto sent = link.Send(std::span(reply).first(1)); sent.failed) return BootStep::Failed(sent);
   reply[0] = 0x00;
-  if (link.Receive(reply).failed) return {false, true};
-  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false};
+  if (auto got = link.Receive(reply); got.failed) return BootStep::Failed(got);
+  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false, std::nullopt};
 }
 
 BootStep SendBootBlock(serial::Link& link) {
   const serial::Transfer sent = link.Send(BootBlock);
-  return {!sent.failed, sent.failed};
+  if (sent.failed) return BootStep::Failed(sent);
+  return {true, false, std::nullopt};
 }
 
 BootStep AwaitBootAnswer(serial::Link& link) {
   std::array<Byte, kBootAnswerWindow> window{};
   for (std::size_t got = 0; got < window.size(); ++got) {
     const serial::Transfer read = link.Receive(std::span(window).subspan(got, 1));
-    if (read.failed) return {false, true};
+    if (read.failed) return BootStep::Failed(read);
     if (read.count == 0) return {};
-    if (BootBlockTaken(std::span(window).first(got + 1))) return {true, false};
+    if (BootBlockTaken(std::span(window).first(got + 1))) return {true, false, std::nullopt};
   }
   return {};
 }

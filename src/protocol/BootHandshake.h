@@ -4,6 +4,7 @@
 // and the ROM's word that it took it. The caller decides between the steps (a cancel, a
 // pause, the status line); each step only talks on the link.
 #include <cstddef>
+#include <optional>
 
 #include "protocol/Frames.h"
 #include "serial/Link.h"
@@ -16,6 +17,8 @@ inline constexpr std::size_t kBootAnswerWindow = 32;
 struct BootStep {
   bool done = false;    // the probe was answered (A0) / the boot block was taken (A5)
   bool failed = false;  // the port failed on the way
+  std::optional<serial::PortFailure> failure;  // and why, for the user
+  static BootStep Failed(const serial::Transfer& transfer) { return {false, true, transfer.failure}; }
 };
 
 // One probe: 55 out, up to two bytes back under the time-outs in force; done when A0 came

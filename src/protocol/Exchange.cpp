@@ -5,6 +5,14 @@
 
 namespace protocol {
 
+namespace {
+Exchanged Failed(Exchanged result, const serial::PortResult& why) {
+  result.failed = true;
+  result.failure = why.failure;
+  return result;
+}
+}  // namespace
+
 Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBuffer& reply,
                         int replyLength, const Wait& wait, const ReadTimeouts& timeouts) {
   // A cleared buffer keeps a short reply from passing for a good one.
@@ -13,19 +21,22 @@ Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBu
   const serial::Transfer sent = port.Send(frame);
   result.sentWhole = !sent.failed && sent.count == static_cast<std::int32_t>(frame.size());
   result.failed = sent.failed;
+  result.failure = sent.failure;
   if (sent.failed) return result;
   wait(Clock::now() + kExchangePause);
-  if (timeouts.beforeRead && !port.SetTimeouts(*timeouts.beforeRead)) {
-    result.failed = true;
-    return result;
+  if (timeouts.beforeRead) {
+    if (auto set = port.SetTimeouts(*timeouts.beforeRead); !set) return Failed(result, set);
   }
   replyLength = std::clamp(replyLength, 0, kReplyBufferSize);
   const serial::Transfer got =
       port.Receive(std::span(reply.data(), static_cast<std::size_t>(replyLength)));
   result.count = got.count;
   result.failed = got.failed;
+  result.failure = got.failure;
   if (got.failed) return result;
-  if (timeouts.afterRead && !port.SetTimeouts(*timeouts.afterRead)) result.failed = true;
+  if (timeouts.afterRead) {
+    if (auto set = port.SetTimeouts(*timeouts.afterRead); !set) return Failed(result, set);
+  }
   return result;
 }
 

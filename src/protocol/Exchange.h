@@ -26,8 +26,8 @@ struct Exchanged : serial::Transfer {
 // Writes the frame (the port purges first, so no stale reply survives), pauses 100 ms in
 // wait, applies timeouts.beforeRead, reads up to replyLength bytes into reply (cleared
 // first), then applies timeouts.afterRead. Returns how many reply bytes came and whether
-// the port failed. After a failure the rest is skipped: no reply can come, and one message
-// per failed exchange is enough.
+// the port failed, with the failure. After a failure the rest is skipped: no reply can
+// come, and the caller has one failure to tell of.
 Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBuffer& reply,
                                int replyLength, const Wait& wait = SleepUntil,
                                const ReadTimeouts& timeouts = {});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "serial/PortFailure.h"
 #include "serial/SerialDriver.h"
 #include "serial/Transfer.h"
 
@@ -19,8 +20,8 @@ class Link {
   virtual Transfer Send(std::span<const std::uint8_t> bytes) = 0;
   // Reads up to buffer.size() bytes; a time-out is no failure.
   virtual Transfer Receive(std::span<std::uint8_t> buffer) = 0;
-  // Applies the time-outs to every later Receive (and Send); false when refused.
-  virtual bool SetTimeouts(const Timeouts& timeouts) = 0;
+  // Applies the time-outs to every later Receive (and Send).
+  virtual PortResult SetTimeouts(const Timeouts& timeouts) = 0;
 };
 
 }  // namespace serial

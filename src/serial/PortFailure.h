@@ -2,9 +2,11 @@
 #pragma once
 // A failure of the serial port, as a value: which call failed, why in the program's terms
 // (the kind, decided where the OS's code is known), the message the user is shown for
-// it, and the OS's own code and words, kept for logs and tests.
-#include <functional>
+// it, and the OS's own code and words, kept for logs and tests. Each call of the port
+// returns its failure to the caller, who alone decides what the user sees of it.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "serial/SerialDriver.h"
 
@@ -20,9 +22,17 @@ struct PortFailure {
   FailureKind kind = FailureKind::Io;
   int osCode = 0;        // errno or GetLastError(); 0 when the OS gave none
   std::string holders;   // of a busy port: "minicom (process 1234)"; empty when unknown
+  bool operator==(const PortFailure&) const = default;
 };
 
-// Whoever owns the port decides how the user sees a failure.
-using FailureSink = std::function<void(const PortFailure&)>;
+// What a port call that moves no bytes did. A failure that tells the user nothing (a line
+// setting the device refused after reading its line) fails without a PortFailure.
+struct PortResult {
+  bool failed = false;
+  std::optional<PortFailure> failure;
+  explicit operator bool() const { return !failed; }
+  static PortResult Failed(PortFailure why) { return {true, std::move(why)}; }
+  bool operator==(const PortResult&) const = default;
+};
 
 }  // namespace serial

@@ -41,7 +41,7 @@ void TCommPort::Configure(std::string portText, std::int32_t baudRate, std::int3
   FConfigured = true;
 }
 
-bool TCommPort::Open(std::string portText) {
+serial::PortResult TCommPort::Open(std::string portText) {
   Close();
   FDeviceName = serial::DeviceNameFromPortText(portText);
   auto device = FDriver->Open(FDeviceName);
@@ -53,43 +53,43 @@ bool TCommPort::Open(std::string portText) {
       text += "\nIt is held by " + holders + ".";
       FLastKind = serial::FailureKind::Busy;
     }
-    Report(serial::FailedCall::Open, std::move(text), kPortErrorCaption, holders);
-    return false;
+    return serial::PortResult::Failed(
+        Failure(serial::FailedCall::Open, std::move(text), kPortErrorCaption, holders));
   }
   FHandle = std::move(device);
   FConfigured = true;
   FPortText = std::move(portText);
-  return true;
+  return {};
 }
 
-bool TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSize, std::string stopBitsText,
-                        std::string parityText) {
+serial::PortResult TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSize,
+                                      std::string stopBitsText, std::string parityText) {
   serial::LineState state;
   if (!FHandle || !FHandle->GetLineState(state)) {
     NoteDeviceError();
-    Report(serial::FailedCall::ReadLine, "Error reading DCB");
-    return false;
+    return serial::PortResult::Failed(Failure(serial::FailedCall::ReadLine, "Error reading DCB"));
   }
   state.baudRate = static_cast<std::uint32_t>(baudRate);
   state.byteSize = static_cast<std::uint8_t>(byteSize & 0xFF);
   state.parity = serial::ParityFromText(parityText);
   state.stopBits = serial::StopBitsFromText(stopBitsText);
+  // A line the device refuses is kept quiet: the phone's silence tells the rest.
   if (!FHandle->SetLineState(state)) {
     NoteDeviceError();
-    return false;
+    return {true, std::nullopt};
   }
   FBaudRate = baudRate;
   FByteSize = byteSize;
   FStopBitsText = std::move(stopBitsText);
   FParityText = std::move(parityText);
-  return true;
+  return {};
 }
 
-bool TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
-                            std::int32_t readTotalTimeoutMultiplier,
-                            std::int32_t readTotalTimeoutConstant,
-                            std::int32_t writeTotalTimeoutMultiplier,
-                            std::int32_t writeTotalTimeoutConstant) {
+serial::PortResult TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
+                                          std::int32_t readTotalTimeoutMultiplier,
+                                          std::int32_t readTotalTimeoutConstant,
+                                          std::int32_t writeTotalTimeoutMultiplier,
+                                          std::int32_t writeTotalTimeoutConstant) {
   const serial::Timeouts timeouts{static_cast<std::uint32_t>(readIntervalTimeout),
                                   static_cast<std::uint32_t>(readTotalTimeoutMultiplier),
                                   static_cast<std::uint32_t>(readTotalTimeoutConstant),
@@ -97,18 +97,18 @@ bool TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
                                   static_cast<std::uint32_t>(writeTotalTimeoutConstant)};
   if (!FHandle || !FHandle->SetTimeouts(timeouts)) {
     NoteDeviceError();
-    Report(serial::FailedCall::SetTimeouts, "Error setting COM timeouts");
-    return false;
+    return serial::PortResult::Failed(
+        Failure(serial::FailedCall::SetTimeouts, "Error setting COM timeouts"));
   }
   FReadIntervalTimeout = readIntervalTimeout;
   FReadTotalTimeoutMultiplier = readTotalTimeoutMultiplier;
   FReadTotalTimeoutConstant = readTotalTimeoutConstant;
   FWriteTotalTimeoutMultiplier = writeTotalTimeoutMultiplier;
   FWriteTotalTimeoutConstant = writeTotalTimeoutConstant;
-  return true;
+  return {};
 }
 
-bool TCommPort::SetTimeouts(const serial::Timeouts& t) {
+serial::PortResult TCommPort::SetTimeouts(const serial::Timeouts& t) {
   return SetTimeouts(static_cast<std::int32_t>(t.readInterval),
                      static_cast<std::int32_t>(t.readTotalMultiplier),
                      static_cast<std::int32_t>(t.readTotalConstant),
@@ -133,18 +133,20 @@ std::int32_t TCommPort::Read(std::uint8_t* buffer, std::int32_t count) {
 }
 
 serial::Transfer TCommPort::WriteBytes(const std::uint8_t* bytes, std::int32_t count) {
-  if (!FHandle && FConfigured && !Reopen()) return {0, true};
-  if (!FHandle) return {0, true};  // never configured: nothing to open, nothing to show
+  if (!FHandle && FConfigured) {
+    if (auto reopened = Reopen(); !reopened) return serial::Transfer::Failed(std::move(reopened.failure));
+  }
+  if (!FHandle) return {0, true, std::nullopt};  // never configured: nothing to open, nothing to show
   // A reply can only be read if it arrives after the write that asked for it.
   FHandle->PurgeReceive();
   FHandle->PurgeTransmit();
   std::uint32_t written = 0;
   if (count < 0 || !FHandle->Write(bytes, static_cast<std::uint32_t>(count), written)) {
     NoteDeviceError();
-    Report(serial::FailedCall::Write, "Error sending commands to COM Port");
-    return {0, true};
+    return serial::Transfer::Failed(
+        Failure(serial::FailedCall::Write, "Error sending commands to COM Port"));
   }
-  return {static_cast<std::int32_t>(written), false};
+  return {static_cast<std::int32_t>(written), false, std::nullopt};
 }
 
 serial::Transfer TCommPort::ReadBytes(std::uint8_t* buffer, std::int32_t count) {
@@ -152,20 +154,19 @@ serial::Transfer TCommPort::ReadBytes(std::uint8_t* buffer, std::int32_t count) 
   if (!FHandle || count < 0 ||
       !FHandle->Read(buffer, static_cast<std::uint32_t>(count), read)) {
     NoteDeviceError();
-    Report(serial::FailedCall::Read, "can't read from COM Port");
-    return {0, true};
+    return serial::Transfer::Failed(Failure(serial::FailedCall::Read, "can't read from COM Port"));
   }
-  return {static_cast<std::int32_t>(read), false};
+  return {static_cast<std::int32_t>(read), false, std::nullopt};
 }
 
 void TCommPort::Close() { FHandle.reset(); }
 
-bool TCommPort::Reopen() {
-  if (!FConfigured) return false;
+serial::PortResult TCommPort::Reopen() {
+  if (!FConfigured) return {true, std::nullopt};
   Close();
   // Copies: Open and SetLine take their texts by value and may store them.
-  if (!Open(FPortText)) return false;
-  if (!SetLine(FBaudRate, FByteSize, FStopBitsText, FParityText)) return false;
+  if (auto opened = Open(FPortText); !opened) return opened;
+  if (auto line = SetLine(FBaudRate, FByteSize, FStopBitsText, FParityText); !line) return line;
   return SetTimeouts(FReadIntervalTimeout, FReadTotalTimeoutMultiplier,
                      FReadTotalTimeoutConstant, FWriteTotalTimeoutMultiplier,
                      FWriteTotalTimeoutConstant);
@@ -191,9 +192,8 @@ void TCommPort::NoteDeviceError() {
                : serial::OsError{serial::FailureKind::Gone, 0, "no device open"});
 }
 
-void TCommPort::Report(serial::FailedCall call, std::string text, std::string caption,
-                       std::string holders) {
-  serial::PortFailure failure{call,      std::move(text), std::move(caption), FLastOsError,
-                              FLastKind, FLastCode,       std::move(holders)};
-  if (FSink) FSink(failure);
+serial::PortFailure TCommPort::Failure(serial::FailedCall call, std::string text,
+                                       std::string caption, std::string holders) const {
+  return {call,      std::move(text), std::move(caption), FLastOsError,
+          FLastKind, FLastCode,       std::move(holders)};
 }

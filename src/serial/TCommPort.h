@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program's one way to a serial device. Every failure is handed to the port's owner
-// at once, as a PortFailure, and to the caller as a false result or a failed Transfer;
-// nothing is raised.
+// The program's one way to a serial device. Every call returns its failure to its caller,
+// as a PortResult or a failed Transfer carrying the PortFailure; the port shows nothing
+// and raises nothing.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "serial/Link.h"
 #include "serial/PortFailure.h"
@@ -26,10 +25,6 @@ class TCommPort : public serial::Link {
 
   // Swaps the driver (tests); closes the device first.
   void UseDriver(serial::SerialDriver& driver);
-  // Where failures go. The port shows nothing itself: without a sink only the failure's
-  // OS reason is kept, and the caller sees the false result or the failed Transfer.
-  void SetFailureSink(serial::FailureSink sink) { FSink = std::move(sink); }
-
   // Stores settings for a later re-open; touches no device.
   void Configure(std::string portText, std::int32_t baudRate, std::int32_t byteSize,
                  std::string stopBitsText, std::string parityText,
@@ -37,15 +32,16 @@ class TCommPort : public serial::Link {
                  std::int32_t readTotalTimeoutConstant,
                  std::int32_t writeTotalTimeoutMultiplier,
                  std::int32_t writeTotalTimeoutConstant);
-  bool Open(std::string portText);
-  bool SetLine(std::int32_t baudRate, std::int32_t byteSize, std::string stopBitsText,
-               std::string parityText);
-  bool SetTimeouts(std::int32_t readIntervalTimeout, std::int32_t readTotalTimeoutMultiplier,
-                   std::int32_t readTotalTimeoutConstant,
-                   std::int32_t writeTotalTimeoutMultiplier,
-                   std::int32_t writeTotalTimeoutConstant);
+  serial::PortResult Open(std::string portText);
+  serial::PortResult SetLine(std::int32_t baudRate, std::int32_t byteSize,
+                             std::string stopBitsText, std::string parityText);
+  serial::PortResult SetTimeouts(std::int32_t readIntervalTimeout,
+                                 std::int32_t readTotalTimeoutMultiplier,
+                                 std::int32_t readTotalTimeoutConstant,
+                                 std::int32_t writeTotalTimeoutMultiplier,
+                                 std::int32_t writeTotalTimeoutConstant);
   // Applies stored time-outs again, as StoredTimeouts gave them.
-  bool SetTimeouts(const serial::Timeouts& timeouts) override;
+  serial::PortResult SetTimeouts(const serial::Timeouts& timeouts) override;
   // Purges both directions, then writes the bytes (re-opening a configured port that was
   // closed). failed: the port could not be opened or the write failed.
   serial::Transfer Send(std::span<const std::uint8_t> bytes) override;
@@ -56,7 +52,7 @@ class TCommPort : public serial::Link {
   std::int32_t Write(const std::uint8_t* bytes, std::int32_t count);
   std::int32_t Read(std::uint8_t* buffer, std::int32_t count);
   void Close();
-  bool Reopen();
+  serial::PortResult Reopen();
   bool IsConfigured() const { return FConfigured; }
   bool IsOpen() const { return FHandle != nullptr; }
 
@@ -89,12 +85,11 @@ class TCommPort : public serial::Link {
   std::string FLastOsError;
   serial::FailureKind FLastKind = serial::FailureKind::Io;
   int FLastCode = 0;
-  serial::FailureSink FSink;
 
   serial::Transfer WriteBytes(const std::uint8_t* bytes, std::int32_t count);
   serial::Transfer ReadBytes(std::uint8_t* buffer, std::int32_t count);
   void Note(const serial::OsError& error);
   void NoteDeviceError();
-  void Report(serial::FailedCall call, std::string text, std::string caption = {},
-              std::string holders = {});
+  serial::PortFailure Failure(serial::FailedCall call, std::string text,
+                              std::string caption = {}, std::string holders = {}) const;
 };

@@ -23,9 +23,7 @@ constexpr const char* kNotReadSuffix = ", display settings not read: press reset
 PhoneSession::PhoneSession(Seat& seat) : PhoneSession(seat, serial::PlatformDriver()) {}
 
 PhoneSession::PhoneSession(Seat& seat, serial::SerialDriver& driver)
-    : seat_(seat), port_(driver) {
-  port_.SetFailureSink([this](const serial::PortFailure& failure) { ReportPortFailure(failure); });
-}
+    : seat_(seat), port_(driver) {}
 
 PhoneSession::~PhoneSession() {
   detached_ = true;
@@ -71,19 +69,20 @@ void PhoneSession::Start(const std::string& portText) {
   startRunning_ = true;
   outcome_ = StartOutcome::Running;
   Render();
-  NewExchange();
-  if (!port_.Open(portText)) {
+  if (const serial::PortResult opened = port_.Open(portText); !opened) {
+    TellPortFailure(opened.failure);
     FinishStart(StartOutcome::OpenFailed);
     return;
   }
-  Apply(port_, kServiceLine);
+  const serial::PortResult line = Apply(port_, kServiceLine);
+  TellPortFailure(line.failure);
   lastContrastSent_ = -1;
   settingsBufferValid_ = false;
   lastSave_.reset();
   exitOwed_ = false;
   exitSent_ = false;
   lineDirty_ = false;
-  FinishStart(StartServiceMode());
+  FinishStart(StartServiceMode(line));
 }
 
 // Every way a start ends comes here, with its outcome.
@@ -94,25 +93,30 @@ void PhoneSession::FinishStart(StartOutcome outcome) {
   FinishCloseIfUnwound();
 }
 
-StartOutcome PhoneSession::StartServiceMode() {
+StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   Show(&WindowState::stopShown, true);
   stage_ = StartStage::Probing;  // before the status: a host may act on both
   SetStatus("waiting for power on...");
   // A line or time-outs the device refuses do not end the start: the probe itself tells
-  // whether the phone can be heard.
-  Apply(port_, kProbeTimeouts);
+  // whether the phone can be heard. A dead device fails both: one message for the two.
+  TellPortFailure(Apply(port_, kProbeTimeouts).failure, /*quiet=*/line.failure.has_value());
   cancelRequested_ = closeRequested_;  // a close is never undone by a new start
   if (const auto ended = WaitForPowerOn()) return *ended;
   if (closeRequested_) return EndBoot();
   stage_ = StartStage::LoadingBoot;
 
   SetStatus("phone powered on, loading boot...");
-  NewExchange();
-  if (SendBootBlock(port_).failed) return AbandonStart();
+  if (const BootStep sent = SendBootBlock(port_); sent.failed) {
+    TellPortFailure(sent.failure);
+    return AbandonStart();
+  }
   Pause(kBootAnswerPause);
   if (closeRequested_) return EndBoot();
   const BootStep answer = AwaitBootAnswer(port_);
-  if (answer.failed) return AbandonStart();
+  if (answer.failed) {
+    TellPortFailure(answer.failure);
+    return AbandonStart();
+  }
   if (!answer.done) {
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
@@ -125,8 +129,9 @@ StartOutcome PhoneSession::StartServiceMode() {
   exitOwed_ = true;
   stage_ = StartStage::WaitingForReady;
   SetStatus("boot loaded, reseting phone and wait for boot...");
-  Apply(port_, kServiceTimeouts);
-  Apply(port_, kServiceLine);
+  const serial::PortResult timeouts = Apply(port_, kServiceTimeouts);
+  TellPortFailure(timeouts.failure);
+  TellPortFailure(Apply(port_, kServiceLine).failure, /*quiet=*/timeouts.failure.has_value());
   if (const auto ended = WaitForServiceMode()) return *ended;
 
   return EnterServiceMode();
@@ -167,9 +172,9 @@ StartOutcome PhoneSession::EnterServiceMode() {
 std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
   for (;;) {
     if (!MayWrite()) return EndBoot();
-    NewExchange();
     const BootStep probe = ProbeOnce(port_);
     const auto tick = Clock::now();
+    TellPortFailure(probe.failure);
     if (const auto ended = BootFailedOrEnded(probe.failed)) return ended;
     seat_.PauseWithEvents(tick + kProbePause);
     if (probe.done) return std::nullopt;
@@ -368,14 +373,20 @@ void PhoneSession::FinishCloseIfUnwound() {
 Exchanged PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
                                  int replyLength, const ReadTimeouts& timeouts, bool wholeAnswer) {
   ExchangeGate::Hold hold(gate_);
-  NewExchange();
   reply.fill(0);
   if (!MayWrite()) return {};
-  if (!DrainLateReply()) return {{0, true}};
+  if (serial::PortResult drained = DrainLateReply(); !drained) {
+    TellPortFailure(drained.failure);
+    Exchanged failed;
+    failed.failed = true;
+    return failed;
+  }
   Exchanged got = ExchangeFrame(
       port_, frame, reply, replyLength,
       [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); }, timeouts);
   if (wholeAnswer) ReadRestOfAnswer(frame, reply, replyLength, got);
+  // The exchange stops at its first failure: one message for it.
+  TellPortFailure(got.failure);
   // After a port failure nothing is drained, one message is enough; after a read that did
   // not take the whole answer, the rest of it may still be on its way.
   lineDirty_ = !got.failed && !AnswerCameWhole(frame, reply, got.count);
@@ -394,6 +405,7 @@ void PhoneSession::ReadRestOfAnswer(std::span<const Byte> frame, ReplyBuffer& re
     const serial::Transfer more = port_.Receive(
         std::span(reply).subspan(static_cast<std::size_t>(got.count), static_cast<std::size_t>(owed)));
     got.failed = more.failed;
+    got.failure = more.failure;
     got.count += more.count;
     asked = got.count + (more.count < owed ? 1 : 0);  // a read that fell short: quiet line
     if (more.count < owed) break;
@@ -403,17 +415,16 @@ void PhoneSession::ReadRestOfAnswer(std::span<const Byte> frame, ReplyBuffer& re
 // Bytes that came too late for the read that waited for them belong to that exchange,
 // never to the next: before the next frame the line is read until it has been quiet for
 // a while (bounded, so a babbling line cannot hold the session), and the frame's write
-// purges what came. False when the port failed meanwhile: its one message has been shown
-// and the exchange is skipped.
-bool PhoneSession::DrainLateReply() {
-  if (!lineDirty_) return true;
+// purges what came. A port that failed meanwhile skips the exchange.
+serial::PortResult PhoneSession::DrainLateReply() {
+  if (!lineDirty_) return {};
   lineDirty_ = false;
   const serial::Timeouts kept = port_.StoredTimeouts();
-  if (!Apply(port_, kDrainTimeouts)) return false;
+  if (serial::PortResult set = Apply(port_, kDrainTimeouts); !set) return set;
   ReplyBuffer scrap{};
   for (int turn = 0; turn < kDrainTurns; ++turn) {
-    const serial::Transfer got = port_.Receive(scrap);
-    if (got.failed) return false;
+    serial::Transfer got = port_.Receive(scrap);
+    if (got.failed) return {true, std::move(got.failure)};
     if (got.count == 0) break;
   }
   return port_.SetTimeouts(kept);  // the exchange's own time-outs again
@@ -425,28 +436,25 @@ void PhoneSession::SendExitFrame(bool quiet) {
   if (!exitOwed_ || closed_) return;
   exitOwed_ = false;
   exitSent_ = true;
-  if (!quiet) NewExchange();
-  port_.Send(ExitServiceFrame);
+  TellPortFailure(port_.Send(ExitServiceFrame).failure, quiet);
 }
 
 void PhoneSession::Pause(std::chrono::milliseconds duration) {
   seat_.PauseWithEvents(Clock::now() + duration);
 }
 
-void PhoneSession::ReportPortFailure(const serial::PortFailure& failure) {
-  if (detached_) return;
+void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& failure, bool quiet) {
+  if (!failure || detached_) return;
   // A closing program shows no new box: nobody may be there to answer it (a logout, a
-  // signal), and it would hold the end up. Nor does a port that fails again within the
-  // same exchange (the line setting, then the time-outs of a dead adapter): one box per
-  // failed exchange. The rest is written where a log goes.
-  const bool shownForThisExchange = boxedExchange_ == exchange_;
-  boxedExchange_ = exchange_;
-  if (closeRequested_ || shownForThisExchange) {
-    std::fprintf(stderr, "%s%s%s\n", failure.message.c_str(),
-                 failure.osReason.empty() ? "" : ": ", failure.osReason.c_str());
+  // signal), and it would hold the end up. Nor does a second failure of a step whose first
+  // one was shown (the line, then the time-outs of a dead adapter). Those are written
+  // where a log goes.
+  if (closeRequested_ || quiet) {
+    std::fprintf(stderr, "%s%s%s\n", failure->message.c_str(),
+                 failure->osReason.empty() ? "" : ": ", failure->osReason.c_str());
     return;
   }
-  seat_.Show(PortFailureNotice(failure));
+  seat_.Show(PortFailureNotice(*failure));
 }
 
 void PhoneSession::SetStatus(const std::string& text) {

@@ -139,7 +139,7 @@ class PhoneSession {
 
   // Steps of a start. Each that can end it returns how it ended; the waits return nothing
   // while the start goes on.
-  StartOutcome StartServiceMode();
+  StartOutcome StartServiceMode(const serial::PortResult& line);
   StartOutcome EnterServiceMode();
   std::optional<StartOutcome> WaitForPowerOn();
   std::optional<StartOutcome> WaitForServiceMode();
@@ -190,17 +190,16 @@ class PhoneSession {
                                bool wholeAnswer = false);
   void ReadRestOfAnswer(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
                         int replyLength, protocol::Exchanged& got);
-  bool DrainLateReply();
+  serial::PortResult DrainLateReply();
   bool MayWrite() const { return !closed_ && !exitSent_; }
-  // Each frame, and each open, begins an exchange with the phone; the port's failures
-  // are shown once per exchange.
-  void NewExchange() { ++exchange_; }
   // quiet: part of the exchange that just failed, so a dead port shows no second box.
   void SendExitFrame(bool quiet = false);
   void Pause(std::chrono::milliseconds duration);
   void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
   void FinishCloseIfUnwound();
-  void ReportPortFailure(const serial::PortFailure& failure);
+  // Shows a failure the port returned, one per failed step; quiet: a second failure of a
+  // step whose first was shown, only logged.
+  void TellPortFailure(const std::optional<serial::PortFailure>& failure, bool quiet = false);
 
   // State changes, rendered at once.
   void SetStatus(const std::string& text);
@@ -220,8 +219,6 @@ class PhoneSession {
   bool exitOwed_ = false;   // the boot ROM took the block; the exit frame has not gone out
   bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
   bool lineDirty_ = false;  // the last answer did not come whole: bytes may still be coming
-  std::uint64_t exchange_ = 1;
-  std::uint64_t boxedExchange_ = 0;
   int lastContrastSent_ = 0;
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;

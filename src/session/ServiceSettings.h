@@ -54,10 +54,12 @@ inline constexpr int kBlockReads = 3;
 inline constexpr std::chrono::milliseconds kProbePause{10};       // between two probes
 inline constexpr std::chrono::milliseconds kBootAnswerPause{100}; // boot block to A5
 
-inline bool Apply(TCommPort& port, const LineSetting& line) {
+inline serial::PortResult Apply(TCommPort& port, const LineSetting& line) {
   return port.SetLine(line.baudRate, line.byteSize, line.stopBits, line.parity);
 }
 
-inline bool Apply(TCommPort& port, const TimeoutSetting& t) { return port.SetTimeouts(t); }
+inline serial::PortResult Apply(TCommPort& port, const TimeoutSetting& t) {
+  return port.SetTimeouts(t);
+}
 
 }  // namespace session

@@ -72,8 +72,7 @@ struct FileDescriptor {
 // Nobody holds the device any more.
 bool Released(const std::string& path) {
   TCommPort port;
-  port.SetFailureSink([](const serial::PortFailure&) {});
-  return port.Open(path);
+  return static_cast<bool>(port.Open(path));
 }
 
 // The one error line, last on standard error, and nothing on standard output.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The failures a bare port reported, as the values it hands its owner: for the tests of
-// the port and of the exchange, which sit beneath the session that turns them into
-// messages (RecordingSeat takes those down).
+// The failures a bare port's calls returned: for the tests of the port and of the
+// exchange, which sit beneath the session that turns them into messages (RecordingSeat
+// takes those down).
 #include <string>
 #include <vector>
 
@@ -10,8 +10,12 @@
 
 class PortFailureLog {
  public:
-  serial::FailureSink Sink() {
-    return [this](const serial::PortFailure& failure) { failures.push_back(failure); };
+  // Notes the failure a port call returned and hands its result on:
+  // EXPECT_FALSE(reported(port.Open("COM9"))).
+  template <class Result>
+  Result operator()(Result result) {
+    if (result.failure) failures.push_back(*result.failure);
+    return result;
   }
   // The messages alone, in order.
   std::vector<std::string> Messages() const {

@@ -12,7 +12,3 @@ std::vector<std::string> RecordingSeat::Shown() const {
   for (const auto& box : boxes) shown.push_back(box.caption.empty() ? box.text : box.caption + ": " + box.text);
   return shown;
 }
-
-serial::FailureSink RecordingSeat::PortSink() {
-  return [this](const serial::PortFailure& failure) { Show(session::PortFailureNotice(failure)); };
-}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A seat that takes down every notice instead of showing a box. Give it to a window, a
-// session, or, through PortSink, to a bare port; nothing process-wide is touched.
+// session, or, through Tell or ShownPort, to a bare port; nothing process-wide is touched.
 #include <string>
 #include <vector>
 
@@ -19,6 +19,11 @@ class RecordingSeat : public session::Seat {
   // As a user reads them: "caption: text" for a box with a caption, else the text.
   std::vector<std::string> Shown() const;
   void Clear() { boxes.clear(); }
-  // For a port without a session: its failures as the session shows them.
-  serial::FailureSink PortSink();
+  // For a port without a session: shows the failure a call returned as the session shows
+  // it, and hands the result on.
+  template <class Result>
+  Result Tell(Result result) {
+    if (result.failure) Show(session::PortFailureNotice(*result.failure));
+    return result;
+  }
 };

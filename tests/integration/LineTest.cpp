@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RecordingSeat.h"
+#include "ShownPort.h"
 #include "PhoneLink.h"
 #include "serial/SerialDriver.h"
 
@@ -41,8 +42,7 @@ TEST(LineSettings, ReachTheDevice) {
   };
   vphone::VirtualPhone phone;
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.baud) + " " + c.stopBits);
@@ -76,8 +76,7 @@ TEST(LineSettings, RefusedSettingsChangeNothingAndShowNoMessage) {
   };
   vphone::VirtualPhone phone;
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   const LineState service{57600, 8, Parity::None, StopBits::Two};
@@ -111,8 +110,7 @@ TEST(LineSettings, OpenKeepsTheLineTheDeviceHad) {
 TEST(RawLine, EveryByteValueCrossesUnchangedBothWays) {
   vphone::VirtualPhone phone;  // switched off: takes in everything, answers nothing
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   phonelink::OpenServiceLine(port, phone, 2000);
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
@@ -132,8 +130,7 @@ TEST(RawLine, EveryByteValueCrossesUnchangedBothWays) {
 TEST(Reopen, WriteOnAClosedConfiguredPortReopensWithTheStoredSettings) {
   vphone::VirtualPhone phone;
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   ASSERT_TRUE(port.SetTimeouts(0, 0, 150, 0, 0));

@@ -33,14 +33,15 @@ inline void OpenServiceLine(TCommPort& port, const vphone::VirtualPhone& phone,
   ASSERT_TRUE(port.SetTimeouts(0, 0, totalMs, 0, 0));
 }
 
+// Through the Link's calls, so a ShownPort shows what fails.
 inline std::int32_t WriteBytes(TCommPort& port, const Bytes& bytes) {
-  return port.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return port.Send(bytes).count;
 }
 
 // Reads up to count bytes; the bytes that came.
 inline Bytes ReadBytes(TCommPort& port, int count) {
   Bytes buffer(static_cast<std::size_t>(count));
-  const auto got = port.Read(buffer.data(), count);
+  const auto got = port.Receive(buffer).count;
   buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
   return buffer;
 }

@@ -8,6 +8,7 @@
 
 #include "PhoneLink.h"
 #include "RecordingSeat.h"
+#include "ShownPort.h"
 #include "VirtualPhoneProcess.h"
 #include "protocol/Exchange.h"
 #include "serial/TCommPort.h"
@@ -24,8 +25,7 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
 
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   ASSERT_TRUE(port.Open(path));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   ASSERT_TRUE(port.SetTimeouts(0, 0, 300, 0, 0));

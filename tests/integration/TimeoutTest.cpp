@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RecordingSeat.h"
+#include "ShownPort.h"
 #include "PhoneLink.h"
 #include "protocol/Exchange.h"
 #include "serial/TCommPort.h"
@@ -21,14 +22,11 @@ constexpr std::int32_t kMaxDword = -1;  // 0xFFFFFFFF as TCommPort takes it
 
 // A switched-off phone (it answers nothing unless told to send) on an open port.
 struct QuietLine {
-  QuietLine() {
-    port.SetFailureSink(boxes.PortSink());
-    opened = port.Open(phone.DevicePath());
-  }
+  QuietLine() { opened = static_cast<bool>(port.Open(phone.DevicePath())); }
 
   vphone::VirtualPhone phone;
   RecordingSeat boxes;
-  TCommPort port;
+  ShownPort port{boxes};
   bool opened = false;
 };
 
@@ -113,8 +111,7 @@ TEST(Timeouts, WriteLimitEndsAWriteTheDeviceCannotTake) {
 TEST(Purge, AStaleReplyNeverReachesTheNextExchange) {
   vphone::VirtualPhone phone(phonelink::SwitchedOn());
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   phonelink::OpenServiceLine(port, phone);
   phonelink::BootIntoServiceMode(port, phone);
 

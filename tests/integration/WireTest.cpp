@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RecordingSeat.h"
+#include "ShownPort.h"
 #include "PhoneLink.h"
 #include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
@@ -38,8 +39,7 @@ TEST(Wire, EveryFrameOfTheCatalogueCrossesByteForByte) {
   config.leadingZeros = 2;
   vphone::VirtualPhone phone(config);
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   phonelink::OpenServiceLine(port, phone, 300);
   phonelink::BootIntoServiceMode(port, phone);
 
@@ -126,8 +126,7 @@ TEST(Wire, ThePhoneCanBeMadeToAnswerWrongLateOrNotAtAll) {
   };
   vphone::VirtualPhone phone(phonelink::SwitchedOn());
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   phonelink::OpenServiceLine(port, phone, 200);
   phonelink::BootIntoServiceMode(port, phone);
   for (const auto& c : cases) {
@@ -180,8 +179,7 @@ TEST(Vanish, ReadOnAVanishedDeviceFailsPromptly) {
   config.vanishOnFrame = FrameKind::PhoneInfo;
   vphone::VirtualPhone phone(config);
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   phonelink::OpenServiceLine(port, phone, 5000);
   phonelink::BootIntoServiceMode(port, phone);
 
@@ -201,8 +199,7 @@ TEST(Vanish, EveryLaterCallOnTheGoneDeviceFails) {
   vphone::PhoneConfig config = phonelink::SwitchedOn();
   vphone::VirtualPhone phone(config);
   RecordingSeat boxes;
-  TCommPort port;
-  port.SetFailureSink(boxes.PortSink());
+  ShownPort port{boxes};
   phonelink::OpenServiceLine(port, phone, 100);
   phone.Vanish();
 

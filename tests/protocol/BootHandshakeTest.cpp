@@ -36,7 +36,7 @@ struct ScriptedLink : serial::Link {
     std::copy_n(next->begin(), n, buffer.begin());
     return {static_cast<std::int32_t>(n), false};
   }
-  bool SetTimeouts(const serial::Timeouts&) override { return true; }
+  serial::PortResult SetTimeouts(const serial::Timeouts&) override { return {}; }
 };
 
 struct Expect {

@@ -17,14 +17,12 @@ using Calls = std::vector<std::string>;
 class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port.SetFailureSink(reported.Sink());
     ASSERT_TRUE(port.Open("COM1"));
     ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
     mark = driver.calls.size();
   }
   FakeSerialDriver driver;
   TCommPort port{driver};
-  PortFailureLog reported;
   std::vector<long long> pauses;
   std::function<void()> duringPause;
   std::size_t mark = 0;
@@ -87,18 +85,19 @@ TEST_F(ExchangeTest, ReadTimeoutsGoOnAroundTheReadAndAFailureSkipsTheRest) {
     SCOPED_TRACE(c.what);
     FakeSerialDriver fake;
     TCommPort subject(fake);
-    subject.SetFailureSink(reported.Sink());
     ASSERT_TRUE(subject.Open("COM1"));
     fake.peer = [](const FakeSerialDriver::Bytes&) {
       return FakeSerialDriver::Bytes{0x05, 0x02, 0x07, 0x10, 0x00};
     };
     if (*c.failing) fake.FailCall(c.failing, c.occurrence, 1);
     const std::size_t from = fake.calls.size();
-    reported.Clear();
+    PortFailureLog reported;
     ReplyBuffer reply{};
     const Wait pause = [&fake](Clock::time_point) { fake.calls.push_back("Pause"); };
-    EXPECT_EQ(ExchangeFrame(subject, frame, reply, 5, pause, contrast), c.result);
+    const Exchanged got = reported(ExchangeFrame(subject, frame, reply, 5, pause, contrast));
+    EXPECT_EQ(got.count, c.result.count);
+    EXPECT_EQ(got.failed, c.result.failed);
     EXPECT_EQ(fake.CallsSince(from), c.calls);
-    EXPECT_EQ(reported.Messages(), c.messages);
+    EXPECT_EQ(reported.Messages(), c.messages) << "the exchange returns its one failure";
   }
 }

@@ -75,8 +75,7 @@ TEST(HoldersInOpenMessageTest, SecondLineOnlyWhenTheDriverKnowsTheHolders) {
     driver.holders = c.holders;
     PortFailureLog reported;
     TCommPort port(driver);
-    port.SetFailureSink(reported.Sink());
-    EXPECT_FALSE(port.Open("COM5"));
+    EXPECT_FALSE(reported(port.Open("COM5")));
     ASSERT_EQ(reported.failures.size(), 1u) << c.holders;
     EXPECT_EQ(reported.failures[0].call, serial::FailedCall::Open);
     EXPECT_EQ(reported.failures[0].caption, "COM Port Error");

@@ -24,7 +24,6 @@ class CommPortTest : public ::testing::Test {
   FakeSerialDriver driver;
   TCommPort port{driver};
   PortFailureLog reported;
-  void SetUp() override { port.SetFailureSink(reported.Sink()); }
 
   void OpenServiceLine(const std::string& text = "COM1") { OpenService(port, text); }
 };
@@ -53,7 +52,7 @@ TEST_F(CommPortTest, OpenFailuresQuoteTheWholePortText) {
   };
   for (const auto& c : cases) {
     reported.Clear();
-    EXPECT_FALSE(port.Open(c.portText)) << c.portText;
+    EXPECT_FALSE(reported(port.Open(c.portText))) << c.portText;
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.DeviceName(), c.deviceName);
     ASSERT_EQ(reported.failures.size(), 1u);
@@ -67,7 +66,7 @@ TEST_F(CommPortTest, OpenFailuresQuoteTheWholePortText) {
 }
 
 TEST_F(CommPortTest, SuccessfulOpenStoresTheWholeTextAndHandsTheDeviceName) {
-  EXPECT_TRUE(port.Open("COM1: Serial0"));
+  EXPECT_TRUE(reported(port.Open("COM1: Serial0")));
   EXPECT_TRUE(port.IsOpen());
   EXPECT_TRUE(port.IsConfigured());
   EXPECT_EQ(port.PortText(), "COM1: Serial0");
@@ -89,20 +88,33 @@ TEST_F(CommPortTest, OpenClosesTheDeviceItHoldsFirst) {
 
 TEST_F(CommPortTest, SetLineChangesFourSettingsAndStoresTheTextsAsPassed) {
   ASSERT_TRUE(port.Open("COM1"));
-  EXPECT_TRUE(port.SetLine(57600, 8, "2", "0"));
+  EXPECT_TRUE(reported(port.SetLine(57600, 8, "2", "0")));
   EXPECT_EQ(driver.CallsSince(1), (Calls{"GetLineState", "SetLineState 57600 8 0 2"}));
-  EXPECT_TRUE(port.SetLine(9600, 0x107, "1,5", "Even"));
+  EXPECT_TRUE(reported(port.SetLine(9600, 0x107, "1,5", "Even")));
   EXPECT_EQ(driver.calls.back(), "SetLineState 9600 7 2 1") << "byte size keeps its low 8 bits";
   EXPECT_EQ(port.StopBitsText(), "1,5");
   EXPECT_EQ(port.ParityText(), "Even");
   EXPECT_TRUE(reported.failures.empty());
 }
 
+// What a call returned: its byte count (1 or 0 for a call that moves none) and the
+// messages of the failure it carries.
+struct Acted {
+  Acted(const serial::PortResult& r) : result(r ? 1 : 0), messages(Messages(r.failure)) {}
+  Acted(const serial::Transfer& t) : result(t.count), messages(Messages(t.failure)) {}
+  static std::vector<std::string> Messages(const std::optional<serial::PortFailure>& failure) {
+    if (!failure) return {};
+    return {failure->message};
+  }
+  std::int64_t result;
+  std::vector<std::string> messages;
+};
+
 TEST_F(CommPortTest, FailureTable) {
   struct Case {
     const char* what;
     std::function<void(FakeSerialDriver&, TCommPort&)> arrange;
-    std::function<std::int64_t(TCommPort&)> act;
+    std::function<Acted(TCommPort&)> act;
     std::int64_t result;
     std::vector<std::string> messages;
   };
@@ -126,41 +138,40 @@ TEST_F(CommPortTest, FailureTable) {
        [](TCommPort& p) { return p.SetTimeouts(0, 0, 100, 0, 0); }, 0,
        {"Error setting COM timeouts"}},
       {"Write never configured", [](auto&, auto&) {},
-       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0, {}},
+       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0, {}},
       {"Write fails",
        [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Write"); },
-       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0, {"Error sending commands to COM Port"}},
+       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0, {"Error sending commands to COM Port"}},
       {"Write, re-open fails",
        [](FakeSerialDriver& d, TCommPort& p) {
          p.Configure("COM3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
          d.devices = {"COM1"};
        },
-       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0,
+       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0,
        {"Error opening the port: COM3. Port already in use?"}},
       {"Write, re-open refuses the line",
        [](FakeSerialDriver& d, TCommPort& p) {
          p.Configure("COM3", 57600, 8, "2", "0", 0, 0, 0, 0, 0);
          d.refusedBaudRates = {57600};
        },
-       [](TCommPort& p) { return p.Write(kProbe, 1); }, 0, {}},
+       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0, {}},
       {"Read on a closed port", [](auto&, auto&) {},
-       [&buffer](TCommPort& p) { return p.Read(buffer, 2); }, 0, {"can't read from COM Port"}},
+       [&buffer](TCommPort& p) { return p.Receive(std::span(buffer, 2)); }, 0, {"can't read from COM Port"}},
       {"Read fails", [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Read"); },
-       [&buffer](TCommPort& p) { return p.Read(buffer, 2); }, 0, {"can't read from COM Port"}},
+       [&buffer](TCommPort& p) { return p.Receive(std::span(buffer, 2)); }, 0, {"can't read from COM Port"}},
       {"Read ended by a time-out", [](FakeSerialDriver& d, TCommPort& p) {
          p.Open("COM1");
          d.received = {0xA0};
        },
-       [&buffer](TCommPort& p) { return p.Read(buffer, 2); }, 1, {}},
+       [&buffer](TCommPort& p) { return p.Receive(std::span(buffer, 2)); }, 1, {}},
   };
   for (const auto& c : cases) {
     FakeSerialDriver fake;
     TCommPort subject(fake);
-    subject.SetFailureSink(reported.Sink());
     c.arrange(fake, subject);
-    reported.Clear();
-    EXPECT_EQ(c.act(subject), c.result) << c.what;
-    EXPECT_EQ(reported.Messages(), c.messages) << c.what;
+    const Acted acted = c.act(subject);
+    EXPECT_EQ(acted.result, c.result) << c.what;
+    EXPECT_EQ(acted.messages, c.messages) << c.what;
   }
 }
 
@@ -227,11 +238,10 @@ TEST_F(CommPortTest, WhatAWriteCallsFirst) {
     SCOPED_TRACE(c.what);
     FakeSerialDriver fake;
     TCommPort subject(fake);
-    subject.SetFailureSink(reported.Sink());
     reported.Clear();
     c.arrange(fake, subject);
     const auto mark = fake.calls.size();
-    EXPECT_EQ(subject.Write(kProbe, 1), c.written);
+    EXPECT_EQ(reported(subject.Send(std::span(kProbe, 1))).count, c.written);
     EXPECT_EQ(fake.CallsSince(mark), c.calls);
     EXPECT_EQ(subject.IsOpen(), c.written > 0);
     EXPECT_TRUE(reported.failures.empty());
@@ -246,7 +256,7 @@ TEST_F(CommPortTest, ReopenOfANewPortFails) {
 TEST_F(CommPortTest, ReadDoesNotReopen) {
   port.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
   std::uint8_t buffer[2];
-  EXPECT_EQ(port.Read(buffer, 2), 0);
+  EXPECT_EQ(reported(port.Receive(buffer)).count, 0);
   EXPECT_TRUE(driver.calls.empty());
   EXPECT_EQ(reported.Messages(), Calls{"can't read from COM Port"});
 }
@@ -307,6 +317,8 @@ TEST_F(CommPortTest, TransfersTellADeadPortFromATimeout) {
     std::uint8_t buffer[2] = {};
     const serial::Transfer got =
         c.send ? subject.Send(std::span(kProbe, 1)) : subject.Receive(buffer);
-    EXPECT_EQ(got, c.result) << c.what;
+    EXPECT_EQ(got.count, c.result.count) << c.what;
+    EXPECT_EQ(got.failed, c.result.failed) << c.what;
+    EXPECT_EQ(got.failure.has_value(), c.result.failed) << c.what << ": a failure says why";
   }
 }

@@ -105,7 +105,7 @@ class EndToEndTest : public ::testing::Test {
   bool DeviceReleased() const {
     FakeSerialDriver unused;
     TCommPort other;
-    return other.Open(phone->DevicePath());
+    return static_cast<bool>(other.Open(phone->DevicePath()));
   }
 
   const std::string& SettingsPath() const { return settingsPath_; }

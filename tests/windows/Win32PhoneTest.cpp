@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RecordingSeat.h"
+#include "ShownPort.h"
 #include "DirtyPort.h"
 #include "PhoneControl.h"
 #include "WineHost.h"
@@ -35,7 +36,6 @@ Bytes ToBytes(const std::array<protocol::Byte, N>& bytes) {
 class PhoneOnCom : public ::testing::Test {
  protected:
   void SetUp() override {
-    port.SetFailureSink(boxes.PortSink());
     if (!control.Connected())
       GTEST_SKIP() << "needs the virtual phone: run through tests/windows/with-phone-host.sh";
     com = windows_test::PhoneControl::ComName();
@@ -80,7 +80,7 @@ class PhoneOnCom : public ::testing::Test {
   windows_test::PhoneControl control;
   std::string com;
   RecordingSeat boxes;
-  TCommPort port;
+  ShownPort port{boxes};
 };
 
 template <class F>
@@ -305,7 +305,7 @@ TEST_F(PhoneOnCom, SecondOpenOfAnOpenPortIsRefused) {
     GTEST_SKIP() << "Wine opens a COM port a second time: share mode 0 is not enforced there";
   NewPhone();
   ASSERT_TRUE(port.Open(com));
-  TCommPort second;
+  ShownPort second{boxes};
   EXPECT_FALSE(second.Open(com));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Error opening the port: " + com + ". Port already in use?");
