@@ -9,9 +9,9 @@
 namespace protocol {
 
 BootStep ProbeOnce(serial::Link& link) {
-  std::array<Byte, 2> reply{kProbeByte, 0x00};
-  if (auto sent = link.Send(std::span(reply).first(1)); sent.failed) return BootStep::Failed(sent);
-  reply[0] = 0x00;
+  const std::array<Byte, 1> probe{kProbeByte};
+  if (auto sent = link.Send(probe); sent.failed) return BootStep::Failed(sent);
+  std::array<Byte, 2> reply{};
   if (auto got = link.Receive(reply); got.failed) return BootStep::Failed(got);
   return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false, std::nullopt};
 }
