@@ -4,18 +4,9 @@
 #include "session/WindowState.h"
 
 namespace session {
-namespace {
-
-std::string Hex(int value) {
-  // "contrast: 0x2A" without its label.
-  return ContrastCaption(value).substr(10);
-}
-
-}  // namespace
-
 std::string SaveStatusText(const SaveOutcome& outcome) {
-  const std::string wanted = Hex(outcome.written[0]);
-  const std::string held = outcome.holds ? Hex((*outcome.holds)[0]) : std::string();
+  const std::string wanted = ContrastHex(outcome.written[0]);
+  const std::string held = outcome.holds ? ContrastHex((*outcome.holds)[0]) : std::string();
   switch (outcome.reason) {
     case SaveReason::None:
       return "saved: the phone stores contrast " + wanted;

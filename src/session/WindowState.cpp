@@ -23,10 +23,12 @@ const char* Caption(LargeButton button) {
   return "start service mode";
 }
 
-std::string ContrastCaption(int position) {
+std::string ContrastHex(int position) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(position));
-  return std::string("contrast: 0x") + digits;
+  return std::string("0x") + digits;
 }
+
+std::string ContrastCaption(int position) { return "contrast: " + ContrastHex(position); }
 
 }  // namespace session

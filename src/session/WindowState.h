@@ -33,7 +33,10 @@ enum class LargeButton { StartServiceMode, Cancel, ExitServicemode };
 LargeButton Covering(const WindowState& state);
 const char* Caption(LargeButton button);
 
-// "contrast: 0x" and the position as at least two upper-case hex digits.
+// "0x" and the position as at least two upper-case hex digits, as every text shows a
+// contrast value.
+std::string ContrastHex(int position);
+// "contrast: " and ContrastHex.
 std::string ContrastCaption(int position);
 
 }  // namespace session
