@@ -5,7 +5,8 @@
 #   --standin          serve web/ with the stand-in core of standin/ (no WebAssembly build)
 #   --screenshots DIR  write the pictures of each state there (docs/ for the documentation)
 # As root it installs chromium and Node from Debian; the npm packages come from the
-# committed package-lock.json (npm ci). Exits non-zero when a test fails.
+# committed package-lock.json (npm ci). virtual-phone is VIRTUAL_PHONE, or build/'s, or
+# built into build-vphone/. Exits non-zero when a test fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
@@ -15,7 +16,7 @@ while [[ $# -gt 0 ]]; do
   case $1 in
     --standin) standin=1; shift ;;
     --screenshots) shots=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '3,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
@@ -30,10 +31,25 @@ fi
 
 source "$here/packages.sh"
 "$top/scripts/deps.sh" "${PC_WEB_TEST_PACKAGES[@]}"
+
+# virtual-phone, the phone of the other stages: VIRTUAL_PHONE, the test command's native
+# build, or a build of just that program.
+if [[ -z ${VIRTUAL_PHONE-} ]]; then
+  VIRTUAL_PHONE=$top/build/tools/virtual-phone/virtual-phone
+  if [[ ! -x $VIRTUAL_PHONE ]]; then
+    source "$top/scripts/packages.sh"
+    "$top/scripts/deps.sh" "${PC_BUILD_PACKAGES[@]}"
+    echo "== building virtual-phone (build-vphone/)" >&2
+    nice -n 10 cmake -S "$top" -B "$top/build-vphone" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    nice -n 10 cmake --build "$top/build-vphone" --target virtual-phone -j2 >/dev/null
+    VIRTUAL_PHONE=$top/build-vphone/tools/virtual-phone/virtual-phone
+  fi
+fi
+export VIRTUAL_PHONE
 cd "$here"
 # Only when the lock changed: a clean clone installs, later runs reuse node_modules.
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
   nice -n 10 npm ci --no-audit --no-fund --loglevel=error
 fi
 echo "== the page's browser tests against ${site//:/ + }" >&2
-PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-concurrency=1 test/
+PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-reporter=spec --test-concurrency=1 test/

@@ -6,7 +6,7 @@
 //   phone: { model, block (10 bytes), probesBeforeOn, bootAnswer, silent,
 //            lateMs (answer delay), pullAfter: kind name, e.g. 'set-contrast' }
 //   usb: { usbVendorId, usbProductId }, granted: is the adapter granted at load,
-//   bridge: 'ws://...' to use virtual-phone in place of the JS phone.
+//   bridge: 'ws://...' to use virtual-phone (lib/bridge.js) in place of the JS phone.
 // window.__fakeSerial lets a test see what was written (hex frames), how the port was opened,
 // and pull the cable.
 (() => {
@@ -126,6 +126,7 @@
         },
       });
       this.#wire = makeWire((bytes) => this.deliver(bytes));
+      await this.#wire.opened;
     }
 
     deliver(bytes) {
@@ -176,20 +177,29 @@
       const socket = new WebSocket(config.bridge);
       socket.binaryType = 'arraybuffer';
       const queue = [];
+      let ready;
+      const opened = new Promise((ok) => { ready = ok; });
       socket.addEventListener('open', () => { for (const b of queue.splice(0)) socket.send(b); });
-      socket.addEventListener('message', (e) => deliver(Array.from(new Uint8Array(e.data))));
-      socket.addEventListener('close', () => { if (config.bridgeCloseIsPull) port.pull(); });
+      socket.addEventListener('message', (e) => {
+        if (typeof e.data === 'string') ready();  // the bridge has the phone's line open
+        else deliver(Array.from(new Uint8Array(e.data)));
+      });
+      // The bridge closes only when virtual-phone's device went away: a pulled cable.
+      let closing = false;
+      socket.addEventListener('close', () => { if (!closing) port.pull(); });
       return {
+        opened,
         send(bytes) {
           const data = new Uint8Array(bytes);
           if (socket.readyState === WebSocket.OPEN) socket.send(data); else queue.push(data);
         },
-        close() { socket.close(); },
+        close() { closing = true; socket.close(); },
       };
     }
     phone ??= jsPhone(config.phone);
     const p = config.phone ?? {};
     return {
+      opened: Promise.resolve(),
       send(bytes) {
         const { out, events } = phone(bytes);
         record.frames.push(...events);

@@ -80,3 +80,18 @@ export async function screenshot(page, name) {
   mkdirSync(dir, { recursive: true });
   await page.screenshot({ path: join(dir, `web-${name}.png`), fullPage: true, animations: 'disabled', caret: 'initial' });
 }
+
+// The large button place, and waits for its caption (enabled) and for the status line.
+export const large = (page) => page.locator('#large');
+export const expectLarge = (page, caption) => page.waitForFunction((c) => {
+  const button = document.querySelector('#large');
+  return button.textContent === c && !button.disabled;
+}, caption, { timeout: patience });
+export const expectStatus = (page, text) =>
+  page.waitForFunction((t) => document.querySelector('#status').textContent === t, text, { timeout: patience });
+
+// The text of the modal notice, once it is shown.
+export async function noticeText(page) {
+  await page.locator('dialog#notice[open]').waitFor({ timeout: patience });
+  return page.locator('#notice-text').textContent();
+}

@@ -73,11 +73,12 @@ async function startSession() {
     for (;;) {
       if (cancelled) return finish();
       write([0x55]);
-      const answer = await read(1, 110);
+      const answer = await read(1, 300);  // generous: the stand-in has no way to resync
       if (answer[0] === 0xa0) break;
     }
     set({ status: 'phone powered on, loading boot...' });
-    const boot = [0x68, ...new Array(104).fill(0), 0];
+    // A boot block of the right length and check byte; the stand-in's phones run no code.
+    const boot = [0x68, ...new Array(104).fill(0x5a), 0];
     write(boot);
     const taken = await read(1, 1000);
     if (taken[0] !== 0xa5) {

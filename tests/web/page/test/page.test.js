@@ -8,7 +8,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import {
-  openPage, patience, record, screenshot, startBrowser, startSite, waitForRecord,
+  expectLarge, expectStatus, large, noticeText, openPage, patience, record, screenshot,
+  startBrowser, startSite, waitForRecord,
 } from '../lib/harness.js';
 
 const remembered = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
@@ -24,18 +25,6 @@ after(async () => {
   await browser?.close();
   await site?.close();
 });
-
-const large = (page) => page.locator('#large');
-const status = (page) => page.getByRole('status');
-const expectLarge = (page, caption) =>
-  page.waitForFunction((c) => document.querySelector('#large').textContent === c && !document.querySelector('#large').disabled,
-    caption, { timeout: patience });
-const expectStatus = (page, text) =>
-  page.waitForFunction((t) => document.querySelector('#status').textContent === t, text, { timeout: patience });
-const noticeText = async (page) => {
-  await page.locator('dialog#notice[open]').waitFor({ timeout: patience });
-  return page.locator('#notice-text').textContent();
-};
 
 describe('a whole session', () => {
   test('start, ready with the model, slider keys send the contrast, save, exit', async () => {
@@ -148,7 +137,7 @@ describe('when the phone does not play along', () => {
       name: 'a pulled cable in service mode is reported and ends the session',
       phone: { pullAfter: 'set-contrast' },
       act: async (page) => {
-        await expectLarge(page, 'exit servicemode');
+        await page.locator('#contrast:enabled').waitFor({ timeout: patience });
         await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
         await page.keyboard.press('ArrowRight');
       },

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page against virtual-phone, the phone every other test stage uses, through the
+// WebSocket bridge (lib/bridge.js): what the phone ends up showing and storing is what the
+// phone itself says, not what the page believes it sent.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBridge } from '../lib/bridge.js';
+import {
+  expectLarge, expectStatus, large, noticeText, openPage, patience, startBrowser, startSite,
+} from '../lib/harness.js';
+
+const remembered = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
+
+let browser;
+let site;
+let bridge;
+before(async () => {
+  if (!process.env.VIRTUAL_PHONE) throw new Error('VIRTUAL_PHONE names no virtual-phone (run the tests through run.sh)');
+  browser = await startBrowser();
+  site = await startSite();
+  bridge = await startBridge();
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await bridge?.close();
+});
+
+async function withPhone(name, args, body) {
+  const url = bridge.phone(name, args);
+  const { page, context, errors } = await openPage(browser, site, { granted: true, bridge: url }, { storage: remembered });
+  try {
+    await body(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+  return bridge.log(name);
+}
+
+describe('against virtual-phone', () => {
+  test('a whole session: the phone shows the new contrast, stores it, and is let go', async () => {
+    const log = await withPhone('session', ['--model', 'S55', '--block', '40112233445566778899'], async (page) => {
+      await large(page).click();
+      await expectStatus(page, 'Servicemode ready (S55)');
+      await expectLarge(page, 'exit servicemode');
+      const slider = page.getByRole('slider', { name: 'contrast', exact: true });
+      assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
+      assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
+      await slider.focus();
+      await page.keyboard.press('PageDown');
+      await page.keyboard.press('ArrowLeft');
+      await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
+        null, { timeout: patience });
+      await page.getByRole('button', { name: 'save', exact: true }).click();
+      // The status says "writing Data" while it saves and comes back to the model.
+      await expectStatus(page, 'Servicemode ready (S55)');
+      await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
+      await expectLarge(page, 'start service mode');
+    });
+    assert.match(log, /^live contrast: 61$/m, log);  // 0x3D
+    assert.match(log, /^stored block: 3D 11 22 33 44 55 66 77 88 99$/m, log);
+    assert.match(log, /frame exit\n.*stage normal/, 'the exit frame let the phone go');
+  });
+
+  test('the device vanishing in service mode is a pulled cable', async () => {
+    await withPhone('pulled', ['--vanish-after', 'set-contrast'], async (page) => {
+      await large(page).click();
+      await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+      await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
+      await page.keyboard.press('ArrowRight');
+      assert.match(await noticeText(page), /COM Port/);
+      await page.locator('#notice-buttons button').first().click();
+      await expectLarge(page, 'start service mode');
+    });
+  });
+});
