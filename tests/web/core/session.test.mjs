@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The core in its worker, with serial-host.js, against a JS phone on a fake port: what the
+// page sees and what goes over the wire.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {FakeSerialPort} from './fake-port.mjs';
+import {JsPhone} from './js-phone.mjs';
+import {CoreRig} from './rig.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+// The boot block as the tests of the other hosts expect it on the wire.
+const kBootBlock = fs.readFileSync(path.join(here, '../../fakes/BootBlockLiteral.h'), 'utf8')
+  .match(/kBootBlockHex =([^;]*);/)[1].match(/"([^"]*)"/g).map((s) => s.slice(1, -1)).join('').trim();
+
+const wire = (port) => port.wire.join(' ');
+
+test('a whole session: probe, boot block, service mode, the slider, exit', async () => {
+  const port = new FakeSerialPort();
+  const phone = new JsPhone(port);
+  const rig = await CoreRig.start(port);
+  try {
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    const ready = await rig.state((s) => s.timerOn);
+    assert.equal(ready.status, 'Servicemode ready (S45)');
+    assert.equal(ready.largeCaption, 'exit servicemode');
+    assert.equal(ready.sliderEnabled, true);
+    assert.equal(ready.saveShown, true);
+    // Opened as a COM port comes up, then again with the service line; DTR and RTS up.
+    assert.deepEqual(port.opens.map((o) => [o.baudRate, o.dataBits, o.stopBits, o.parity]),
+                     [[9600, 8, 1, 'none'], [57600, 8, 2, 'none']]);
+    assert.deepEqual(port.signals.at(-1), {dataTerminalReady: true, requestToSend: true});
+
+    rig.send({type: 'contrast', value: 0x2A});
+    await rig.until(() => phone.contrast === 0x2A, 'the phone showing 2A');
+    const moved = await rig.state((s) => s.sliderPosition === 0x2A);
+    assert.equal(moved.contrastCaption, 'contrast: 0x2A');
+
+    rig.send({type: 'exit'});
+    await rig.state((s) => s.largeCaption === 'start service mode' && !s.busy);
+    await rig.until(() => !port.isOpen, 'the port closed');
+    assert.equal(wire(port), [
+      '55 55 55',                          // two probes unanswered, the third gets A0
+      kBootBlock,
+      '02 01 03 14', '02 01 03 14',        // ping until ready, then once more
+      '0E 01 0F 07',                       // phone info
+      '14 08 1C 14 8F 13 00 00 0A 00 82',  // read block
+      '05 02 07 10 2A',                    // the slider's value
+      '0E 01 0F 04',                       // exit
+    ].join(' '));
+    assert.deepEqual(rig.notices(), []);
+  } finally {
+    await rig.stop();
+  }
+});
