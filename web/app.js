@@ -124,9 +124,12 @@ function start() {
 
   // --- The session's controls ----------------------------------------------------------
 
+  // The large button is never `disabled`: a disabled button drops the keyboard focus, and
+  // a keyboard user stays on this place as its caption changes (as in the window).
+  const largeUsable = () => ui.large.getAttribute('aria-disabled') !== 'true';
   ui.large.addEventListener('click', () => {
     const action = largeActions[ui.large.textContent];
-    if (!action) return;
+    if (!action || !largeUsable()) return;
     if (action === 'start') {
       sessionPort = ports[ui.port.selectedIndex] ?? null;
       const option = ui.port.options[ui.port.selectedIndex];
@@ -190,7 +193,8 @@ function start() {
     const focused = document.activeElement;
     setText(ui.status, s.status);
     setText(ui.large, s.largeCaption);
-    ui.large.disabled = !ready || (s.largeCaption === 'start service mode' && !s.startReachable);
+    ui.large.setAttribute('aria-disabled',
+      String(!ready || (s.largeCaption === 'start service mode' && !s.startReachable)));
     ui.reset.hidden = !s.resetShown;
     ui.save.hidden = !s.saveShown;
     drawSlider(s);
@@ -202,7 +206,7 @@ function start() {
     // A keyboard user whose button was just hidden goes on from the large button place,
     // as in the window, instead of falling back to the top of the page.
     if (focused && focused !== document.body && focused.closest('#window') &&
-        (focused.hidden || focused.disabled) && !ui.large.disabled) {
+        (focused.hidden || focused.disabled)) {
       ui.large.focus();
     }
   }
@@ -282,7 +286,7 @@ function start() {
   });
   worker.addEventListener('error', (event) => {
     ready = false;
-    ui.large.disabled = true;
+    ui.large.setAttribute('aria-disabled', 'true');
     setText(ui.status, `the program could not be loaded: ${event.message ?? 'unknown error'}`);
   });
   // Leaving the page lets a phone in service mode go, as closing the window does.

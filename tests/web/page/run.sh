@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the page's browser tests against a built site in Debian's headless chromium.
-# Usage: tests/web/page/run.sh [--standin] [--screenshots DIR] SITE_DIR
-#   --standin          serve web/ with the stand-in core of standin/ (no WebAssembly build)
+# Usage: tests/web/page/run.sh [--screenshots DIR] SITE_DIR   (SITE_DIR: scripts/build-web.sh's site)
 #   --screenshots DIR  write the pictures of each state there (docs/ for the documentation)
 # As root it installs chromium and Node from Debian; the npm packages come from the
 # committed package-lock.json (npm ci). virtual-phone is VIRTUAL_PHONE, or build/'s, or
@@ -10,24 +9,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
-standin=0
 shots=
 while [[ $# -gt 0 ]]; do
   case $1 in
-    --standin) standin=1; shift ;;
     --screenshots) shots=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '3,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac
 done
-if [[ $standin -eq 1 ]]; then
-  site="$top/web:$here/standin"
-else
-  [[ $# -eq 1 && -f $1/index.html ]] || { echo "usage: run.sh [--standin] [--screenshots DIR] SITE_DIR (a folder with index.html)" >&2; exit 2; }
-  [[ -f $1/core-worker.js ]] || { echo "run.sh: $1 has no core-worker.js: build the site (scripts/build-web.sh) or use --standin" >&2; exit 2; }
-  site=$(cd "$1" && pwd)
-fi
+[[ $# -eq 1 && -f $1/index.html ]] || { echo "usage: run.sh [--screenshots DIR] SITE_DIR (a folder with index.html)" >&2; exit 2; }
+[[ -f $1/core-worker.js ]] || { echo "run.sh: $1 has no core-worker.js: build the site with scripts/build-web.sh" >&2; exit 2; }
+site=$(cd "$1" && pwd)
 
 source "$here/packages.sh"
 "$top/scripts/deps.sh" "${PC_WEB_TEST_PACKAGES[@]}"
@@ -51,5 +44,5 @@ cd "$here"
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
   nice -n 10 npm ci --no-audit --no-fund --loglevel=error
 fi
-echo "== the page's browser tests against ${site//:/ + }" >&2
+echo "== the page's browser tests against $site" >&2
 PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-reporter=spec --test-concurrency=1 test/

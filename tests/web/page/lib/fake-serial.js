@@ -21,7 +21,7 @@
   const record = {
     written: [],     // each write as hex, in order
     frames: [],      // what the JS phone understood, in order: 'probe', 'boot-block', 'ping', ...
-    opens: [],       // the options of each open()
+    opens: [],       // the options of each open(), with how many writes came before it
     signals: [],     // each setSignals() argument
     closes: 0,
     pulled: false,
@@ -114,7 +114,7 @@
       if (record.pulled) throw new DOMException('The device has been lost.', 'NetworkError');
       if (this.#open) throw new DOMException('The port is already open.', 'InvalidStateError');
       if (!options || !options.baudRate) throw new TypeError('baudRate is required');
-      record.opens.push({ ...options });
+      record.opens.push({ ...options, writesBefore: record.written.length });
       this.#open = true;
       this.readable = new ReadableStream({ start: (c) => { this.#inbox = c; } });
       this.writable = new WritableStream({
@@ -126,7 +126,13 @@
         },
       });
       this.#wire = makeWire((bytes) => this.deliver(bytes));
-      await this.#wire.opened;
+      try {
+        await this.#wire.opened;
+      } catch (error) {
+        this.#open = false;
+        this.#wire = this.#inbox = this.readable = this.writable = null;
+        throw error;
+      }
     }
 
     deliver(bytes) {
@@ -178,7 +184,8 @@
       socket.binaryType = 'arraybuffer';
       const queue = [];
       let ready;
-      const opened = new Promise((ok) => { ready = ok; });
+      let refused;
+      const opened = new Promise((ok, fail) => { ready = ok; refused = fail; });
       socket.addEventListener('open', () => { for (const b of queue.splice(0)) socket.send(b); });
       socket.addEventListener('message', (e) => {
         if (typeof e.data === 'string') ready();  // the bridge has the phone's line open
@@ -186,7 +193,10 @@
       });
       // The bridge closes only when virtual-phone's device went away: a pulled cable.
       let closing = false;
-      socket.addEventListener('close', () => { if (!closing) port.pull(); });
+      socket.addEventListener('close', () => {
+        refused(new DOMException('Failed to open serial port.', 'NetworkError'));  // if not open yet
+        if (!closing) port.pull();
+      });
       return {
         opened,
         send(bytes) {

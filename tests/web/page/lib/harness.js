@@ -14,11 +14,10 @@ export const fakeSerialScript = join(here, 'fake-serial.js');
 // Generous: a check of what the worker did waits for it instead of reading at once.
 export const patience = 10_000;
 
-// PAGE_SITE: the site's folders, ':'-separated (run.sh sets it).
-export function siteDirs() {
-  const dirs = (process.env.PAGE_SITE ?? '').split(':').filter(Boolean);
-  if (dirs.length === 0) throw new Error('PAGE_SITE names no site folder (run the tests through run.sh)');
-  return dirs;
+// PAGE_SITE: the built site's folder (run.sh sets it).
+export function siteDir() {
+  if (!process.env.PAGE_SITE) throw new Error('PAGE_SITE names no site folder (run the tests through run.sh)');
+  return process.env.PAGE_SITE;
 }
 
 export async function startBrowser() {
@@ -28,7 +27,7 @@ export async function startBrowser() {
   });
 }
 
-export async function startSite() { return serve(siteDirs()); }
+export async function startSite() { return serve(siteDir()); }
 
 // A fresh profile (its own localStorage) with the fake port configured by `config` (see
 // fake-serial.js). `storage`: localStorage entries the profile starts with.
@@ -85,7 +84,7 @@ export async function screenshot(page, name) {
 export const large = (page) => page.locator('#large');
 export const expectLarge = (page, caption) => page.waitForFunction((c) => {
   const button = document.querySelector('#large');
-  return button.textContent === c && !button.disabled;
+  return button.textContent === c && button.getAttribute('aria-disabled') !== 'true';
 }, caption, { timeout: patience });
 export const expectStatus = (page, text) =>
   page.waitForFunction((t) => document.querySelector('#status').textContent === t, text, { timeout: patience });
@@ -94,4 +93,20 @@ export const expectStatus = (page, text) =>
 export async function noticeText(page) {
   await page.locator('dialog#notice[open]').waitFor({ timeout: patience });
   return page.locator('#notice-text').textContent();
+}
+
+// Waits for the large button's caption, answering every notice that comes up meanwhile
+// (a pulled cable is told at each exchange that cannot reach it).
+export async function expectLargeDismissing(page, caption) {
+  const end = Date.now() + patience;
+  while (Date.now() < end) {
+    const now = await page.evaluate(() => ({
+      caption: document.querySelector('#large').textContent,
+      notice: document.querySelector('#notice').open,
+    }));
+    if (now.notice) await page.locator('#notice-buttons button').first().click();
+    else if (now.caption === caption) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`the large button never read "${caption}"`);
 }

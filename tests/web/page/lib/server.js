@@ -20,17 +20,16 @@ export const contentTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves the first of `dirs` that has the asked file (a later one fills gaps of an earlier).
-export async function serve(dirs, port = 0) {
-  const roots = (Array.isArray(dirs) ? dirs : [dirs]).map((d) => resolve(d));
+// Serves the folder `dir` (port 0: any free one).
+export async function serve(dir, port = 0) {
+  const root = resolve(dir);
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const relative = normalize(path.endsWith('/') ? `${path}index.html` : path).replace(/^([/\\])+/, '');
-    for (const root of roots) {
-      const file = join(root, relative);
-      if (file !== root && !file.startsWith(root + sep)) break;  // no way out of the site
-      try {
-        if (!(await stat(file)).isFile()) continue;
+    const file = join(root, relative);
+    try {
+      // No way out of the site; folders are not listed.
+      if ((file === root || file.startsWith(root + sep)) && (await stat(file)).isFile()) {
         const body = await readFile(file);
         response.writeHead(200, {
           'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
@@ -39,9 +38,9 @@ export async function serve(dirs, port = 0) {
         });
         response.end(request.method === 'HEAD' ? undefined : body);
         return;
-      } catch {
-        // not in this root
       }
+    } catch {
+      // no such file
     }
     response.writeHead(404, { 'Content-Type': 'text/plain' });
     response.end('not found\n');

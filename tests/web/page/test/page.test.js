@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import {
-  expectLarge, expectStatus, large, noticeText, openPage, patience, record, screenshot,
+  expectLarge, expectLargeDismissing, expectStatus, large, noticeText, openPage, patience, record, screenshot,
   startBrowser, startSite, waitForRecord,
 } from '../lib/harness.js';
 
@@ -45,7 +45,7 @@ describe('a whole session', () => {
       await page.getByRole('button', { name: 'start service mode', exact: true }).click();
       await expectStatus(page, 'Servicemode ready (S45i)');
       await expectLarge(page, 'exit servicemode');
-      assert.equal(await slider.isEnabled(), true);
+      await page.locator('#contrast:enabled').waitFor({ timeout: patience });
       assert.equal(await slider.getAttribute('max'), '63', 'an S45i has the small range');
       assert.equal(await slider.inputValue(), '42', 'the stored contrast 0x2A');
       assert.equal(await page.locator('#contrast-caption').textContent(), 'contrast: 0x2A');
@@ -53,8 +53,12 @@ describe('a whole session', () => {
         ['white', 'black']);
       assert.equal(await page.getByRole('button', { name: 'reset', exact: true }).isVisible(), true);
       assert.equal(await page.getByRole('button', { name: 'save', exact: true }).isVisible(), true);
-      const opened = (await record(page)).opens[0];
-      assert.deepEqual([opened.baudRate, opened.dataBits ?? 8, opened.stopBits, opened.parity ?? 'none'],
+      // The line the probes went out on (the port may be opened more than once, as Web
+      // Serial takes the line only in open()).
+      const sofar = await record(page);
+      const firstProbe = sofar.written.indexOf('55');
+      const line = sofar.opens.filter((o) => o.writesBefore <= firstProbe).at(-1);
+      assert.deepEqual([line.baudRate, line.dataBits ?? 8, line.stopBits ?? 1, line.parity ?? 'none'],
         [57600, 8, 2, 'none'], 'the line is 57600 8N2');
       await screenshot(page, 'ready');
 
@@ -78,15 +82,14 @@ describe('a whole session', () => {
         null, { timeout: patience });
       assert.equal(await slider.getAttribute('aria-valuetext'), 'contrast: 0x02');
 
-      // save: the prepare frame, then the block with the new contrast first; the status
-      // comes back to the model.
+      // save: the prepare frame, then the block with the new contrast first, read back.
       await page.getByRole('button', { name: 'save', exact: true }).click();
+      await expectStatus(page, 'saved: the phone stores contrast 0x02');
       const saved = await waitForRecord(page, (r) => r.frames.includes('write-block'), 'the block written');
       const block = saved.written.find((w) => w.startsWith('14 10 04 12 8F 13 00 00 '));
       assert.ok(block, `a write-block frame went out: ${saved.written.slice(-4)}`);
       assert.equal(block.split(' ')[8], '02', 'the block carries the slider position');
       assert.ok(saved.written.includes('14 07 13 11 8F 13 0A 00 00 87'), 'the write was prepared');
-      await expectStatus(page, 'Servicemode ready (S45i)');
 
       // The trace download holds what was traced.
       const download = page.waitForEvent('download', { timeout: patience });
@@ -135,16 +138,22 @@ describe('when the phone does not play along', () => {
   const failures = [
     {
       name: 'a pulled cable in service mode is reported and ends the session',
+      // The cable goes after the contrast first shown; the next move finds it gone.
       phone: { pullAfter: 'set-contrast' },
       act: async (page) => {
         await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+        await waitForRecord(page, (r) => r.pulled, 'the cable pulled');
         await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
         await page.keyboard.press('ArrowRight');
       },
       notice: /COM Port/,
       shot: 'notice',
+      // As in the window: the session stays up until "exit servicemode", which cannot
+      // reach the phone either and then leaves it.
       after: async (page) => {
-        await expectLarge(page, 'start service mode');
+        assert.equal(await large(page).textContent(), 'exit servicemode');
+        await large(page).click();
+        await expectLargeDismissing(page, 'start service mode');
         assert.equal(await page.locator('#contrast').isDisabled(), true);
       },
     },

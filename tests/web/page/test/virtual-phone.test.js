@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBridge } from '../lib/bridge.js';
 import {
-  expectLarge, expectStatus, large, noticeText, openPage, patience, startBrowser, startSite,
+  expectLarge, expectLargeDismissing, expectStatus, large, noticeText, openPage, patience, startBrowser, startSite, waitForRecord,
 } from '../lib/harness.js';
 
 const remembered = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
@@ -44,6 +44,7 @@ describe('against virtual-phone', () => {
       await large(page).click();
       await expectStatus(page, 'Servicemode ready (S55)');
       await expectLarge(page, 'exit servicemode');
+      await page.locator('#contrast:enabled').waitFor({ timeout: patience });
       const slider = page.getByRole('slider', { name: 'contrast', exact: true });
       assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
       assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
@@ -53,8 +54,7 @@ describe('against virtual-phone', () => {
       await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
         null, { timeout: patience });
       await page.getByRole('button', { name: 'save', exact: true }).click();
-      // The status says "writing Data" while it saves and comes back to the model.
-      await expectStatus(page, 'Servicemode ready (S55)');
+      await expectStatus(page, 'saved: the phone stores contrast 0x3D');
       await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
       await expectLarge(page, 'start service mode');
     });
@@ -67,11 +67,15 @@ describe('against virtual-phone', () => {
     await withPhone('pulled', ['--vanish-after', 'set-contrast'], async (page) => {
       await large(page).click();
       await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+      // The device goes 100 ms after the contrast first shown; the next move finds it gone.
+      await waitForRecord(page, (r) => r.pulled, 'the device gone');
       await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
       await page.keyboard.press('ArrowRight');
       assert.match(await noticeText(page), /COM Port/);
       await page.locator('#notice-buttons button').first().click();
-      await expectLarge(page, 'start service mode');
+      await page.waitForFunction(() => !document.querySelector('#notice').open, null, { timeout: patience });
+      await large(page).click();
+      await expectLargeDismissing(page, 'start service mode');
     });
   });
 });
