@@ -265,6 +265,7 @@ function start() {
     switch (data?.type) {
       case 'ready':
         ready = true;
+        performance.mark('core-ready');  // the page's load to a usable start, for the benchmark
         document.body.dataset.ready = 'true';
         draw();
         break;

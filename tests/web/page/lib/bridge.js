@@ -18,10 +18,12 @@ function startPhone(args) {
   const child = spawn(process.env.VIRTUAL_PHONE, ['--log', ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
   phone.child = child;
   phone.ended = new Promise((ok) => child.once('exit', ok));
-  // The phone listens once it says it waits for the probe; an open ends only then, or the
-  // first probes would pile up unheard and reach it all at once.
+  // A phone that is on listens once it says it waits for the probe; an open ends only then,
+  // or the first probes would pile up unheard and reach it all at once. One switched off
+  // at first says nothing until it is on, and misses nothing: its device is enough.
   let listening;
   phone.listens = new Promise((ok) => { listening = ok; });
+  const offAtFirst = args.some((a) => a === '--on-after-probes' || a === '--on-after-ms');
   child.stderr.setEncoding('utf8');
   child.stderr.on('data', (text) => {
     phone.log += text;
@@ -39,6 +41,7 @@ function startPhone(args) {
     tty.on('error', vanished);
     tty.on('end', vanished);
     phone.tty = tty;
+    if (offAtFirst) listening();
   });
   phone.write = (bytes) => {
     if (phone.fd === null || phone.gone) return;

@@ -53,6 +53,8 @@ describe('against virtual-phone', () => {
       await page.keyboard.press('ArrowLeft');
       await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
         null, { timeout: patience });
+      // The contrast tick shows it on the phone before the save stores it.
+      await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3D'), 'the contrast 3D sent');
       await page.getByRole('button', { name: 'save', exact: true }).click();
       await expectStatus(page, 'saved: the phone stores contrast 0x3D');
       await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
