@@ -3,6 +3,7 @@
 //   - probe period: the gaps between the 55 bytes as the phone reads them (its record);
 //   - from the phone's A0 to "Servicemode ready (MODEL)" in the page, against the floor of
 //     waits the protocol sets;
+//   - both again with the phone played in the page, without the bridge's hops;
 //   - the page's load: first paint and the moment the core is ready to start;
 //   - the size of each file of the site, as stored and gzipped.
 // Run through run.sh: tests/web/page/run.sh --bench [RUNS] SITE_DIR. Prints a Markdown table.
@@ -69,8 +70,39 @@ async function oneRun(browser, site, bridge, n) {
     const a0 = record.find((r) => r.event === 'write' && r.bytes === 'A0');
     return { gaps, a0ToReady: readyAt - monotonicToEpochMs(a0.ns), floor: floorOf(record) };
   } catch (error) {
+    const status = await page.locator('#status').textContent().catch(() => '?');
     await context.close();
-    throw error;
+    throw new Error(`run ${n} failed at "${status}": ${error.message}\nthe phone's log:\n${await bridge.log(`bench-${n}`)}`);
+  }
+}
+
+// The same with the phone played in the page (lib/fake-serial.js): no bridge, no other
+// process, and every time on the page's own clock. The probe times are those of the
+// writes, the A0 the moment the phone hands it to the port.
+async function oneRunInPage(browser, site, n) {
+  const storage = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
+  const { page, context } = await openPage(browser, site, { granted: true, phone: { probesBeforeOn: probesOff } }, { storage });
+  try {
+    await page.evaluate((ready) => {
+      const status = document.querySelector('#status');
+      new MutationObserver(() => {
+        if (status.textContent === ready && !window.readyAt) window.readyAt = performance.now();
+      }).observe(status, { childList: true, characterData: true, subtree: true });
+    }, `Servicemode ready (${model})`);
+    await page.click('#large');
+    await page.waitForFunction(() => window.readyAt, null, { timeout: 30_000 + patience });
+    const readyAt = await page.evaluate(() => window.readyAt);
+    const record = await page.evaluate(() => window.__fakeSerial.record);
+    const probes = record.written.flatMap((w, i) => (w === '55' ? [record.writtenAt[i]] : []));
+    const a0 = record.answers.find((a) => a.hex === 'A0').t;
+    const before = probes.filter((t) => t <= a0);
+    const gaps = before.slice(1).map((t, i) => t - before[i]);
+    const pings = record.frames.filter((f) => f === 'ping').length;
+    return { gaps, a0ToReady: readyAt - a0, floor: 100 + 10 + 100 + 100 * pings + 100 };
+  } catch (error) {
+    throw new Error(`in-page run ${n} failed: ${error.message}`);
+  } finally {
+    await context.close();
   }
 }
 
@@ -104,6 +136,13 @@ try {
       `p95 ${ms(percentile(r.gaps, 95))}, max ${ms(Math.max(...r.gaps))}; A0 to ready ${ms(r.a0ToReady)} ms ` +
       `over a floor of ${r.floor} ms (${(100 * (r.a0ToReady / r.floor - 1)).toFixed(2)} %)`);
   }
+  const inPage = [];
+  for (let n = 1; n <= runs; n++) {
+    const r = await oneRunInPage(browser, site, n);
+    inPage.push(r);
+    console.error(`in-page run ${n}: probe gap median ${ms(median(r.gaps))} ms, max ${ms(Math.max(...r.gaps))}; ` +
+      `A0 to ready ${ms(r.a0ToReady)} ms over a floor of ${r.floor} ms`);
+  }
   const loads = [];
   for (let n = 1; n <= runs; n++) loads.push(await loadTimes(browser, site));
 
@@ -111,11 +150,15 @@ try {
   console.log(`Runs: ${runs}; min / median / max over the runs.\n`);
   console.log('| Figure | Result |');
   console.log('|---|---|');
-  console.log(`| Probe period, median of ${probesOff - 1} gaps | ${spread(rows.map((r) => median(r.gaps)))} ms |`);
-  console.log(`| Probe period, 95th percentile | ${spread(rows.map((r) => percentile(r.gaps, 95)))} ms |`);
-  console.log(`| Probe period, largest gap | ${spread(rows.map((r) => Math.max(...r.gaps)))} ms |`);
-  console.log(`| A0 to "Servicemode ready (${model})" | ${spread(rows.map((r) => r.a0ToReady))} ms (floor ${rows[0].floor} ms) |`);
+  console.log(`| virtual-phone: probe period, median of ${probesOff - 1} gaps | ${spread(rows.map((r) => median(r.gaps)))} ms |`);
+  console.log(`| virtual-phone: probe period, 95th percentile | ${spread(rows.map((r) => percentile(r.gaps, 95)))} ms |`);
+  console.log(`| virtual-phone: probe period, largest gap | ${spread(rows.map((r) => Math.max(...r.gaps)))} ms |`);
+  console.log(`| virtual-phone: A0 to "Servicemode ready (${model})" | ${spread(rows.map((r) => r.a0ToReady))} ms (floor ${rows[0].floor} ms) |`);
   console.log(`| the same, against the floor | ${spread(rows.map((r) => 100 * (r.a0ToReady / r.floor - 1)))} % |`);
+  console.log(`| Phone in the page: probe period, median | ${spread(inPage.map((r) => median(r.gaps)))} ms |`);
+  console.log(`| Phone in the page: probe period, 95th percentile | ${spread(inPage.map((r) => percentile(r.gaps, 95)))} ms |`);
+  console.log(`| Phone in the page: A0 to "Servicemode ready (${model})" | ${spread(inPage.map((r) => r.a0ToReady))} ms (floor ${inPage[0].floor} ms) |`);
+  console.log(`| the same, against the floor | ${spread(inPage.map((r) => 100 * (r.a0ToReady / r.floor - 1)))} % |`);
   console.log(`| Load to first paint | ${spread(loads.map((l) => l.firstPaint))} ms |`);
   console.log(`| Load to the core ready (start usable) | ${spread(loads.map((l) => l.coreReady))} ms |`);
   console.log('\n| File | Bytes | gzip -9 |');

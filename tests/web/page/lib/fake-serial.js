@@ -4,7 +4,8 @@
 // `config.bridge` set, to a WebSocket that relays the bytes to virtual-phone. Reads the
 // configuration from window.__fakeSerialConfig (set by an earlier init script):
 //   phone: { model, block (10 bytes), probesBeforeOn, bootAnswer, silent,
-//            lateMs (answer delay), pullAfter: kind name, e.g. 'set-contrast' }
+//            lateMs (answer delay), pullAfter: kind name, e.g. 'set-contrast',
+//            replace: { kind: [bytes] } answers of that kind, garbled or cut short ([] silent) }
 //   usb: { usbVendorId, usbProductId }, granted: is the adapter granted at load,
 //   bridge: 'ws://...' to use virtual-phone (lib/bridge.js) in place of the JS phone.
 // window.__fakeSerial lets a test see what was written (hex frames), how the port was opened,
@@ -20,6 +21,8 @@
 
   const record = {
     written: [],     // each write as hex, in order
+    writtenAt: [],   // performance.now() of each write
+    answers: [],     // what the JS phone sent back: { t: performance.now(), hex }
     frames: [],      // what the JS phone understood, in order: 'probe', 'boot-block', 'ping', ...
     opens: [],       // the options of each open(), with how many writes came before it
     signals: [],     // each setSignals() argument
@@ -85,7 +88,9 @@
           const kind = frameKind(frame);
           events.push(kind);
           if (stage === 'booting' && kind !== 'ping') continue;
-          if (!o.silent) out.push(...answer(kind, frame));
+          if (o.silent) continue;
+          const real = answer(kind, frame);
+          out.push(...(o.replace?.[kind] ?? real));
         }
       }
       return { out, events };
@@ -122,6 +127,7 @@
           if (record.pulled) throw new DOMException('The device has been lost.', 'NetworkError');
           const bytes = Array.from(chunk);
           record.written.push(hex(bytes));
+          record.writtenAt.push(performance.now());
           this.#wire.send(bytes);
         },
       });
@@ -215,7 +221,10 @@
         record.frames.push(...events);
         const pullNow = p.pullAfter && events.includes(p.pullAfter);
         setTimeout(() => {
-          if (out.length) deliver(out);
+          if (out.length) {
+            record.answers.push({ t: performance.now(), hex: hex(out) });
+            deliver(out);
+          }
           if (pullNow) setTimeout(() => port.pull(), 100);
         }, p.lateMs ?? 1);
       },
