@@ -290,7 +290,12 @@ function start() {
     ui.large.setAttribute('aria-disabled', 'true');
     setText(ui.status, `the program could not be loaded: ${event.message ?? 'unknown error'}`);
   });
-  // Leaving the page lets a phone in service mode go, as closing the window does.
+  // The window lets the phone go before it closes; a page cannot wait for that, the browser
+  // ends the worker with it. So while a session runs the browser asks before leaving, and
+  // a page that goes anyway still asks the worker to let the phone go.
+  window.addEventListener('beforeunload', (event) => {
+    if (state && (state.stopShown || state.exitShown)) event.preventDefault();
+  });
   window.addEventListener('pagehide', () => worker.postMessage({ type: 'close' }));
 
   fillPorts(null);

@@ -111,6 +111,34 @@ describe('a whole session', () => {
   });
 });
 
+describe('leaving the page', () => {
+  test('asks first while a session runs, and not when none does', async () => {
+    const { page, context, errors } = await openPage(browser, site, { ...granted }, { storage: remembered });
+    try {
+      const asked = [];
+      page.on('dialog', async (dialog) => {
+        asked.push(dialog.type());
+        await dialog.dismiss();  // stay
+      });
+      await large(page).click();
+      await expectLarge(page, 'exit servicemode');
+      // Chromium asks only on a page the user has touched: the click above was one.
+      await page.close({ runBeforeUnload: true });
+      await page.waitForFunction(() => true);  // still there after the dialog was dismissed
+      assert.deepEqual(asked, ['beforeunload']);
+      await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
+      await expectLarge(page, 'start service mode');
+      await page.close({ runBeforeUnload: true });
+      await page.waitForEvent('close', { timeout: patience }).catch(() => {});
+      assert.equal(page.isClosed(), true);
+      assert.deepEqual(asked, ['beforeunload'], 'no question without a session');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('when the phone does not play along', () => {
   test('cancel while waiting for power on stops the probes and closes the port', async () => {
     const { page, context, errors } = await openPage(browser, site, { ...granted, phone: { silent: true } }, { storage: remembered });
