@@ -215,7 +215,6 @@ const trace = {
 let core = null;
 let inFlight = false;     // a call of the core has not returned yet
 let waitingWithEvents = false;  // and it waits in a pause or a notice
-let lastState = null;
 let tickTimer = null;
 let noticeId = 0;
 const notices = new Map();  // id -> resolve
@@ -236,7 +235,6 @@ async function withEvents(promise) {
 
 const seat = {
   state(state) {
-    lastState = state;
     post({type: 'state', state});
     if (state.timerOn && tickTimer === null) {
       tickTimer = setInterval(tick, 120);  // PhoneSession::kContrastPeriod
@@ -275,20 +273,21 @@ function call(name, types = [], args = []) {
           buttons: ['OK']});
   }).finally(() => {
     inFlight = false;
+    core._pc_refresh();
     deliverQueued();
   });
 }
 
 // Messages that reach the core inside its waits: none of them starts an exchange there
-// ("cancel" and the slider never do; a close waits itself for the exchange under way, so
-// it goes in only while the session is busy).
+// ("cancel" and the slider never do; a close waits itself for the start or exchange under
+// way, so it goes in only while there is one).
 function mayEnterWait(message) {
   switch (message.type) {
     case 'cancel':
     case 'contrast':
       return true;
     case 'close':
-      return lastState !== null && lastState.busy;
+      return core._pc_busy() !== 0;
     default:
       return false;
   }
@@ -364,7 +363,7 @@ Object.assign(pcHost, seat);
 createPhoneContrastCore({pcHost}).then((module) => {
   core = module;
   post({type: 'ready'});
-  core._pc_init();
+  core._pc_refresh();
   if (trace.on) core._pc_trace(1);
   deliverQueued();
 });

@@ -39,6 +39,17 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
     const moved = await rig.state((s) => s.sliderPosition === 0x2A);
     assert.equal(moved.contrastCaption, 'contrast: 0x2A');
 
+    // "save" stores the slider's value in the block and reads it back; "reset" reads the
+    // stored block again.
+    rig.send({type: 'save'});
+    const saved = await rig.state((s) => s.status.startsWith('saved'));
+    assert.equal(saved.status, 'saved: the phone stores contrast 0x2A');
+    assert.deepEqual(phone.block, [0x2A, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    rig.send({type: 'reset'});
+    await rig.until(() => phone.frames.filter((f) => f === 'read-block').length === 3, 'the block read again');
+    const reset = await rig.state((s) => !s.busy && s.resetShown);
+    assert.equal(reset.sliderPosition, 0x2A);
+
     rig.send({type: 'exit'});
     await rig.state((s) => s.largeCaption === 'start service mode' && !s.busy);
     await rig.until(() => !port.isOpen, 'the port closed');
@@ -49,6 +60,10 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
       '0E 01 0F 07',                       // phone info
       '14 08 1C 14 8F 13 00 00 0A 00 82',  // read block
       '05 02 07 10 2A',                    // the slider's value
+      '14 07 13 11 8F 13 0A 00 00 87',     // save: write prepare
+      '14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5',  // the block
+      '14 08 1C 14 8F 13 00 00 0A 00 82',  // read back
+      '14 08 1C 14 8F 13 00 00 0A 00 82',  // reset
       '0E 01 0F 04',                       // exit
     ].join(' '));
     assert.deepEqual(rig.notices(), []);
