@@ -71,3 +71,41 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
     await rig.stop();
   }
 });
+
+// The driver's reads under the service mode's time-outs (a read of n bytes: 500 + 100 n ms
+// in all, 100 ms at most between two bytes) as the phone's answers come late, in pieces or
+// garbled.
+test('answers late, in pieces or garbled: what the start makes of them', async (t) => {
+  const cases = [
+    {name: 'the ping answered 300 ms late', kind: 'ping', late: 300, status: 'Servicemode ready (S45)'},
+    {name: 'the model in two pieces 40 ms apart', kind: 'phone-info', split: 40, status: 'Servicemode ready (S45)'},
+    {name: 'the model garbled every time', kind: 'phone-info', garble: true, status: 'Servicemode ready (model unknown)'},
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const port = new FakeSerialPort();
+      const phone = new JsPhone(port, {
+        distort: (kind, bytes) => {
+          if (kind !== c.kind) return bytes;
+          if (c.garble) return [bytes[0], bytes[1] ^ 0xFF, ...bytes.slice(2)];
+          if (c.late) {
+            port.send(bytes, c.late);
+          } else {
+            port.send(bytes.slice(0, 6));
+            port.send(bytes.slice(6), c.split);
+          }
+          return [];
+        },
+      });
+      const rig = await CoreRig.start(port);
+      try {
+        rig.send({type: 'start', portText: 'USB 0403:6001'});
+        const ready = await rig.state((s) => s.timerOn);
+        assert.equal(ready.status, c.status);
+        assert.ok(phone.frames.includes('read-block'));
+      } finally {
+        await rig.stop();
+      }
+    });
+  }
+});
