@@ -109,3 +109,24 @@ test('answers late, in pieces or garbled: what the start makes of them', async (
     });
   }
 });
+
+// A click that would start an exchange while one runs waits until it has returned, as the
+// window's session defers it: the frames never interleave, and a second start is refused.
+test('clicks while the core is busy wait their turn', async () => {
+  const port = new FakeSerialPort();
+  const phone = new JsPhone(port);
+  const rig = await CoreRig.start(port);
+  try {
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    await rig.state((s) => s.timerOn);
+    rig.send({type: 'save'});
+    rig.send({type: 'exit'});
+    await rig.state((s) => s.largeCaption === 'start service mode' && !s.busy);
+    assert.equal(port.opens.length, 2);  // one start: as the port comes up, then the service line
+    assert.deepEqual(phone.frames.slice(-4), ['write-prepare', 'write-block', 'read-block', 'exit']);
+    assert.deepEqual(rig.notices(), []);
+  } finally {
+    await rig.stop();
+  }
+});
