@@ -7,19 +7,10 @@ import assert from 'node:assert/strict';
 
 import {FakeSerialPort} from './fake-port.mjs';
 import {JsPhone} from './js-phone.mjs';
-import {CoreRig} from './rig.mjs';
+import {withCore} from './rig.mjs';
 
 const wire = (port) => port.wire.join(' ');
 const kIdle = (s) => s.largeCaption === 'start service mode' && !s.busy && s.startReachable;
-
-async function withCore(port, body) {
-  const rig = await CoreRig.start(port);
-  try {
-    await body(rig);
-  } finally {
-    await rig.stop();
-  }
-}
 
 async function inServiceMode(rig) {
   rig.send({type: 'start', portText: 'USB 0403:6001'});

@@ -9,7 +9,7 @@ import {fileURLToPath} from 'node:url';
 
 import {FakeSerialPort} from './fake-port.mjs';
 import {JsPhone} from './js-phone.mjs';
-import {CoreRig} from './rig.mjs';
+import {withCore} from './rig.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // The boot block as the tests of the other hosts expect it on the wire.
@@ -21,8 +21,7 @@ const wire = (port) => port.wire.join(' ');
 test('a whole session: probe, boot block, service mode, the slider, exit', async () => {
   const port = new FakeSerialPort();
   const phone = new JsPhone(port);
-  const rig = await CoreRig.start(port);
-  try {
+  await withCore(port, async (rig) => {
     rig.send({type: 'start', portText: 'USB 0403:6001'});
     const ready = await rig.state((s) => s.timerOn);
     assert.equal(ready.status, 'Servicemode ready (S45)');
@@ -67,9 +66,7 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
       '0E 01 0F 04',                       // exit
     ].join(' '));
     assert.deepEqual(rig.notices(), []);
-  } finally {
-    await rig.stop();
-  }
+  });
 });
 
 // The driver's reads under the service mode's time-outs (a read of n bytes: 500 + 100 n ms
@@ -97,15 +94,12 @@ test('answers late, in pieces or garbled: what the start makes of them', async (
           return [];
         },
       });
-      const rig = await CoreRig.start(port);
-      try {
+      await withCore(port, async (rig) => {
         rig.send({type: 'start', portText: 'USB 0403:6001'});
         const ready = await rig.state((s) => s.timerOn);
         assert.equal(ready.status, c.status);
         assert.ok(phone.frames.includes('read-block'));
-      } finally {
-        await rig.stop();
-      }
+      });
     });
   }
 });
@@ -115,8 +109,7 @@ test('answers late, in pieces or garbled: what the start makes of them', async (
 test('clicks while the core is busy wait their turn', async () => {
   const port = new FakeSerialPort();
   const phone = new JsPhone(port);
-  const rig = await CoreRig.start(port);
-  try {
+  await withCore(port, async (rig) => {
     rig.send({type: 'start', portText: 'USB 0403:6001'});
     rig.send({type: 'start', portText: 'USB 0403:6001'});
     await rig.state((s) => s.timerOn);
@@ -126,7 +119,5 @@ test('clicks while the core is busy wait their turn', async () => {
     assert.equal(port.opens.length, 2);  // one start: as the port comes up, then the service line
     assert.deepEqual(phone.frames.slice(-4), ['write-prepare', 'write-block', 'read-block', 'exit']);
     assert.deepEqual(rig.notices(), []);
-  } finally {
-    await rig.stop();
-  }
+  });
 });
