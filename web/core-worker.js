@@ -2,9 +2,30 @@
 // The phone session in a dedicated worker: the core (phone-contrast-core.js and .wasm) and
 // the worker's side of the serial port. It runs here, not in the page, so that a hidden tab
 // does not stretch its clocks (the probe's 10 ms, the read time-outs, the 120 ms contrast
-// tick). Start it as a classic worker: new Worker('core-worker.js'). The page's messages and
-// the worker's answers are listed in web/README.md; the 'serial' messages are private to
-// this file and serial-host.js, which owns the SerialPort in the page.
+// tick). Start it as a classic worker: new Worker('core-worker.js'), and hand it to
+// attachSerialHost() of serial-host.js.
+//
+// The page sends:
+//   {type:'start', portText}  start service mode on the chosen port (portText: its label)
+//   {type:'cancel'} {type:'exit'} {type:'reset'} {type:'save'}   the buttons
+//   {type:'contrast', value}  the slider moved; the worker's 120 ms tick sends it
+//   {type:'close'}            the page is going: the phone is let go, then 'closed'
+//   {type:'notice-done', id}  the user dismissed notice id
+//   {type:'trace', on}        record the trace from now on, or stop
+// The worker sends:
+//   {type:'ready'}            the core is loaded; a 'state' follows at once
+//   {type:'state', state}     the window's state: status, stopShown, exitShown,
+//                             startReachable, resetShown, saveShown, sliderEnabled,
+//                             sliderMaximum, sliderPosition, leftCaption, rightCaption,
+//                             contrastCaption, timerOn, saving, largeCaption, busy
+//   {type:'notice', id, caption, text, error, buttons, failure?}   a modal message; the
+//                             core waits for its 'notice-done'. failure: {kind, reason} of a
+//                             port's failure (kind: NotFound, Busy, AccessDenied, Gone,
+//                             RefusedSetting, Io)
+//   {type:'trace-line', text} one JSON line of the trace while it is recorded
+//   {type:'closed'}
+// {type:'serial'} messages are private to this file and serial-host.js, which owns the
+// SerialPort in the page.
 //
 // The core blocks in C++ and awaits here (Asyncify): one call of it is in flight at a time.
 // While it waits with events (a pause, a notice), "cancel", the slider and a close reach
@@ -194,7 +215,6 @@ const trace = {
 let core = null;
 let inFlight = false;     // a call of the core has not returned yet
 let waitingWithEvents = false;  // and it waits in a pause or a notice
-let lastState = null;
 let tickTimer = null;
 let noticeId = 0;
 const notices = new Map();  // id -> resolve
@@ -215,7 +235,6 @@ async function withEvents(promise) {
 
 const seat = {
   state(state) {
-    lastState = state;
     post({type: 'state', state});
     if (state.timerOn && tickTimer === null) {
       tickTimer = setInterval(tick, 120);  // PhoneSession::kContrastPeriod
@@ -254,20 +273,21 @@ function call(name, types = [], args = []) {
           buttons: ['OK']});
   }).finally(() => {
     inFlight = false;
+    core._pc_refresh();
     deliverQueued();
   });
 }
 
 // Messages that reach the core inside its waits: none of them starts an exchange there
-// ("cancel" and the slider never do; a close waits itself for the exchange under way, so
-// it goes in only while the session is busy).
+// ("cancel" and the slider never do; a close waits itself for the start or exchange under
+// way, so it goes in only while there is one).
 function mayEnterWait(message) {
   switch (message.type) {
     case 'cancel':
     case 'contrast':
       return true;
     case 'close':
-      return lastState !== null && lastState.busy;
+      return core._pc_busy() !== 0;
     default:
       return false;
   }
@@ -343,7 +363,7 @@ Object.assign(pcHost, seat);
 createPhoneContrastCore({pcHost}).then((module) => {
   core = module;
   post({type: 'ready'});
-  core._pc_init();
+  core._pc_refresh();
   if (trace.on) core._pc_trace(1);
   deliverQueued();
 });

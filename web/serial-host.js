@@ -61,6 +61,7 @@ class SerialHost {
     this.generation = 0;
     this.abortedWrite = 0;
     this.steps = Promise.resolve();  // opens, writes and closes, one after the other
+    this.abandon = null;      // ends the write under way for the worker's time limit
     this.onDisconnect = () => this.goneWith('the device was disconnected');
   }
 
@@ -76,6 +77,7 @@ class SerialHost {
       case 'write-abort':
         this.abortedWrite = message.id;
         if (this.writer) this.writer.abort().catch(() => {});
+        if (this.abandon) this.abandon();
         return;
       case 'open':
         this.generation = message.generation;
@@ -145,30 +147,43 @@ class SerialHost {
     }
   }
 
+  // A write the worker gave up on (its time limit passed) lets the next step go on even
+  // when the port never finishes it.
   async write({id, bytes}) {
     if (!this.port || !this.port.writable) {
       this.send({op: 'written', id, ok: false, kind: 'Gone', text: 'the port is not open', count: 0});
       return;
     }
+    if (this.port.writable.locked) {
+      this.send({op: 'written', id, ok: false, kind: 'Io', count: 0,
+                 text: 'the port has not finished an earlier write'});
+      return;
+    }
     const writer = this.port.writable.getWriter();
     this.writer = writer;
+    const abandoned = new Promise((resolve) => { this.abandon = resolve; });
     let count = 0;
-    try {
+    const writing = (async () => {
       while (count < bytes.length && this.abortedWrite !== id) {
         const piece = bytes.subarray(count, count + kWritePiece);
         await writer.write(piece);
         count += piece.length;
         this.send({op: 'write-progress', id, count});
       }
-      this.send({op: 'written', id, ok: true, count});
+    })();
+    try {
+      await Promise.race([writing, abandoned]);
+      if (this.abortedWrite !== id) this.send({op: 'written', id, ok: true, count});
     } catch (error) {
       if (this.abortedWrite === id) return;  // the worker has moved on
       const gone = error && error.name === 'NetworkError';
       if (gone) this.goneWith(describe(error));
       this.send({op: 'written', id, ok: false, kind: gone ? 'Gone' : 'Io', text: describe(error), count});
     } finally {
+      writing.catch(() => {});
       writer.releaseLock();
       this.writer = null;
+      this.abandon = null;
     }
   }
 
@@ -186,7 +201,7 @@ class SerialHost {
     this.port = null;
     port.removeEventListener('disconnect', this.onDisconnect);
     if (this.reader) await this.reader.cancel().catch(() => {});
-    if (this.writer) await this.writer.abort().catch(() => {});
+    if (this.writer) this.writer.abort().catch(() => {});
     await this.pumping;
     this.pumping = null;
     await port.close().catch(() => {});

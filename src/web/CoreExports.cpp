@@ -74,8 +74,9 @@ session::PhoneSession& Session() { return TheCore().session; }
 
 extern "C" {
 
-// Shows the first state; the worker calls it once the module is loaded.
-EMSCRIPTEN_KEEPALIVE void pc_init() { TheCore().seat.Render(Session().State()); }
+// Shows the state when it has changed unseen; the worker calls it once the module is
+// loaded and after every call.
+EMSCRIPTEN_KEEPALIVE void pc_refresh() { TheCore().seat.Refresh(Session().State()); }
 
 EMSCRIPTEN_KEEPALIVE void pc_start(const char* portText) { Session().Start(portText); }
 EMSCRIPTEN_KEEPALIVE void pc_cancel() { Session().Cancel(); }
@@ -88,5 +89,8 @@ EMSCRIPTEN_KEEPALIVE void pc_contrast_tick() { Session().ContrastTick(); }
 // has unwound), then the worker says "closed".
 EMSCRIPTEN_KEEPALIVE void pc_close() { Session().Close([] { pc_js_closed(); }); }
 EMSCRIPTEN_KEEPALIVE void pc_trace(int on) { TheCore().trace.Record(on != 0); }
+// 1 while a start runs or an exchange holds the port: a close that comes in a wait then
+// only asks the session to end, and nothing goes to the port from inside the wait.
+EMSCRIPTEN_KEEPALIVE int pc_busy() { return Session().Reading().busy ? 1 : 0; }
 
 }

@@ -19,7 +19,13 @@ EM_ASYNC_JS(void, pc_js_pause, (double ms), { await Module.pcHost.pause(ms); });
 
 namespace web {
 
+void WorkerSeat::Refresh(const session::WindowState& state) {
+  if (!shown_ || *shown_ != state || shownBusy_ != (busy_ && busy_())) Render(state);
+}
+
 void WorkerSeat::Render(const session::WindowState& s) {
+  shown_ = s;
+  shownBusy_ = busy_ && busy_();
   const nlohmann::ordered_json state{
       {"status", s.status},
       {"stopShown", s.stopShown},
@@ -36,7 +42,7 @@ void WorkerSeat::Render(const session::WindowState& s) {
       {"timerOn", s.timerOn},
       {"saving", s.saving},
       {"largeCaption", session::Caption(session::Covering(s))},
-      {"busy", busy_ && busy_()},
+      {"busy", shownBusy_},
   };
   pc_js_state(state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }

@@ -12,6 +12,7 @@ export class FakeSerialPort extends EventTarget {
     this.signals = [];      // each setSignals() call
     this.wire = [];         // every chunk written, as hex
     this.openError = null;  // thrown by the next open()
+    this.stallWrites = false;  // writes never finish (an adapter that stopped taking data)
     this.onBytes = () => {};  // the far end: gets each written chunk
     this.isOpen = false;
     this.readable = null;
@@ -28,6 +29,7 @@ export class FakeSerialPort extends EventTarget {
     this.newReadable();
     this.writable = new WritableStream({
       write: (chunk) => {
+        if (this.stallWrites) return new Promise(() => {});
         if (!this.isOpen) throw new DOMException('The device has been lost.', 'NetworkError');
         const bytes = Uint8Array.from(chunk);
         this.wire.push(hex(bytes));

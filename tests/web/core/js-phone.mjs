@@ -78,6 +78,15 @@ export class JsPhone {
       const check = this.block.reduce((x, b) => x ^ b, 0x14);
       return this.answer('read-block', '00 00 14 0C 18 14 ' + [...this.block, check].map((b) => b.toString(16)).join(' '));
     }
+    if (type === 0x14 && command === 0x11) {
+      this.frames.push('write-prepare');
+      return this.answer('write-prepare', '14 02 16 11 00');
+    }
+    if (type === 0x14 && command === 0x12) {
+      this.frames.push('write-block');
+      this.block = frame.slice(8, 18);
+      return this.answer('write-block', '14 02 16 12 00');
+    }
     if (type === 0x05 && command === 0x10) {
       this.frames.push('set-contrast');
       this.contrast = frame[4];

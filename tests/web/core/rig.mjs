@@ -87,3 +87,13 @@ export class CoreRig {
 
   async stop() { await this.worker.terminate(); }
 }
+
+// Runs body with a core on this port, and stops the worker however body ends.
+export async function withCore(port, body) {
+  const rig = await CoreRig.start(port);
+  try {
+    await body(rig);
+  } finally {
+    await rig.stop();
+  }
+}

@@ -9,7 +9,7 @@ import {fileURLToPath} from 'node:url';
 
 import {FakeSerialPort} from './fake-port.mjs';
 import {JsPhone} from './js-phone.mjs';
-import {CoreRig} from './rig.mjs';
+import {withCore} from './rig.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 // The boot block as the tests of the other hosts expect it on the wire.
@@ -21,8 +21,7 @@ const wire = (port) => port.wire.join(' ');
 test('a whole session: probe, boot block, service mode, the slider, exit', async () => {
   const port = new FakeSerialPort();
   const phone = new JsPhone(port);
-  const rig = await CoreRig.start(port);
-  try {
+  await withCore(port, async (rig) => {
     rig.send({type: 'start', portText: 'USB 0403:6001'});
     const ready = await rig.state((s) => s.timerOn);
     assert.equal(ready.status, 'Servicemode ready (S45)');
@@ -39,6 +38,17 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
     const moved = await rig.state((s) => s.sliderPosition === 0x2A);
     assert.equal(moved.contrastCaption, 'contrast: 0x2A');
 
+    // "save" stores the slider's value in the block and reads it back; "reset" reads the
+    // stored block again.
+    rig.send({type: 'save'});
+    const saved = await rig.state((s) => s.status.startsWith('saved'));
+    assert.equal(saved.status, 'saved: the phone stores contrast 0x2A');
+    assert.deepEqual(phone.block, [0x2A, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
+    rig.send({type: 'reset'});
+    await rig.until(() => phone.frames.filter((f) => f === 'read-block').length === 3, 'the block read again');
+    const reset = await rig.state((s) => !s.busy && s.resetShown);
+    assert.equal(reset.sliderPosition, 0x2A);
+
     rig.send({type: 'exit'});
     await rig.state((s) => s.largeCaption === 'start service mode' && !s.busy);
     await rig.until(() => !port.isOpen, 'the port closed');
@@ -49,10 +59,65 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
       '0E 01 0F 07',                       // phone info
       '14 08 1C 14 8F 13 00 00 0A 00 82',  // read block
       '05 02 07 10 2A',                    // the slider's value
+      '14 07 13 11 8F 13 0A 00 00 87',     // save: write prepare
+      '14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5',  // the block
+      '14 08 1C 14 8F 13 00 00 0A 00 82',  // read back
+      '14 08 1C 14 8F 13 00 00 0A 00 82',  // reset
       '0E 01 0F 04',                       // exit
     ].join(' '));
     assert.deepEqual(rig.notices(), []);
-  } finally {
-    await rig.stop();
+  });
+});
+
+// The driver's reads under the service mode's time-outs (a read of n bytes: 500 + 100 n ms
+// in all, 100 ms at most between two bytes) as the phone's answers come late, in pieces or
+// garbled.
+test('answers late, in pieces or garbled: what the start makes of them', async (t) => {
+  const cases = [
+    {name: 'the ping answered 300 ms late', kind: 'ping', late: 300, status: 'Servicemode ready (S45)'},
+    {name: 'the model in two pieces 40 ms apart', kind: 'phone-info', split: 40, status: 'Servicemode ready (S45)'},
+    {name: 'the model garbled every time', kind: 'phone-info', garble: true, status: 'Servicemode ready (model unknown)'},
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const port = new FakeSerialPort();
+      const phone = new JsPhone(port, {
+        distort: (kind, bytes) => {
+          if (kind !== c.kind) return bytes;
+          if (c.garble) return [bytes[0], bytes[1] ^ 0xFF, ...bytes.slice(2)];
+          if (c.late) {
+            port.send(bytes, c.late);
+          } else {
+            port.send(bytes.slice(0, 6));
+            port.send(bytes.slice(6), c.split);
+          }
+          return [];
+        },
+      });
+      await withCore(port, async (rig) => {
+        rig.send({type: 'start', portText: 'USB 0403:6001'});
+        const ready = await rig.state((s) => s.timerOn);
+        assert.equal(ready.status, c.status);
+        assert.ok(phone.frames.includes('read-block'));
+      });
+    });
   }
+});
+
+// A click that would start an exchange while one runs waits until it has returned, as the
+// window's session defers it: the frames never interleave, and a second start is refused.
+test('clicks while the core is busy wait their turn', async () => {
+  const port = new FakeSerialPort();
+  const phone = new JsPhone(port);
+  await withCore(port, async (rig) => {
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    await rig.state((s) => s.timerOn);
+    rig.send({type: 'save'});
+    rig.send({type: 'exit'});
+    await rig.state((s) => s.largeCaption === 'start service mode' && !s.busy);
+    assert.equal(port.opens.length, 2);  // one start: as the port comes up, then the service line
+    assert.deepEqual(phone.frames.slice(-4), ['write-prepare', 'write-block', 'read-block', 'exit']);
+    assert.deepEqual(rig.notices(), []);
+  });
 });
