@@ -80,14 +80,29 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(dir, `web-${name}.png`), fullPage: true, animations: 'disabled', caret: 'initial' });
 }
 
+// What the page shows, for a failure's message.
+const shown = (page) => page.evaluate(() => ({
+  status: document.querySelector('#status').textContent,
+  large: document.querySelector('#large').textContent,
+  notice: document.querySelector('#notice').open ? document.querySelector('#notice-text').textContent : null,
+})).catch(() => 'the page is gone');
+
+async function waitShown(page, test, arg, what) {
+  try {
+    await page.waitForFunction(test, arg, { timeout: patience });
+  } catch (error) {
+    throw new Error(`gave up waiting for ${what}; the page shows ${JSON.stringify(await shown(page))}`, { cause: error });
+  }
+}
+
 // The large button place, and waits for its caption (enabled) and for the status line.
 export const large = (page) => page.locator('#large');
-export const expectLarge = (page, caption) => page.waitForFunction((c) => {
+export const expectLarge = (page, caption) => waitShown(page, (c) => {
   const button = document.querySelector('#large');
   return button.textContent === c && button.getAttribute('aria-disabled') !== 'true';
-}, caption, { timeout: patience });
+}, caption, `the large button to read "${caption}"`);
 export const expectStatus = (page, text) =>
-  page.waitForFunction((t) => document.querySelector('#status').textContent === t, text, { timeout: patience });
+  waitShown(page, (t) => document.querySelector('#status').textContent === t, text, `the status "${text}"`);
 
 // The text of the modal notice, once it is shown.
 export async function noticeText(page) {

@@ -32,19 +32,40 @@ async function withPhone(name, args, body) {
   try {
     await body(page);
     assert.deepEqual(errors, []);
-  } finally {
+  } catch (error) {
     await context.close();
+    throw new Error(`${error.message}\nthe phone's log:\n${await bridge.log(name)}`, { cause: error });
   }
+  await context.close();
   return bridge.log(name);
+}
+
+// Starts service mode as a user would. Through the bridge a byte takes 1 to 60 ms to reach
+// the phone on a loaded machine, now and then more than a probe's 100 ms: two probes then
+// reach the phone at once, the second is taken as the start of the boot block, and the
+// phone refuses the block ("error starting servicemode"). A user then cancels and starts
+// again, and so does this, up to three times; anything else fails the test.
+async function startServiceMode(page) {
+  for (let attempt = 1; ; attempt++) {
+    await large(page).click();
+    await page.waitForFunction(() => !document.querySelector('#contrast').disabled ||
+      document.querySelector('#notice').open, null, { timeout: patience });
+    if (!(await page.evaluate(() => document.querySelector('#notice').open))) return;
+    assert.equal(await noticeText(page), 'error starting servicemode');
+    assert.ok(attempt < 3, 'the boot block was refused three times');
+    await page.locator('#notice-buttons button').first().click();
+    await expectLarge(page, 'cancel');
+    await large(page).click();
+    await expectLarge(page, 'start service mode');
+  }
 }
 
 describe('against virtual-phone', () => {
   test('a whole session: the phone shows the new contrast, stores it, and is let go', async () => {
     const log = await withPhone('session', ['--model', 'S55', '--block', '40112233445566778899'], async (page) => {
-      await large(page).click();
+      await startServiceMode(page);
       await expectStatus(page, 'Servicemode ready (S55)');
       await expectLarge(page, 'exit servicemode');
-      await page.locator('#contrast:enabled').waitFor({ timeout: patience });
       const slider = page.getByRole('slider', { name: 'contrast', exact: true });
       assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
       assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
@@ -67,8 +88,7 @@ describe('against virtual-phone', () => {
 
   test('the device vanishing in service mode is a pulled cable', async () => {
     await withPhone('pulled', ['--vanish-after', 'set-contrast'], async (page) => {
-      await large(page).click();
-      await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+      await startServiceMode(page);
       // The device goes 100 ms after the contrast first shown; the next move finds it gone.
       await waitForRecord(page, (r) => r.pulled, 'the device gone');
       await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
