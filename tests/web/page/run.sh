@@ -55,4 +55,4 @@ if [[ -n $bench ]]; then
   exit 0
 fi
 echo "== the page's browser tests against $site" >&2
-PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-reporter=spec --test-concurrency=1 test/
+PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-concurrency=1 test/
