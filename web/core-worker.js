@@ -295,7 +295,9 @@ function mayEnterWait(message) {
 
 function deliver(message) {
   switch (message.type) {
-    case 'cancel': return core._pc_cancel();
+    case 'cancel':
+      if (inFlight) return core._pc_cancel();
+      return call('pc_cancel');
     case 'contrast': return core._pc_set_contrast(message.value | 0);
     case 'close':
       if (inFlight) return core._pc_close();
