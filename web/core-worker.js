@@ -45,6 +45,7 @@ const post = (message) => self.postMessage(message);
 
 const serial = {
   generation: 0,
+  openId: 0,          // the request that opened the port
   received: [],       // Uint8Array chunks not yet read
   gone: false,
   failure: {kind: 'Io', text: ''},
@@ -88,6 +89,8 @@ const serial = {
         this.wake();
         return;
       case 'gone':
+        // Of a port closed since: this one is open.
+        if (message.openId !== this.openId) return;
         this.gone = true;
         this.failure = {kind: 'Gone', text: message.text};
         trace.note('port gone: ' + message.text);
@@ -116,7 +119,9 @@ const serial = {
     this.gone = false;
     this.loss = '';
     const generation = this.newGeneration();
-    const answer = await this.request('open', {line, generation}).answer;
+    const {id, answer: opened} = this.request('open', {line, generation});
+    this.openId = id;
+    const answer = await opened;
     if (answer.ok) return true;
     this.failure = {kind: answer.kind, text: answer.text};
     return false;
@@ -295,7 +300,9 @@ function mayEnterWait(message) {
 
 function deliver(message) {
   switch (message.type) {
-    case 'cancel': return core._pc_cancel();
+    case 'cancel':
+      if (inFlight) return core._pc_cancel();
+      return call('pc_cancel');
     case 'contrast': return core._pc_set_contrast(message.value | 0);
     case 'close':
       if (inFlight) return core._pc_close();

@@ -58,6 +58,7 @@ class SerialHost {
     this.reader = null;
     this.writer = null;
     this.pumping = null;      // ends when the pump has let go of the port's streams
+    this.openId = 0;          // the worker's request that opened the port
     this.generation = 0;
     this.abortedWrite = 0;
     this.steps = Promise.resolve();  // opens, writes and closes, one after the other
@@ -110,6 +111,7 @@ class SerialHost {
       return;
     }
     this.port = port;
+    this.openId = id;
     port.addEventListener('disconnect', this.onDisconnect);
     // As on the other systems: the lines up, which some cables draw their power from.
     try {
@@ -190,7 +192,7 @@ class SerialHost {
   goneWith(text) {
     const port = this.port;
     if (!port) return;
-    this.send({op: 'gone', text});
+    this.send({op: 'gone', text, openId: this.openId});
     // Let go of what is left of it; the worker's next call fails, and its close is a no-op.
     this.close().catch(() => {});
   }

@@ -196,16 +196,31 @@ std::unique_ptr<serial::SerialDevice> WebSerialDriver::Open(const std::string&) 
   return std::make_unique<WebSerialDevice>(kPowerOnLine);
 }
 
+namespace {
+
+// The failure kinds by the names the worker's script and the page use.
+constexpr std::pair<const char*, serial::FailureKind> kKindNames[] = {
+    {"Io", serial::FailureKind::Io},
+    {"NotFound", serial::FailureKind::NotFound},
+    {"NotSerial", serial::FailureKind::NotSerial},
+    {"Busy", serial::FailureKind::Busy},
+    {"AccessDenied", serial::FailureKind::AccessDenied},
+    {"Gone", serial::FailureKind::Gone},
+    {"RefusedSetting", serial::FailureKind::RefusedSetting},
+};
+
+}  // namespace
+
 serial::FailureKind KindNamed(const std::string& name) {
-  using serial::FailureKind;
-  static constexpr std::pair<const char*, FailureKind> kKinds[] = {
-      {"NotFound", FailureKind::NotFound}, {"NotSerial", FailureKind::NotSerial},
-      {"Busy", FailureKind::Busy},         {"AccessDenied", FailureKind::AccessDenied},
-      {"Gone", FailureKind::Gone},         {"RefusedSetting", FailureKind::RefusedSetting},
-  };
-  for (const auto& [text, kind] : kKinds)
+  for (const auto& [text, kind] : kKindNames)
     if (name == text) return kind;
-  return FailureKind::Io;
+  return serial::FailureKind::Io;
+}
+
+const char* KindName(serial::FailureKind kind) {
+  for (const auto& [text, named] : kKindNames)
+    if (named == kind) return text;
+  return "Io";
 }
 
 }  // namespace web

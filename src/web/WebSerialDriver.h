@@ -31,5 +31,7 @@ class WebSerialDriver : public serial::SerialDriver {
 // The kind a failure's name from the worker's script stands for ("Busy", "Gone", ...);
 // Io for a name it does not know.
 serial::FailureKind KindNamed(const std::string& name);
+// And the other way round, for the page.
+const char* KindName(serial::FailureKind kind);
 
 }  // namespace web

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "web/WebSerialDriver.h"
+
 // The worker's side of the seat (web/core-worker.js, Module.pcHost).
 EM_JS(void, pc_js_state, (const char* json), { Module.pcHost.state(JSON.parse(UTF8ToString(json))); });
 // Posts the notice and returns once the page says it was dismissed.
@@ -46,23 +48,6 @@ void WorkerSeat::Render(const session::WindowState& s) {
   };
   pc_js_state(state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
-
-namespace {
-
-const char* KindName(serial::FailureKind kind) {
-  switch (kind) {
-    case serial::FailureKind::NotFound: return "NotFound";
-    case serial::FailureKind::NotSerial: return "NotSerial";
-    case serial::FailureKind::Busy: return "Busy";
-    case serial::FailureKind::AccessDenied: return "AccessDenied";
-    case serial::FailureKind::Gone: return "Gone";
-    case serial::FailureKind::RefusedSetting: return "RefusedSetting";
-    case serial::FailureKind::Io: break;
-  }
-  return "Io";
-}
-
-}  // namespace
 
 void WorkerSeat::Show(const session::Notice& notice) {
   nlohmann::ordered_json box{

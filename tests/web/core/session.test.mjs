@@ -121,3 +121,31 @@ test('clicks while the core is busy wait their turn', async () => {
     assert.deepEqual(rig.notices(), []);
   });
 });
+
+// The trace the page offers as a download: JSON lines from the trace's start record on,
+// while it is recorded, and none after it is stopped.
+test('the trace goes to the page while it is on', async () => {
+  const port = new FakeSerialPort();
+  new JsPhone(port, {probesBeforeOn: Infinity});
+  await withCore(port, async (rig) => {
+    rig.send({type: 'trace', on: true});
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    await rig.next((m) => m.type === 'trace-line' && JSON.parse(m.text).frame === 'probe');
+    const lines = rig.messages.filter((m) => m.type === 'trace-line').map((m) => JSON.parse(m.text));
+    assert.equal(lines[0].event, 'start');
+    assert.equal(lines[0].program, 'phone-contrast-web');
+    const write = lines.find((l) => l.event === 'write');
+    assert.deepEqual([write.frame, write.bytes, write.ok], ['probe', '55', true]);
+
+    const offSent = rig.messages.length;
+    rig.send({type: 'trace', on: false});
+    rig.send({type: 'cancel'});
+    // The worker takes its messages in order: nothing it traced comes after this state.
+    const idle = await rig.next((m) => m.type === 'state' && m.state.largeCaption === 'start service mode' &&
+                                       !m.state.busy && m.state.startReachable, offSent);
+    const stopped = rig.messages.indexOf(idle);
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    await rig.until(() => port.opens.length === 4 && port.wire.length >= 3, 'probes of a second start');
+    assert.deepEqual(rig.messages.slice(stopped).filter((m) => m.type === 'trace-line'), []);
+  });
+});
