@@ -19,3 +19,6 @@ PC_PACKAGE_PACKAGES=(build-essential debhelper dpkg-dev lintian desktop-file-uti
 # The Linux guest (scripts/test-linux-guest.sh): QEMU and busybox for its initramfs; the
 # kernel package itself is downloaded and unpacked, not installed.
 PC_GUEST_PACKAGES=(qemu-system-x86 busybox-static)
+# The browser's page (scripts/build-web.sh, scripts/test-web.sh): Debian's emscripten and
+# Node for the core's tests; the JSON headers come from the host, as in the cross build.
+PC_WEB_PACKAGES=(emscripten nodejs cmake ninja-build googletest nlohmann-json3-dev libcli11-dev)

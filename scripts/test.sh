@@ -13,6 +13,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=O
 cmake --build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 300
 
+# The browser's page: the core in WebAssembly under Node, and the page in headless Chromium.
+scripts/test-web.sh
+
 # The command-line tool in a QEMU guest on Debian's kernel: an emulated FTDI adapter and
 # 16550 UART through their real drivers, the adapter plugged and pulled.
 scripts/test-linux-guest.sh build

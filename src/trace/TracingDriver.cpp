@@ -125,6 +125,7 @@ class TracingDevice : public serial::SerialDevice {
     return ok;
   }
   std::string LastError() const override { return inner_->LastError(); }
+  serial::OsError LastOsError() const override { return inner_->LastOsError(); }
 
  private:
   // One record per call; a failure carries the OS's reason.

@@ -19,6 +19,8 @@ class TracingDriver : public serial::SerialDriver {
 
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
   std::string LastError() const override { return inner_.LastError(); }
+  // The kind too: the advice a user gets for a failed open depends on it.
+  serial::OsError LastOsError() const override { return inner_.LastOsError(); }
   std::string Holders() const override { return inner_.Holders(); }
   void WakeReadsOn(std::intptr_t handle) override { inner_.WakeReadsOn(handle); }
 

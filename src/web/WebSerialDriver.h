@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The serial driver of the browser's build: Web Serial, reached through the worker's
+// script (web/core-worker.js), which talks to the page's serial-host.js that owns the
+// SerialPort. A read, a write and an open await the browser's promise (Asyncify), so
+// TCommPort and the session run on it unchanged.
+//
+// Web Serial takes the line settings only in open(). Open therefore opens the port with
+// the line a COM port comes up with (9600 8N1), so that a port that is missing, held or
+// refused is told at Open as on every other system; a SetLineState with another line
+// closes the port and opens it again with that one. The session sets its line once a
+// start, so that is one re-open per start, before the first probe.
+#include <memory>
+#include <string>
+
+#include "serial/SerialDriver.h"
+
+namespace web {
+
+class WebSerialDriver : public serial::SerialDriver {
+ public:
+  // deviceName is ignored: the page hands over the port its user chose.
+  std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
+  std::string LastError() const override { return last_.text; }
+  serial::OsError LastOsError() const override { return last_; }
+
+ private:
+  serial::OsError last_;
+};
+
+// The kind a failure's name from the worker's script stands for ("Busy", "Gone", ...);
+// Io for a name it does not know.
+serial::FailureKind KindNamed(const std::string& name);
+// And the other way round, for the page.
+const char* KindName(serial::FailureKind kind);
+
+}  // namespace web
