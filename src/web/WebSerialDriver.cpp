@@ -57,7 +57,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr serial::LineState kPowerOnLine{9600, 8, serial::Parity::None, serial::StopBits::One};
+// The boot ROM's and the service mode's line, which every start sets.
+constexpr serial::LineState kOpenLine{57600, 8, serial::Parity::None, serial::StopBits::Two};
 
 serial::OsError PageFailure() {
   std::array<char, 32> kind{};
@@ -188,12 +189,12 @@ class WebSerialDevice : public serial::SerialDevice {
 }  // namespace
 
 std::unique_ptr<serial::SerialDevice> WebSerialDriver::Open(const std::string&) {
-  if (!OpenWith(kPowerOnLine)) {
+  if (!OpenWith(kOpenLine)) {
     last_ = PageFailure();
     return nullptr;
   }
   last_ = {};
-  return std::make_unique<WebSerialDevice>(kPowerOnLine);
+  return std::make_unique<WebSerialDevice>(kOpenLine);
 }
 
 namespace {

@@ -5,11 +5,12 @@
 // SerialPort. A read, a write and an open await the browser's promise (Asyncify), so
 // TCommPort and the session run on it unchanged.
 //
-// Web Serial takes the line settings only in open(). Open therefore opens the port with
-// the line a COM port comes up with (9600 8N1), so that a port that is missing, held or
-// refused is told at Open as on every other system; a SetLineState with another line
-// closes the port and opens it again with that one. The session sets its line once a
-// start, so that is one re-open per start, before the first probe.
+// Web Serial takes the line settings only in open(). Open therefore opens the port at
+// once, so that a port that is missing, held or refused is told at Open as on every other
+// system, and with the one line this program speaks (57600 8N2): the start's own line
+// setting then finds it set. A SetLineState with another line closes the port and opens
+// it again with that one; a re-open drops DTR and RTS for a moment, which some phone
+// cables draw their power from, so none happens in a start.
 #include <memory>
 #include <string>
 

@@ -42,9 +42,11 @@ grep -q '<project_license>GPL-3.0-or-later</project_license>' "$top/data/org.exa
 awk '/^## /{ on = ($0 ~ /^## Licen[cs]e/) } on' "$top/README.md" | grep -q 'GPL-3.0-or-later' ||
   fail "the README has no licence section naming GPL-3.0-or-later"
 
-# THIRD-PARTY: each part the Windows programs link statically, with its licence.
+# THIRD-PARTY: each part the Windows programs link statically, and each the web page's core
+# is compiled with, with its licence.
 for part in 'CLI11' 'BSD-3-Clause' 'nlohmann/json' 'MIT' 'MinGW-w64' 'ZPL-2.1' 'winpthreads' \
-            'libstdc++' 'libgcc' 'GCC RUNTIME LIBRARY EXCEPTION'; do
+            'libstdc++' 'libgcc' 'GCC RUNTIME LIBRARY EXCEPTION' 'emscripten' 'musl' \
+            'LLVM-exception'; do
   grep -qF "$part" "$top/THIRD-PARTY" || fail "THIRD-PARTY does not name $part"
 done
 
@@ -54,6 +56,7 @@ sources=()
 while IFS= read -r -d '' file; do
   case "${file##*/}" in
     *.cpp | *.h | *.in | CMakeLists.txt | *.cmake | *.sh | *.bash | *.1) ;;
+    *.js | *.mjs | *.cjs | *.css | *.html) ;;  # the web page and its tests
     run | rules) [[ $file == .ci/run || $file == debian/rules ]] || continue ;;
     *) continue ;;
   esac
@@ -61,8 +64,8 @@ while IFS= read -r -d '' file; do
 done < <(pc_source_files "$top" 2>/dev/null)
 while IFS= read -r file; do
   fail "$file does not begin with SPDX-License-Identifier: GPL-3.0-or-later"
-done < <(cd "$top" && awk 'FNR == 1 && /^#!/ { next }
-  { if ($0 !~ /SPDX-License-Identifier: GPL-3\.0-or-later$/) print FILENAME; nextfile }' "${sources[@]}")
+done < <(cd "$top" && awk 'FNR == 1 && (/^#!/ || /^<!DOCTYPE/) { next }
+  { if ($0 !~ /SPDX-License-Identifier: GPL-3\.0-or-later( \*\/| -->)?$/) print FILENAME; nextfile }' "${sources[@]}")
 
 [[ $failures -eq 0 ]] || exit 1
 echo "licence: COPYING, debian/copyright, the AppStream metadata, the README, THIRD-PARTY and the source files' first lines"

@@ -28,9 +28,9 @@ test('a whole session: probe, boot block, service mode, the slider, exit', async
     assert.equal(ready.largeCaption, 'exit servicemode');
     assert.equal(ready.sliderEnabled, true);
     assert.equal(ready.saveShown, true);
-    // Opened as a COM port comes up, then again with the service line; DTR and RTS up.
+    // Opened once, with the service line: no re-open drops DTR and RTS before the probe.
     assert.deepEqual(port.opens.map((o) => [o.baudRate, o.dataBits, o.stopBits, o.parity]),
-                     [[9600, 8, 1, 'none'], [57600, 8, 2, 'none']]);
+                     [[57600, 8, 2, 'none']]);
     assert.deepEqual(port.signals.at(-1), {dataTerminalReady: true, requestToSend: true});
 
     rig.send({type: 'contrast', value: 0x2A});
@@ -116,9 +116,26 @@ test('clicks while the core is busy wait their turn', async () => {
     rig.send({type: 'save'});
     rig.send({type: 'exit'});
     await rig.state((s) => s.largeCaption === 'start service mode' && !s.busy);
-    assert.equal(port.opens.length, 2);  // one start: as the port comes up, then the service line
+    assert.equal(port.opens.length, 1);  // one start, one open
     assert.deepEqual(phone.frames.slice(-4), ['write-prepare', 'write-block', 'read-block', 'exit']);
     assert.deepEqual(rig.notices(), []);
+  });
+});
+
+// "save" pressed right after the slider moved, before its tick: the block stores the new
+// value, and the display follows at the next tick after the save.
+test('a save right after a slider move: the phone stores and shows the new value', async () => {
+  const port = new FakeSerialPort();
+  const phone = new JsPhone(port);
+  await withCore(port, async (rig) => {
+    rig.send({type: 'start', portText: 'USB 0403:6001'});
+    await rig.state((s) => s.timerOn);
+    rig.send({type: 'contrast', value: 0x31});
+    rig.send({type: 'save'});
+    const saved = await rig.state((s) => s.status.startsWith('saved'));
+    assert.equal(saved.status, 'saved: the phone stores contrast 0x31');
+    assert.equal(phone.block[0], 0x31);
+    await rig.until(() => phone.contrast === 0x31, 'the phone showing 31');
   });
 });
 
@@ -145,7 +162,7 @@ test('the trace goes to the page while it is on', async () => {
                                        !m.state.busy && m.state.startReachable, offSent);
     const stopped = rig.messages.indexOf(idle);
     rig.send({type: 'start', portText: 'USB 0403:6001'});
-    await rig.until(() => port.opens.length === 4 && port.wire.length >= 3, 'probes of a second start');
+    await rig.until(() => port.opens.length === 2 && port.wire.length >= 3, 'probes of a second start');
     assert.deepEqual(rig.messages.slice(stopped).filter((m) => m.type === 'trace-line'), []);
   });
 });
