@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes a release in out/release-VERSION/ (or FOLDER): the two Debian packages, the Windows
-# zip, NEWS, and SHA256SUMS over them. The version is the one of CMakeLists.txt's
+# zip, the web page's zip (scripts/release-web.sh), NEWS, and SHA256SUMS over them. The version is the one of CMakeLists.txt's
 # project(); debian/changelog, the AppStream metadata, the manual pages and NEWS's top
 # entry must say the same, or it stops before building anything. Every file's time comes
 # from SOURCE_DATE_EPOCH (the commit's time; scripts/source-tree.sh), so two runs on the
@@ -60,6 +60,10 @@ cmake --build "$cross" --target phone-contrast phone-contrast-cli >"$cross/build
 rm -rf "$cross/package"
 (cd "$cross" && cpack -G ZIP -B "$PWD/package" >/dev/null)
 cp "$cross"/package/phone-contrast-"$version"-windows-x64.zip "$out/"
+
+# The web page: static files that any web server can host.
+echo "== the web page (emscripten)" >&2
+scripts/release-web.sh "$out" >/dev/null
 
 cp NEWS "$out/NEWS"
 (cd "$out" && LC_ALL=C sha256sum -- *.deb *.zip NEWS >SHA256SUMS)
