@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "FuzzCheck.h"
-#include "protocol/DisplayBlockReply.h"
 #include "protocol/Replies.h"
 
 using namespace protocol;
@@ -27,35 +26,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int delivered = std::clamp(bytesRead, 0, kReplyBufferSize);
   std::memcpy(reply->data(), data, std::min<std::size_t>(size, static_cast<std::size_t>(delivered)));
 
-  // The search for the first non-zero byte looks at bytes 0..29, delivered or not (they
-  // were cleared); past them nothing that the read did not deliver may be touched.
-  const int readable = std::max(delivered, kReadBlockReplyLength);
-  ASAN_POISON_MEMORY_REGION(reply->data() + readable, kReplyBufferSize - readable);
-  const int k = BlockStart(*reply);
+  // Nothing that the read did not deliver may be touched.
+  ASAN_POISON_MEMORY_REGION(reply->data() + delivered, kReplyBufferSize - delivered);
+  const int k = FirstNonZero(*reply, bytesRead);
   const BlockAnswer answer = ReadBlockAnswer(*reply, bytesRead);
-  const auto block = BlockFromReply(*reply, bytesRead);
+  const int owed = BytesOwed(Answer::Block, *reply, bytesRead, kReadBlockReplyLength, 15);
   ASAN_UNPOISON_MEMORY_REGION(reply->data(), kReplyBufferSize);
 
-  FUZZ_CHECK(k >= 0 && k <= kReadBlockReplyLength);
+  FUZZ_CHECK(k >= 0 && k <= delivered);
   for (int i = 0; i < k; ++i) FUZZ_CHECK((*reply)[i] == 0);
-  if (k < kReadBlockReplyLength) FUZZ_CHECK((*reply)[k] != 0);
+  if (k < delivered) FUZZ_CHECK((*reply)[k] != 0);
+  FUZZ_CHECK(owed >= 0 && delivered + owed <= kReplyBufferSize);
 
-  // A block only from a whole answer to the block read, behind its leading 00 bytes: type
-  // 14, its length byte, the header check, all its bytes delivered; proven by itself only
-  // when its last payload byte, behind the ten block bytes, checks the payload.
-  FUZZ_CHECK(block.has_value() == (answer.proof == BlockProof::Checked));
-  if (answer.proof != BlockProof::None) {
-    const int start = AnswerStart(ReadBlockFrame, *reply, delivered);
-    const int n = (*reply)[start + 1];
-    FUZZ_CHECK((*reply)[start] == 0x14);
-    FUZZ_CHECK((*reply)[start + 2] == (0x14 ^ n));
-    FUZZ_CHECK(n >= 11 && start + n + 3 <= delivered);
-    FUZZ_CHECK(static_cast<int>(answer.frame.size()) == n + 3);
-    for (int i = 0; i < kDisplayBlockSize; ++i) FUZZ_CHECK(answer.block[i] == (*reply)[start + 4 + i]);
-    if (answer.proof == BlockProof::Checked) {
-      FUZZ_CHECK(n >= 12);
-      FUZZ_CHECK(XorOf(reply->data() + start + 3, n - 1) == (*reply)[start + 3 + n - 1]);
-    }
+  // The block is the ten bytes 4 after the first non-zero byte, whatever the bytes around
+  // them hold, once they came; proven by itself only by a type-14 frame there whose last
+  // payload byte, behind the block, checks the payload.
+  FUZZ_CHECK(answer.block.has_value() == (k + 14 <= delivered));
+  if (answer.block) {
+    for (int i = 0; i < kDisplayBlockSize; ++i) FUZZ_CHECK((*answer.block)[i] == (*reply)[k + 4 + i]);
+  } else {
+    FUZZ_CHECK(!answer.checked);
+  }
+  if (answer.checked) {
+    const int n = (*reply)[k + 1];
+    FUZZ_CHECK((*reply)[k] == 0x14);
+    FUZZ_CHECK(n >= 12 && k + n + 3 <= delivered);
+    FUZZ_CHECK(XorOf(reply->data() + k + 3, n - 1) == (*reply)[k + 3 + n - 1]);
   }
   return 0;
 }

@@ -84,6 +84,12 @@ bool CliSeat::Probing() const {
   return starting_ && session_->Reading().stage == session::StartStage::Probing;
 }
 
+bool CliSeat::Limited() const {
+  if (!starting_) return false;
+  const auto stage = session_->Reading().stage;
+  return stage == session::StartStage::Probing || stage == session::StartStage::WaitingForReady;
+}
+
 void CliSeat::PauseWithEvents(Clock::time_point deadline) {
   for (;;) {
     Dispatch();
@@ -103,10 +109,11 @@ void CliSeat::Dispatch() {
     session_->Close();
   }
   const auto now = Clock::now();
-  // The limit is on the phone's answer to the probe. Once the boot block went out the
-  // phone runs code of ours and must be let go from service mode, so the start runs on.
-  if (limitAt_ && now >= *limitAt_ && !closing_ && Probing()) {
+  // The limit is on the phone's answer to the probe, and on its service mode's answer once
+  // the boot ROM took the block: a cancel then still lets the phone go, a bounded while.
+  if (limitAt_ && now >= *limitAt_ && !closing_ && Limited()) {
     waitRanOut_ = true;
+    waitRanOutAfterBoot_ = !Probing();
     limitAt_.reset();
     session_->Cancel();
   }
@@ -122,7 +129,7 @@ void CliSeat::Dispatch() {
 
 CliSeat::Clock::time_point CliSeat::NextEvent(Clock::time_point deadline) const {
   auto next = deadline;
-  if (limitAt_ && Probing()) next = std::min(next, *limitAt_);
+  if (limitAt_ && Limited()) next = std::min(next, *limitAt_);
   if (waitingSince_ && status_.Terminal()) next = std::min(next, nextElapsed_);
   if (ticks_ && timerOn_) next = std::min(next, nextTick_);
   return next;

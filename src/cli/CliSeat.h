@@ -38,6 +38,8 @@ class CliSeat : public session::Seat {
   // once the boot block went out, the limit no longer applies.
   void Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit);
   bool WaitRanOut() const { return waitRanOut_; }
+  // It ran out after the boot ROM took the block, while the service mode came up.
+  bool WaitRanOutAfterBoot() const { return waitRanOutAfterBoot_; }
 
   // For "adjust": keys go to the handler, the session's contrast timer ticks while it is on,
   // and the watcher sees every state the session renders.
@@ -65,6 +67,8 @@ class CliSeat : public session::Seat {
  private:
   void Dispatch();
   bool Probing() const;
+  // The start waits for the phone: the limit of --wait holds.
+  bool Limited() const;
   Clock::time_point NextEvent(Clock::time_point deadline) const;
   void ShowWaiting(Clock::time_point now);
 
@@ -78,6 +82,7 @@ class CliSeat : public session::Seat {
   bool starting_ = false;
   std::optional<Clock::time_point> limitAt_;
   bool waitRanOut_ = false;
+  bool waitRanOutAfterBoot_ = false;
 
   std::optional<Clock::time_point> waitingSince_;  // "waiting for power on..." is shown
   Clock::time_point nextElapsed_{};

@@ -71,6 +71,9 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   facts.interrupt = console_.Caught();
   facts.waitSeconds = options_.waitSeconds;
   facts.waitRanOut = seat_.WaitRanOut();
+  facts.waitRanOutAfterBoot = seat_.WaitRanOutAfterBoot();
+  facts.phoneStopped = session_.Reading().phoneStopped;
+  facts.mayComeUp = session_.Reading().mayComeUp;
   facts.firstPortFailure = seat_.FirstPortFailure();
   if (facts.firstPortFailure && facts.firstPortFailure->IsOpenFailure()) facts.notADevice = NotADevice(port_);
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();

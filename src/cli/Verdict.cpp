@@ -69,9 +69,6 @@ Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
                     "; run 'phone-contrast-cli info' to see what the phone stores"};
       return {kSaveUnconfirmed, "save unconfirmed: the block went out but could not be read back; "
                                 "run 'phone-contrast-cli info' to see what the phone stores"};
-    case SaveReason::PhoneRestarted:
-      return {save.result == session::SaveResult::Unconfirmed ? kSaveUnconfirmed : kNotSaved,
-              text + ", then run 'phone-contrast-cli info'"};
     case SaveReason::CopyNotKept:
       return {kNotSaved, text + "; make the folder of the kept blocks writable, then run again"};
     default:
@@ -85,8 +82,13 @@ Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
 std::string ErrorLine(const std::string& text) { return "phone-contrast-cli: " + text; }
 
 Verdict Judge(const RunFacts& facts) {
+  constexpr const char* kMayComeUp =
+      ": it took the boot block, but its service mode did not answer in time to be let go, "
+      "so it may still come up in service mode; switch the phone off";
   if (facts.interrupt) {
     const std::string by = "interrupted by " + facts.interrupt->name;
+    if (facts.mayComeUp)
+      return {InterruptedExitCode(facts.interrupt->number), by + "; the port is closed" + kMayComeUp};
     // Whether the phone now stores the value is what the person or script must know.
     if (facts.save && facts.save->result == session::SaveResult::Saved)
       return {kSavedThenInterrupted,
@@ -95,6 +97,11 @@ Verdict Judge(const RunFacts& facts) {
       return {InterruptedExitCode(facts.interrupt->number),
               by + " after the block went out, before it was read back: the phone may hold "
                    "either value; run 'phone-contrast-cli info' to see which"};
+    // A block that went out and was read back otherwise than written: say what it holds.
+    if (facts.save && facts.save->holds)
+      return {InterruptedExitCode(facts.interrupt->number),
+              by + " after the block went out: " + session::SaveStatusText(*facts.save) +
+                  "; the port is closed"};
     if (facts.saveAsked)
       return {InterruptedExitCode(facts.interrupt->number),
               by + " before the value was saved: nothing was written into the phone; the "
@@ -108,10 +115,21 @@ Verdict Judge(const RunFacts& facts) {
     return SaveVerdict(facts, *facts.save);
   if (facts.firstPortFailure && facts.firstPortFailure->port)
     return PortVerdict(facts, facts.firstPortFailure->text, *facts.firstPortFailure->port);
+  if (facts.phoneStopped)
+    return {kPhoneStopped, "the phone stopped answering in service mode: it may have restarted "
+                           "or lost power, and nothing more was sent to it; switch the phone off, "
+                           "check the cable, then run again"};
   switch (facts.start) {
     case StartOutcome::Ready:
       break;
+    case StartOutcome::PhoneStopped:
+      break;  // told above
     case StartOutcome::Cancelled:
+      if (facts.waitRanOutAfterBoot)
+        return {kNoAnswer, "the phone took the boot block, but its service mode did not answer "
+                           "within " + Seconds(facts.waitSeconds.value_or(0)) + " s" +
+                               (facts.mayComeUp ? "; it may still come up in service mode" : "") +
+                               "; switch the phone off, then run again"};
       if (facts.waitRanOut)
         return {kNoAnswer, "the phone did not answer within " + Seconds(facts.waitSeconds.value_or(0)) +
                                " s; check the port and the cable, switch the phone off, run "

@@ -25,6 +25,9 @@ struct RunFacts {
   std::optional<Interrupt> interrupt;          // the first, if one came
   std::optional<double> waitSeconds;           // --wait
   bool waitRanOut = false;                     // and the seat cancelled the start for it
+  bool waitRanOutAfterBoot = false;            // while the boot block's service mode came up
+  bool phoneStopped = false;                   // silent in service mode: the session ended
+  bool mayComeUp = false;                      // its service mode never answered the let-go
   std::optional<SessionMessage> firstPortFailure;
   std::optional<std::string> notADevice;       // the port's name leads to this ("a folder")
   std::optional<SessionMessage> firstMessage;  // of any kind

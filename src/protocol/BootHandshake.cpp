@@ -13,7 +13,8 @@ BootStep ProbeOnce(serial::Link& link) {
   if (auto sent = link.Send(probe); sent.failed) return BootStep::Failed(sent);
   std::array<Byte, 2> reply{};
   if (auto got = link.Receive(reply); got.failed) return BootStep::Failed(got);
-  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false, std::nullopt};
+  const bool echoed = reply[0] == kProbeByte;
+  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false, std::nullopt, echoed};
 }
 
 BootStep SendBootBlock(serial::Link& link) {
@@ -24,13 +25,21 @@ BootStep SendBootBlock(serial::Link& link) {
 
 BootStep AwaitBootAnswer(serial::Link& link) {
   std::array<Byte, kBootAnswerWindow> window{};
-  for (std::size_t got = 0; got < window.size(); ++got) {
+  std::size_t echoed = 0;  // bytes of the boot block's echo stepped over
+  bool inEcho = true;      // the echo comes whole and first: a byte unlike it ends it
+  for (std::size_t got = 0; got < window.size();) {
     const serial::Transfer read = link.Receive(std::span(window).subspan(got, 1));
     if (read.failed) return BootStep::Failed(read);
-    if (read.count == 0) return {};
-    if (BootBlockTaken(std::span(window).first(got + 1))) return {true, false, std::nullopt};
+    if (read.count == 0) break;
+    if (inEcho && echoed < BootBlock.size() && window[got] == BootBlock[echoed]) {
+      ++echoed;
+      continue;
+    }
+    inEcho = false;
+    ++got;
+    if (BootBlockTaken(std::span(window).first(got))) return {true, false, std::nullopt, echoed > 0};
   }
-  return {};
+  return {false, false, std::nullopt, echoed > 0};
 }
 
 }  // namespace protocol

@@ -18,18 +18,20 @@ struct BootStep {
   bool done = false;    // the probe was answered (A0) / the boot block was taken (A5)
   bool failed = false;  // the port failed on the way
   std::optional<serial::PortFailure> failure;  // and why, for the user
+  bool echoed = false;  // what was sent came back first: the line echoes
   static BootStep Failed(const serial::Transfer& transfer) { return {false, true, transfer.failure}; }
 };
 
 // One probe: 55 out, up to two bytes back under the time-outs in force; done when A0 came
-// in either of them.
+// in either of them. The boot ROM never sends 55: one that comes first is the line's echo.
 BootStep ProbeOnce(serial::Link& link);
 
 // The boot block, whole.
 BootStep SendBootBlock(serial::Link& link);
 
 // Reads the boot ROM's answer a byte at a time until its A5 comes or the line has been
-// quiet for a read's time: leftover A0 bytes of the probe and noise may come first.
+// quiet for a read's time: leftover A0 bytes of the probe and noise may come first. The
+// echo of the boot block, which holds A5 bytes of its own, is stepped over first.
 BootStep AwaitBootAnswer(serial::Link& link);
 
 }  // namespace protocol

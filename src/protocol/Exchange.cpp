@@ -40,8 +40,4 @@ Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBu
   return result;
 }
 
-bool IsGoodPingAnswer(const ReplyBuffer& reply) {
-  return std::equal(kGoodPingAnswer.begin(), kGoodPingAnswer.end(), reply.begin());
-}
-
 }  // namespace protocol

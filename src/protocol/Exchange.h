@@ -21,6 +21,7 @@ struct ReadTimeouts {
 // (a failed read after a whole write leaves a frame the phone may have acted on).
 struct Exchanged : serial::Transfer {
   bool sentWhole = false;
+  bool heard = false;  // the phone sent a byte in the exchange, its drain included
 };
 
 // Writes the frame (the port purges first, so no stale reply survives), pauses 100 ms in
@@ -31,9 +32,6 @@ struct Exchanged : serial::Transfer {
 Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBuffer& reply,
                                int replyLength, const Wait& wait = SleepUntil,
                                const ReadTimeouts& timeouts = {});
-
-// True only if the five bytes of the phone's answer to the ping are the good answer.
-bool IsGoodPingAnswer(const ReplyBuffer& reply);
 
 inline constexpr std::chrono::milliseconds kExchangePause{100};
 

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Whether a reply is the phone's answer to the frame that was sent. The phone answers a
-// service frame with a frame of its own: the same type, its length byte n and the header
-// check type XOR n, n + 3 bytes in all. That is all the frame rule promises of an answer
-// (type-14 frames add a check byte, see DisplayBlockReply.h): what its first payload byte
-// holds is the phone's business, and a check on it would refuse right answers. Bytes of
-// another shape are no answer: a reply that came late to an earlier frame, a reply cut
-// short, noise on the line.
+// What may be judged of each reply, and nothing more. A phone promises little of its
+// answers: the ping's five bytes, where the model text stands, where the display block
+// begins. Everything else it sends (the type and bytes of an acknowledgement, the header of
+// the model answer, the filler around the block) is its own business, and a check on any
+// of it would refuse right answers from a phone that fills them otherwise.
 #include <optional>
 #include <span>
 
@@ -14,54 +12,50 @@
 
 namespace protocol {
 
-// Where the answer stands in the reply buffer and how long it says it is.
-struct AnswerFrame {
-  int start;   // index of its type byte
-  int length;  // n + 3
+// Which of the phone's promises an exchange's reply is read against.
+enum class Answer {
+  Ping,       // 02 02 00 14 AA, behind leading 00 bytes and whole earlier answers
+  PhoneInfo,  // sixteen bytes: the model text in bytes 4..15, bytes 0..3 not examined
+  Block,      // leading 00 bytes; the block 4 bytes after the first non-zero byte
+  Ack,        // whether bytes came: any bytes, of any type, even all 00, are the reply
 };
 
-// The answer to frame standing at reply[start], when its three header bytes are those of
-// an answer to frame and at least `atLeast` bytes of it lie within the got bytes read.
-std::optional<AnswerFrame> AnswerAt(std::span<const Byte> frame, const ReplyBuffer& reply,
-                                    int got, int start, int atLeast = 3);
-
-// Index of the first byte that is not 00 among the first got bytes (got when all are 00):
-// the phone may send 00 bytes ahead of an answer.
+// Index of the first byte that is not 00 among the first got bytes (got when all are 00).
 int FirstNonZero(const ReplyBuffer& reply, int got);
 
-// Where the answer to frame may begin: past leading 00 bytes and past whole answers to
-// other frames (a type other than frame's, a right header check, all their bytes come),
-// which a phone that answers in order, but late, sends ahead of it.
-int AnswerStart(std::span<const Byte> frame, const ReplyBuffer& reply, int got);
+// The good ping answer stands behind any leading 00 bytes and whole answers the phone sent
+// late to earlier frames (a consistent header, all its bytes come).
+bool IsGoodPingAnswer(const ReplyBuffer& reply, int got);
 
-// The answer to frame behind any leading 00 bytes and late answers to other frames, when
-// all its n + 3 bytes came.
-std::optional<AnswerFrame> WholeAnswer(std::span<const Byte> frame, const ReplyBuffer& reply,
-                                       int got);
+// The model answer came whole: all sixteen bytes, whatever bytes 0..3 hold.
+bool ModelAnswerCame(int got);
 
-// True when the exchange's read took the whole answer to frame and nothing else is owed.
-// Anything else leaves bytes that may still be on their way, to be drained before the
-// next frame.
-bool AnswerCameWhole(std::span<const Byte> frame, const ReplyBuffer& reply, int got);
+struct BlockAnswer {
+  std::optional<DisplayBlock> block;  // the ten bytes 4 after the first non-zero byte
+  // The answer proves its block by itself: a type-14 frame at the first non-zero byte
+  // whose last payload byte, at the place its length byte gives and behind the block, is
+  // the XOR of the payload bytes before it. Without it, two reads that agree prove it.
+  bool checked = false;
+};
+BlockAnswer ReadBlockAnswer(const ReplyBuffer& reply, int got);
 
-// How many more bytes the answer to frame needs to be whole, as far as its length byte
-// tells, once `asked` bytes were asked for and got came: 0 when it is whole or is no
-// answer at all; `chunk` more while only 00 bytes and late answers to other frames came
-// and they filled what was asked (the answer is still behind them). Never more than the
-// reply buffer holds.
-int AnswerBytesOwed(std::span<const Byte> frame, const ReplyBuffer& reply, int got, int asked,
-                    int chunk);
+// How many more bytes the reply needs before it can be judged, once `asked` bytes were
+// asked for and got came: the rest of a ping answer or block that leading 00 bytes (or
+// late answers) pushed past the ask, and a block answer's check byte; `chunk` more while
+// only 00 bytes filled the ask. 0 when nothing more is wanted. Never past the buffer.
+int BytesOwed(Answer kind, const ReplyBuffer& reply, int got, int asked, int chunk);
 
-// The model reply proves itself: a whole answer to PhoneInfoFrame, at the start of the
-// reply, whose length holds the twelve text bytes.
-bool IsPhoneInfoAnswer(const ReplyBuffer& reply, int got);
-
-// The boot ROM's greeting (A0) is among the got bytes of a reply that is no answer: the
-// phone has restarted and no longer hears service frames.
-bool PhoneRestarted(std::span<const Byte> frame, const ReplyBuffer& reply, int got);
+// What the kind needs came: no byte of this answer is still on its way, as far as the
+// promises tell. Anything else leaves bytes that may still come, to be drained before
+// the next frame.
+bool AnswerCameWhole(Answer kind, const ReplyBuffer& reply, int got, int asked);
 
 // The boot ROM took the boot block: its A5 is among the bytes of the answer window,
 // whatever came before it (leftover A0 bytes from the probe, noise).
 bool BootBlockTaken(std::span<const Byte> window);
+
+// How many of the first bytes of got are the echo of sent: a line that joins its send and
+// receive wires gives back every byte written, ahead of any answer.
+std::size_t EchoLength(std::span<const Byte> sent, std::span<const Byte> got);
 
 }  // namespace protocol

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
 #include "protocol/Replies.h"
 #include "session/PhoneSession.h"
@@ -16,24 +15,30 @@ using namespace protocol;
 
 PhoneSession::Ping PhoneSession::Poll() {
   ReplyBuffer reply{};
-  const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength);
-  return {IsGoodPingAnswer(reply), got.failed};
+  const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength, Answer::Ping);
+  return {IsGoodPingAnswer(reply, got.count), got.failed};
 }
 
-// Asks the model, again when its answer is missing or malformed. A phone that never says
-// it gets the range both profiles share, so End can never send a value beyond its range.
+// Pings and asks the model, again when the ping or the model answer is missing or cut
+// short. A phone that never says it gets the range both profiles share, so End can never
+// send a value beyond its range.
 PhoneSession::Identified PhoneSession::Identify() {
-  const Ping ping = Poll();
-  Identified identified{{}, false, ping.portFailed};
-  if (ping.ready && !closeRequested_) {
-    for (int ask = 0; ask < kModelTries && !identified.known && !closeRequested_; ++ask) {
-      ReplyBuffer reply{};
-      const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength);
-      if (got.failed) return {{}, false, true};
-      if (IsPhoneInfoAnswer(reply, got.count)) identified = {ModelTextFromReply(reply), true, false};
+  Identified identified{{}, false, false};
+  bool ready = false;
+  for (int ask = 0; ask < kModelTries && !identified.known && !closeRequested_ && !phoneGone_;
+       ++ask) {
+    if (!ready) {
+      const Ping ping = Poll();
+      if (ping.portFailed) return {{}, false, true};
+      ready = ping.ready;
+      if (!ready || closeRequested_) continue;
     }
+    ReplyBuffer reply{};
+    const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength, Answer::PhoneInfo);
+    if (got.failed) return {{}, false, true};
+    if (ModelAnswerCame(got.count)) identified = {ModelTextFromReply(reply), true, false};
   }
-  if (identified.portFailed || closeRequested_) return identified;
+  if (closeRequested_ || phoneGone_) return identified;
   model_ = identified.model;
   modelKnown_ = identified.known;
   TakeProfile(identified.known ? ProfileForModel(identified.model) : kUnknownModelRange);
@@ -48,22 +53,22 @@ void PhoneSession::TakeProfile(const DisplayProfile& profile) {
   Render();
 }
 
+// A block proves itself by its check byte, or by a second read whose ten block bytes agree
+// with an earlier one: the filler around them is the phone's and may differ every time.
 PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing, const ReadTimeouts& timeouts) {
-  std::vector<std::vector<Byte>> unchecked;  // answers without a right check byte so far
-  for (int read = 0; read < kBlockReads && (finishing || !closeRequested_); ++read) {
+  std::vector<DisplayBlock> unchecked;  // blocks of answers without a right check byte so far
+  for (int read = 0; read < kBlockReads && (finishing || !closeRequested_) && MayWrite(); ++read) {
     ReplyBuffer reply{};
     const serial::Transfer got =
-        Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, timeouts, /*wholeAnswer=*/true);
+        Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, Answer::Block, timeouts);
     if (got.failed) return {std::nullopt, true};
     const BlockAnswer answer = ReadBlockAnswer(reply, got.count);
-    if (answer.proof == BlockProof::Checked) return {answer.block, false};
-    if (answer.proof == BlockProof::Unchecked) {
-      if (std::find(unchecked.begin(), unchecked.end(), answer.frame) != unchecked.end())
+    if (answer.block && answer.checked) return {answer.block, false};
+    if (answer.block) {
+      if (std::find(unchecked.begin(), unchecked.end(), *answer.block) != unchecked.end())
         return {answer.block, false};
-      unchecked.push_back(answer.frame);
+      unchecked.push_back(*answer.block);
     }
-    // A phone that sent nothing at all will not send it to a second read either.
-    if (got.count == 0) break;
   }
   return {std::nullopt, false};
 }
@@ -76,6 +81,7 @@ PhoneSession::BlockRead PhoneSession::ReadBlock() {
   if (read.proven) {
     settingsBuffer_ = *read.proven;
     settingsBufferValid_ = true;
+    storedKnown_ = true;
     KeepCopy(*read.proven);
     SetSliderPosition((*read.proven)[0]);
   }
@@ -123,35 +129,33 @@ SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
   // The slider's value of this moment, after the phone has been told to expect the block.
   const SaveOutcome outcome = WriteAndReadBack(block);
   lastSave_ = outcome;
+  // Until a read shows it, nothing is said of what a phone holds after an unconfirmed save.
+  if (outcome.result == SaveResult::Unconfirmed) storedKnown_ = false;
   state_.saving = false;
   SetStatus(SaveStatusText(outcome));
   Show(&WindowState::resetShown, true);
   return outcome;
 }
 
+// The replies to the prepare and write frames are read for their time and count only:
+// whatever bytes a phone answers them with, the read-back alone proves the save.
 SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt};
   ReplyBuffer reply{};
-  Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength, {}, /*wholeAnswer=*/true);
+  Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength, Answer::Ack);
   if (got.failed) return outcome;
-  // A phone that did not take the write request gets no block: nothing half sent.
-  if (!WholeAnswer(WritePrepareFrame, reply, got.count)) {
-    outcome.reason = PhoneRestarted(WritePrepareFrame, reply, got.count)
-                         ? SaveReason::PhoneRestarted
-                         : SaveReason::NoPrepareAnswer;
+  // A phone that sent nothing to the write request may have gone: it gets no block.
+  if (!got.heard) {
+    outcome.reason = SaveReason::NoPrepareAnswer;
     return outcome;
   }
   const auto frame = BuildWriteBlockFrame(block);
-  got = Exchange(frame, reply, kWriteReplyLength, {}, /*wholeAnswer=*/true);
+  got = Exchange(frame, reply, kWriteReplyLength, Answer::Ack);
   if (!got.sentWhole) return outcome;  // the phone cannot take a frame cut short
   // From here the block may be in the phone: only the read-back tells.
   outcome.result = SaveResult::Unconfirmed;
   outcome.reason = SaveReason::NotReadBack;
   if (got.failed) return outcome;
-  if (PhoneRestarted(frame, reply, got.count)) {
-    outcome.reason = SaveReason::PhoneRestarted;
-    return outcome;
-  }
   const DisplayBlock before = settingsBuffer_;
   // Read under the service mode's own limits, which end the read 100 ms after the last
   // byte, rather than those the contrast leaves (500 ms, whatever comes): the time-outs in
@@ -161,6 +165,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   if (!back.proven) return outcome;
   outcome.holds = back.proven;
   settingsBuffer_ = *back.proven;
+  storedKnown_ = true;
   KeepCopy(*back.proven);
   if (*back.proven == block) return {SaveResult::Saved, SaveReason::None, block, back.proven};
   outcome.result = SaveResult::NotSaved;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "protocol/BootHandshake.h"
-#include "protocol/DisplayBlockReply.h"
 #include "protocol/Exchange.h"
 #include "protocol/Replies.h"
 #include "session/ServiceSettings.h"
@@ -18,6 +17,19 @@ using namespace protocol;
 namespace {
 // Behind the status line's ready text while no block is proven: a save would be refused.
 constexpr const char* kNotReadSuffix = ", display settings not read: press reset";
+// Silence in service mode: the phone lost power, restarted into its boot ROM or the cable
+// went, and a frame could now do harm.
+constexpr const char* kPhoneStopped =
+    "the phone stopped answering: it may have restarted or lost power, so nothing more was "
+    "sent to it. Switch the phone off, check the cable, then start again";
+// A close or cancel after the boot ROM took the block, before its service mode answered.
+constexpr const char* kMayComeUp =
+    "the phone did not answer in time to be let go: it may still come up in service mode. "
+    "Switch the phone off";
+// How many pings a close or cancel after the boot ROM's A5 gives the service mode to answer
+// before it gives up on sending the exit frame: a silent ping costs about 1.1 s, so the
+// end stays within about two seconds plus one exchange.
+constexpr int kLetGoPings = 2;
 }  // namespace
 
 PhoneSession::PhoneSession(Seat& seat) : PhoneSession(seat, serial::PlatformDriver()) {}
@@ -40,12 +52,14 @@ PhoneReading PhoneSession::Reading() const {
   reading.rawModel = model_;
   reading.modelKnown = modelKnown_;
   reading.lastSave = lastSave_;
-  if (settingsBufferValid_) reading.block = settingsBuffer_;
+  if (settingsBufferValid_ && storedKnown_) reading.block = settingsBuffer_;
   if (lastContrastSent_ >= 0) reading.contrastSent = lastContrastSent_;
   reading.start = outcome_;
   reading.stage = stage_;
   reading.serviceModeActive = serviceModeActive_;
   reading.exitOwed = exitOwed_;
+  reading.phoneStopped = phoneGone_;
+  reading.mayComeUp = mayComeUp_;
   reading.cancelRequested = cancelRequested_;
   reading.closeRequested = closeRequested_;
   reading.closed = closed_;
@@ -78,10 +92,14 @@ void PhoneSession::Start(const std::string& portText) {
   TellPortFailure(line.failure);
   lastContrastSent_ = -1;
   settingsBufferValid_ = false;
+  storedKnown_ = false;
   lastSave_.reset();
   exitOwed_ = false;
   exitSent_ = false;
-  lineDirty_ = false;
+  serviceAnswered_ = false;
+  phoneGone_ = false;
+  mayComeUp_ = false;
+  link_.Begin();
   FinishStart(StartServiceMode(line));
 }
 
@@ -99,24 +117,26 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   SetStatus("waiting for power on...");
   // A line or time-outs the device refuses do not end the start: the probe itself tells
   // whether the phone can be heard. A dead device fails both: one message for the two.
-  TellPortFailure(Apply(port_, kProbeTimeouts).failure, /*quiet=*/line.failure.has_value());
+  TellPortFailure(link_.SetTimeouts(kProbeTimeouts).failure, /*quiet=*/line.failure.has_value());
   cancelRequested_ = closeRequested_;  // a close is never undone by a new start
   if (const auto ended = WaitForPowerOn()) return *ended;
   if (closeRequested_) return EndBoot();
   stage_ = StartStage::LoadingBoot;
 
   SetStatus("phone powered on, loading boot...");
-  if (const BootStep sent = SendBootBlock(port_); sent.failed) {
+  if (const BootStep sent = link_.SendBootBlock(); sent.failed) {
     TellPortFailure(sent.failure);
     return AbandonStart();
   }
   Pause(kBootAnswerPause);
-  if (closeRequested_) return EndBoot();
-  const BootStep answer = AwaitBootAnswer(port_);
+  // Read even when a close came in the pause: whether the boot ROM took the block decides
+  // whether the phone must be let go.
+  const BootStep answer = link_.AwaitBootAnswer();
   if (answer.failed) {
     TellPortFailure(answer.failure);
     return AbandonStart();
   }
+  if (!answer.done && closeRequested_) return EndBoot();
   if (!answer.done) {
     seat_.ShowMessage("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
@@ -128,8 +148,9 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   // From here on the boot block runs in the phone: every way out lets the phone go.
   exitOwed_ = true;
   stage_ = StartStage::WaitingForReady;
+  if (closeRequested_) return EndBoot();
   SetStatus("boot loaded, reseting phone and wait for boot...");
-  const serial::PortResult timeouts = Apply(port_, kServiceTimeouts);
+  const serial::PortResult timeouts = link_.SetTimeouts(kServiceTimeouts);
   TellPortFailure(timeouts.failure);
   TellPortFailure(Apply(port_, kServiceLine).failure, /*quiet=*/timeouts.failure.has_value());
   if (const auto ended = WaitForServiceMode()) return *ended;
@@ -145,6 +166,7 @@ StartOutcome PhoneSession::EnterServiceMode() {
   if (closeRequested_) return EndStartInServiceMode();
   SetStatus("Servicemode ready (geting mobile)");
   const Identified identified = Identify();
+  if (phoneGone_) return EndStartSilent();
   if (closeRequested_) return EndStartInServiceMode();
   if (identified.portFailed) return AbandonStart();
   readyStatus_ = "Servicemode ready (" +
@@ -155,6 +177,7 @@ StartOutcome PhoneSession::EnterServiceMode() {
   Show(&WindowState::resetShown, true);
   stage_ = StartStage::ReadingBlock;
   const BlockRead block = ReadBlock();
+  if (phoneGone_) return EndStartSilent();
   if (closeRequested_) return EndStartInServiceMode();
   if (block.portFailed) return AbandonStart();
   if (!settingsBufferValid_) SetStatus(readyStatus_ + kNotReadSuffix);
@@ -172,7 +195,7 @@ StartOutcome PhoneSession::EnterServiceMode() {
 std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
   for (;;) {
     if (!MayWrite()) return EndBoot();
-    const BootStep probe = ProbeOnce(port_);
+    const BootStep probe = link_.Probe();
     const auto tick = Clock::now();
     TellPortFailure(probe.failure);
     if (const auto ended = BootFailedOrEnded(probe.failed)) return ended;
@@ -187,6 +210,8 @@ std::optional<StartOutcome> PhoneSession::WaitForServiceMode() {
   for (Ping ping = Poll(); !ping.ready; ping = Poll()) {
     if (const auto ended = BootFailedOrEnded(ping.portFailed)) return ended;
   }
+  serviceAnswered_ = true;
+  link_.CountSilence();
   return std::nullopt;
 }
 
@@ -206,6 +231,7 @@ std::optional<StartOutcome> PhoneSession::BootFailedOrEnded(bool portFailed) {
 // let go all the same.
 StartOutcome PhoneSession::EndBoot() {
   const auto outcome = closeRequested_ ? StartOutcome::Closed : StartOutcome::Cancelled;
+  LetGoOfBootingPhone();
   SendExitFrame();
   stage_ = StartStage::Idle;
   state_.sliderEnabled = false;
@@ -227,6 +253,56 @@ StartOutcome PhoneSession::AbandonStart() {
   state_.resetShown = false;
   SetStatus("");
   return StartOutcome::PortFailed;
+}
+
+// The boot ROM took the block, but the service mode it starts has not answered yet: the
+// phone cannot hear the exit frame while it boots. Wait for its first answer, a bounded
+// while, so that the exit frame reaches it; a phone still silent then is named.
+void PhoneSession::LetGoOfBootingPhone() {
+  if (!exitOwed_ || serviceAnswered_ || closed_) return;
+  for (int turn = 0; turn < kLetGoPings && MayWrite() && !serviceAnswered_; ++turn) {
+    const Ping ping = Poll();
+    if (ping.portFailed) break;
+    serviceAnswered_ = ping.ready;
+  }
+  if (!serviceAnswered_) {
+    exitOwed_ = false;
+    exitSent_ = true;  // nothing more goes to it either
+    mayComeUp_ = true;
+    Tell(kMayComeUp);
+  }
+}
+
+// Silence in service mode, found by an exchange: nothing more goes to the phone, the exit
+// frame included. The start or the action under way unwinds, then the session ends.
+void PhoneSession::PhoneStoppedAnswering() {
+  phoneGone_ = true;
+  exitOwed_ = false;
+  if (startRunning_) return;  // the start ends itself, with its outcome
+  gate_.RunWhenIdle([this] { EndSilentServiceMode(); });
+}
+
+void PhoneSession::EndSilentServiceMode() {
+  if (closed_) return;
+  serviceModeActive_ = false;
+  state_.timerOn = false;
+  stage_ = StartStage::Idle;
+  port_.Close();
+  state_.sliderEnabled = false;
+  state_.saveShown = false;
+  state_.exitShown = false;
+  state_.resetShown = false;
+  state_.stopShown = false;
+  SetSliderPosition(0);
+  SetStatus("");
+  Tell(kPhoneStopped);
+}
+
+// Silence during identification or the first block read: the start ends in the start
+// state, with the message, and the phone gets nothing more.
+StartOutcome PhoneSession::EndStartSilent() {
+  EndSilentServiceMode();
+  return StartOutcome::PhoneStopped;
 }
 
 // A close during identification: the phone is in service mode, so it is let go.
@@ -313,7 +389,7 @@ void PhoneSession::SendContrast(int value) {
   if (!MayWrite()) return;
   ReplyBuffer reply{};
   // Its reply is read under a short limit; the longer one stays for what follows.
-  Exchange(BuildSetContrastFrame(value), reply, kContrastReplyLength,
+  Exchange(BuildSetContrastFrame(value), reply, kContrastReplyLength, Answer::Ack,
            {kContrastReplyTimeouts, kAfterContrastTimeouts});
 }
 
@@ -325,7 +401,7 @@ void PhoneSession::Deferred(bool WindowState::*button, void (PhoneSession::*hand
   gate_.RunWhenIdle([this, button, handler, beforeClose] {
     // A click that came after the close, or whose button an earlier action hid (a "save"
     // behind an "exit servicemode"), could no longer be made: it is dropped.
-    if (!beforeClose || closed_ || !(state_.*button)) return;
+    if (!beforeClose || closed_ || phoneGone_ || !(state_.*button)) return;
     // It runs as an exchange lets go of the port, beneath no handler of the host: an
     // error is shown here, as the host shows a handler's, and the session goes on.
     try {
@@ -371,63 +447,17 @@ void PhoneSession::FinishCloseIfUnwound() {
 // The port and the host
 
 Exchanged PhoneSession::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
-                                 int replyLength, const ReadTimeouts& timeouts, bool wholeAnswer) {
+                                 int replyLength, Answer kind, const ReadTimeouts& timeouts) {
   ExchangeGate::Hold hold(gate_);
   reply.fill(0);
   if (!MayWrite()) return {};
-  if (serial::PortResult drained = DrainLateReply(); !drained) {
-    TellPortFailure(drained.failure);
-    Exchanged failed;
-    failed.failed = true;
-    return failed;
-  }
-  Exchanged got = ExchangeFrame(
-      port_, frame, reply, replyLength,
+  Exchanged got = link_.Exchange(
+      frame, reply, replyLength, kind,
       [this](Clock::time_point deadline) { seat_.PauseWithEvents(deadline); }, timeouts);
-  if (wholeAnswer) ReadRestOfAnswer(frame, reply, replyLength, got);
   // The exchange stops at its first failure: one message for it.
   TellPortFailure(got.failure);
-  // After a port failure nothing is drained, one message is enough; after a read that did
-  // not take the whole answer, the rest of it may still be on its way.
-  lineDirty_ = !got.failed && !AnswerCameWhole(frame, reply, got.count);
+  if (link_.PhoneSilent() && !phoneGone_) PhoneStoppedAnswering();
   return got;
-}
-
-// The rest of an answer that the first read did not take whole: as much as its length
-// byte still asks for, under the time-outs in force, until it is whole or the line goes
-// quiet. Bounded by the reply buffer.
-void PhoneSession::ReadRestOfAnswer(std::span<const Byte> frame, ReplyBuffer& reply,
-                                    int replyLength, Exchanged& got) {
-  int asked = replyLength;
-  while (!got.failed) {
-    const int owed = AnswerBytesOwed(frame, reply, got.count, asked, std::min(replyLength, kAnswerChunk));
-    if (owed <= 0) break;
-    const serial::Transfer more = port_.Receive(
-        std::span(reply).subspan(static_cast<std::size_t>(got.count), static_cast<std::size_t>(owed)));
-    got.failed = more.failed;
-    got.failure = more.failure;
-    got.count += more.count;
-    asked = got.count + (more.count < owed ? 1 : 0);  // a read that fell short: quiet line
-    if (more.count < owed) break;
-  }
-}
-
-// Bytes that came too late for the read that waited for them belong to that exchange,
-// never to the next: before the next frame the line is read until it has been quiet for
-// a while (bounded, so a babbling line cannot hold the session), and the frame's write
-// purges what came. A port that failed meanwhile skips the exchange.
-serial::PortResult PhoneSession::DrainLateReply() {
-  if (!lineDirty_) return {};
-  lineDirty_ = false;
-  const serial::Timeouts kept = port_.StoredTimeouts();
-  if (serial::PortResult set = Apply(port_, kDrainTimeouts); !set) return set;
-  ReplyBuffer scrap{};
-  for (int turn = 0; turn < kDrainTurns; ++turn) {
-    serial::Transfer got = port_.Receive(scrap);
-    if (got.failed) return {true, std::move(got.failure)};
-    if (got.count == 0) break;
-  }
-  return port_.SetTimeouts(kept);  // the exchange's own time-outs again
 }
 
 // The one way the exit frame goes out: once per start, from the good ping answer on, and
@@ -436,7 +466,13 @@ void PhoneSession::SendExitFrame(bool quiet) {
   if (!exitOwed_ || closed_) return;
   exitOwed_ = false;
   exitSent_ = true;
-  TellPortFailure(port_.Send(ExitServiceFrame).failure, quiet);
+  // A phone whose service mode never answered cannot hear it (EndNow, a host torn down).
+  if (!serviceAnswered_) {
+    mayComeUp_ = true;
+    if (!quiet) Tell(kMayComeUp);
+    return;
+  }
+  TellPortFailure(link_.SendUnanswered(ExitServiceFrame).failure, quiet);
 }
 
 void PhoneSession::Pause(std::chrono::milliseconds duration) {
@@ -455,6 +491,13 @@ void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& fai
     return;
   }
   seat_.Show(PortFailureNotice(*failure));
+}
+
+// A closing program shows no new box (nobody may be there to answer it); what it would
+// have said stays in the reading for the host to report as it ends.
+void PhoneSession::Tell(const std::string& text) {
+  if (detached_ || closeRequested_) return;
+  seat_.ShowMessage(text);
 }
 
 void PhoneSession::SetStatus(const std::string& text) {

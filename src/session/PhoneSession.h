@@ -17,7 +17,7 @@
 #include "protocol/ExchangeGate.h"
 #include "protocol/Frames.h"
 #include "protocol/ModelProfile.h"
-#include "protocol/DisplayBlockReply.h"
+#include "protocol/ServiceLink.h"
 #include "serial/TCommPort.h"
 #include "session/BlockKeeper.h"
 #include "session/SaveOutcome.h"
@@ -35,6 +35,7 @@ enum class StartOutcome {
   Cancelled,     // "cancel" (or a time limit of the host) while waiting for the phone
   BootRefused,   // the boot ROM did not take the boot block (no A5)
   PortFailed,    // the port failed (write or read error, device gone)
+  PhoneStopped,  // the phone's service mode answered, then two exchanges brought nothing
   Closed,        // the host closed the session during the start
 };
 
@@ -57,7 +58,9 @@ struct PhoneReading {
   std::string model;
   std::string rawModel;     // the same as the phone sent it: for comparing, never for showing
   bool modelKnown = false;  // a well-formed model answer came (it may hold an empty text)
-  std::optional<protocol::DisplayBlock> block;  // the display block, once read and proven
+  // The display block, once read and proven; none again after a save whose read-back
+  // failed, until a read shows what the phone stores.
+  std::optional<protocol::DisplayBlock> block;
   std::optional<SaveOutcome> lastSave;          // of the last save since the start
   std::optional<int> contrastSent;  // the last value sent (a failed one too: not tried again)
   StartOutcome start = StartOutcome::None;
@@ -66,6 +69,12 @@ struct PhoneReading {
   // The boot ROM took the boot block (A5) since the last start, and the exit frame has not
   // gone out yet: whatever ends the session must let the phone go.
   bool exitOwed = false;
+  // The phone let two exchanges in a row pass without a byte in service mode: it went or
+  // restarted, got no further frame, and the session ended.
+  bool phoneStopped = false;
+  // The boot ROM took the block, but its service mode did not answer in time to hear the
+  // exit frame: the phone may still come up in service mode.
+  bool mayComeUp = false;
   bool cancelRequested = false;
   bool closeRequested = false;  // Close or EndNow came
   bool closed = false;          // and has been carried out: nothing more reaches the phone
@@ -145,6 +154,12 @@ class PhoneSession {
   std::optional<StartOutcome> WaitForServiceMode();
   std::optional<StartOutcome> BootFailedOrEnded(bool portFailed);
   StartOutcome EndBoot();
+  StartOutcome EndStartSilent();
+  void LetGoOfBootingPhone();
+  void PhoneStoppedAnswering();
+  void EndSilentServiceMode();
+  // A notice of the session's own: a box, or a log line while closing.
+  void Tell(const std::string& text);
   StartOutcome AbandonStart();
   StartOutcome EndStartInServiceMode();
   void FinishStart(StartOutcome outcome);
@@ -179,19 +194,12 @@ class PhoneSession {
   SaveOutcome WriteBlock(protocol::DisplayBlock block);
   SaveOutcome WriteAndReadBack(const protocol::DisplayBlock& block);
 
-  // Every frame of service mode goes out here: one at a time, after what came late to the
-  // last one has been drained, and the line marked for draining when this answer did not
-  // come whole.
-  // wholeAnswer: the read goes on past replyLength until the answer is whole as its length
-  // byte says (leading 00 bytes may push it there).
+  // Every frame of service mode goes out here, one at a time, under the exchange's rules
+  // (protocol::ServiceLink); kind says what may be judged of its reply.
   protocol::Exchanged Exchange(std::span<const protocol::Byte> frame,
                                protocol::ReplyBuffer& reply, int replyLength,
-                               const protocol::ReadTimeouts& timeouts = {},
-                               bool wholeAnswer = false);
-  void ReadRestOfAnswer(std::span<const protocol::Byte> frame, protocol::ReplyBuffer& reply,
-                        int replyLength, protocol::Exchanged& got);
-  serial::PortResult DrainLateReply();
-  bool MayWrite() const { return !closed_ && !exitSent_; }
+                               protocol::Answer kind, const protocol::ReadTimeouts& timeouts = {});
+  bool MayWrite() const { return !closed_ && !exitSent_ && !phoneGone_; }
   // quiet: part of the exchange that just failed, so a dead port shows no second box.
   void SendExitFrame(bool quiet = false);
   void Pause(std::chrono::milliseconds duration);
@@ -210,15 +218,19 @@ class PhoneSession {
 
   Seat& seat_;
   TCommPort port_;
+  protocol::ServiceLink link_{port_};
   protocol::ExchangeGate gate_;
   WindowState state_;
   protocol::DisplayBlock settingsBuffer_{};
   bool settingsBufferValid_ = false;
+  bool storedKnown_ = false;  // no save since the last read left the phone's block unknown
   bool cancelRequested_ = false;
   bool serviceModeActive_ = false;
   bool exitOwed_ = false;   // the boot ROM took the block; the exit frame has not gone out
   bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
-  bool lineDirty_ = false;  // the last answer did not come whole: bytes may still be coming
+  bool serviceAnswered_ = false;  // the good ping answer came: the phone hears the exit frame
+  bool phoneGone_ = false;  // silent in service mode: no further frame until the next start
+  bool mayComeUp_ = false;  // let go unheard: its service mode never answered
   int lastContrastSent_ = 0;
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;

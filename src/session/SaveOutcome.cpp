@@ -18,11 +18,6 @@ std::string SaveStatusText(const SaveOutcome& outcome) {
       return "not saved: the port failed before the block went out";
     case SaveReason::NoPrepareAnswer:
       return "not saved: the phone did not answer the write request, nothing written";
-    case SaveReason::PhoneRestarted:
-      return outcome.result == SaveResult::Unconfirmed
-                 ? "save unconfirmed: the phone restarted after the block went out; switch it "
-                   "off and start again to see what it stores"
-                 : "not saved: the phone restarted; switch it off and start again";
     case SaveReason::KeptOld:
       return "not saved: the phone refused the block and keeps contrast " + held;
     case SaveReason::HoldsOther:
@@ -51,7 +46,6 @@ const char* SaveReasonName(SaveReason reason) {
     case SaveReason::CopyNotKept: return "copyNotKept";
     case SaveReason::PortFailed: return "portFailed";
     case SaveReason::NoPrepareAnswer: return "noPrepareAnswer";
-    case SaveReason::PhoneRestarted: return "phoneRestarted";
     case SaveReason::KeptOld: return "keptOld";
     case SaveReason::HoldsOther: return "holdsOther";
     case SaveReason::NotReadBack: return "notReadBack";

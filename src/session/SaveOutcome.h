@@ -21,8 +21,7 @@ enum class SaveReason {
   NotRead,           // no block proven since the start: nothing written
   CopyNotKept,       // the block to be replaced could not be kept first: nothing written
   PortFailed,        // the port failed before the block went out whole
-  NoPrepareAnswer,   // the phone did not answer the write request: the block was not sent
-  PhoneRestarted,    // its boot ROM greeted (A0): the phone restarted, out of service mode
+  NoPrepareAnswer,   // no byte came to the write request: the block was not sent
   KeptOld,           // read back: the phone still holds the block it had
   HoldsOther,        // read back: the phone holds bytes that are neither
   NotReadBack,       // the block went out; the read-back failed or proved nothing

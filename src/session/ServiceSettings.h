@@ -37,15 +37,6 @@ inline constexpr TimeoutSetting kServiceTimeouts{100, 100, 500, kWriteMsPerByte,
 inline constexpr TimeoutSetting kContrastReplyTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
 inline constexpr TimeoutSetting kAfterContrastTimeouts{0, 0, 500, kWriteMsPerByte, kWriteMs};
 
-// Draining what came late: each read waits 100 ms for more (the service mode's own gap
-// between two bytes), and a line that is still busy after ten of them is left to the
-// purge.
-inline constexpr TimeoutSetting kDrainTimeouts{0, 0, 100, kWriteMsPerByte, kWriteMs};
-inline constexpr int kDrainTurns = 10;
-
-// An answer that leading 00 bytes push past the bytes asked for is read on in pieces of
-// this size while only 00 bytes come: the shortest block answer.
-inline constexpr int kAnswerChunk = 15;
 // The model is asked again when its answer is missing or malformed, this many times in all.
 inline constexpr int kModelTries = 3;
 // The block is read at most this many times to prove it.

@@ -325,19 +325,20 @@ TEST(CliWait, RunningOutCancelsTheStart) {
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
-// The phone took the boot block within the limit but its service mode comes up after it:
-// the start runs on, and the phone is let go as after any other run.
-TEST(CliWait, TheLimitEndsWithTheBootBlock) {
+// The limit holds while the boot block's service mode comes up too: a phone that took the
+// block but never answers is pinged twice more to let it go, gets no exit frame it could
+// not hear, and the tool says it may still come up in service mode.
+TEST(CliWait, TheLimitHoldsWhileTheServiceModeComesUp) {
   PhoneConfig config = Phone("S45i", 0x2A);
-  config.bootDelay = 2500ms;
+  config.bootDelay = std::chrono::hours(1);
   VirtualPhone phone(config);
-  const Ended ended = RunTool({"info", "--wait", "1", "--json", "--port", phone.DevicePath()});
-  EXPECT_EQ(ended.code, 0) << ended.err;
-  EXPECT_TRUE(ended.ErrorLines().empty()) << ended.err;
-  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
+  const Ended ended = RunTool({"info", "--wait", "1", "--port", phone.DevicePath()});
+  EXPECT_EQ(ended.code, 4) << ended.err;
+  ExpectOneErrorLine(ended, "took the boot block, but its service mode did not answer within 1 s; "
+                            "it may still come up in service mode");
   const PhoneRecord record = phone.Snapshot();
   EXPECT_EQ(record.bootBlocks.size(), 1u);
-  EXPECT_EQ(Kinds(record).back(), FrameKind::ExitService);
+  EXPECT_TRUE(record.FramesOf(FrameKind::ExitService).empty());
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 
@@ -419,7 +420,8 @@ TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
   tool.Signal(SIGINT);
   const Ended ended = tool.Wait();
   EXPECT_EQ(ended.code, 130) << ended.err;
-  ExpectOneErrorLine(ended, "interrupted by SIGINT");
+  ExpectOneErrorLine(ended, "interrupted by SIGINT; the port is closed: it took the boot block, but its "
+                            "service mode did not answer in time to be let go");
   const auto receivedAfterSignal = [&](const PhoneRecord& r) {
     Bytes after;
     for (const auto& bytes : r.received)
@@ -427,9 +429,11 @@ TEST(CliInterrupt, WhileWaitingForServiceModeNoFurtherPing) {
     return after;
   };
   // The tool may end before the phone's side has read its last frame off the line.
-  phone.WaitUntil([&](const PhoneRecord& r) { return receivedAfterSignal(r).size() >= kExit.size(); },
+  const Bytes twoPings{0x02, 0x01, 0x03, 0x14, 0x02, 0x01, 0x03, 0x14};
+  phone.WaitUntil([&](const PhoneRecord& r) { return receivedAfterSignal(r).size() >= twoPings.size(); },
                   kLimit);
-  EXPECT_EQ(receivedAfterSignal(phone.Snapshot()), kExit) << "only the exit frame after the interrupt";
+  // Two pings to let it go, and no exit frame into a phone that cannot hear it yet.
+  EXPECT_EQ(receivedAfterSignal(phone.Snapshot()), twoPings);
   EXPECT_TRUE(Released(phone.DevicePath()));
 }
 

@@ -89,9 +89,12 @@ TEST(CliProof, SetSaveAgainstPhonesThatMisbehave) {
          c.corruptions.push_back({{FrameKind::ReadBlock, 1}, 6, 0x04, std::nullopt});
        },
        0, "saved", nullptr, true, 0x28},
+      // Its boot ROM's greeting is any byte to the write request, so the block goes out
+      // (into the boot ROM, which takes no frame); the silence after it ends the session
+      // before anything more is sent, and the save is unconfirmed.
       {"the phone restarts at the write request",
        [](PhoneConfig& c) { c.resetOn = vphone::FrameAt{FrameKind::WritePrepare, 1}; },
-       8, "notSaved", "phoneRestarted", false, 0x2C},
+       9, "unconfirmed", "notReadBack", false, 0x2C},
       {"the phone refuses the block",
        [](PhoneConfig& c) { c.refuse.push_back({FrameKind::WriteBlock, 1}); },
        8, "notSaved", "keptOld", true, 0x2C},

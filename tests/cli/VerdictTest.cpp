@@ -124,6 +124,26 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
   }
   cases.push_back({"boot refused", facts(StartOutcome::BootRefused), kBootRefused,
                    {"error starting servicemode", "battery"}});
+  {
+    auto f = facts(StartOutcome::Cancelled);
+    f.waitSeconds = 3;
+    f.waitRanOut = true;
+    f.waitRanOutAfterBoot = true;
+    cases.push_back({"wait ran out after the boot block", f, kNoAnswer,
+                     {"took the boot block", "within 3 s", "switch the phone off"}});
+    f.mayComeUp = true;
+    cases.push_back({"wait ran out, the phone not let go", f, kNoAnswer,
+                     {"within 3 s", "may still come up in service mode"}});
+    f.interrupt = Interrupt{15, "SIGTERM"};
+    cases.push_back({"interrupted, the phone not let go", f, 143,
+                     {"interrupted by SIGTERM", "may still come up in service mode", "switch the phone off"}});
+  }
+  for (const StartOutcome start : {StartOutcome::Ready, StartOutcome::PhoneStopped}) {
+    auto f = facts(start);
+    f.phoneStopped = true;
+    f.blockNeeded = true;
+    cases.push_back({"the phone went silent", f, 10, {"stopped answering", "switch the phone off"}});
+  }
   for (const auto& [signal, name, code] :
        {std::tuple{2, "SIGINT", 130}, std::tuple{15, "SIGTERM", 143}, std::tuple{1, "SIGHUP", 129}}) {
     auto f = facts(StartOutcome::Closed);
@@ -137,6 +157,12 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     f.saveAsked = true;
     cases.push_back({"interrupted before the save", f, 130, {"before the value was saved", "nothing was written"}});
     const protocol::DisplayBlock block{0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // The block went out and the read-back shows other settings: not "nothing written".
+    const protocol::DisplayBlock other{0x11, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    f.save = session::SaveOutcome{session::SaveResult::NotSaved, session::SaveReason::HoldsOther,
+                                  {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}, other};
+    cases.push_back({"interrupted after a save read back otherwise", f, 130,
+                     {"after the block went out", "other display settings", "0x11"}});
     f.save = session::SaveOutcome{session::SaveResult::Saved, session::SaveReason::None, block, block};
     cases.push_back({"interrupted during a save that went through", f, kSavedThenInterrupted,
                      {"interrupted by SIGINT after the value was saved", "stores it"}});
@@ -166,8 +192,6 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
          {"not saved", "refused", "0x2C"}},
         {"holds other", SaveResult::NotSaved, SaveReason::HoldsOther, block, false, kNotSaved,
          {"not saved", "other display settings"}},
-        {"restarted", SaveResult::NotSaved, SaveReason::PhoneRestarted, std::nullopt, false,
-         kNotSaved, {"restarted", "switch it off"}},
         {"no answer to the request", SaveResult::NotSaved, SaveReason::NoPrepareAnswer,
          std::nullopt, false, kNotSaved, {"did not answer the write request"}},
         {"unconfirmed, the port gone", SaveResult::Unconfirmed, SaveReason::NotReadBack,

@@ -11,6 +11,7 @@
 #include "ShownPort.h"
 #include "VirtualPhoneProcess.h"
 #include "protocol/Exchange.h"
+#include "protocol/Replies.h"
 #include "serial/TCommPort.h"
 
 namespace {
@@ -40,8 +41,8 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   protocol::ReplyBuffer reply{};
   bool ready = false;
   for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
-    protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
-    ready = protocol::IsGoodPingAnswer(reply);
+    const auto got = protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
+    ready = protocol::IsGoodPingAnswer(reply, got.count);
   }
   ASSERT_TRUE(ready);
   protocol::ExchangeFrame(port, protocol::PhoneInfoFrame, reply, protocol::kPhoneInfoReplyLength);

@@ -10,7 +10,7 @@
 #include "RecordingSeat.h"
 #include "ShownPort.h"
 #include "PhoneLink.h"
-#include "protocol/DisplayBlockReply.h"
+#include "protocol/Replies.h"
 #include "protocol/Exchange.h"
 #include "serial/TCommPort.h"
 
@@ -102,7 +102,7 @@ TEST(Wire, BlockReplyBehindLeadingZerosGivesTheStoredBlock) {
     protocol::ReplyBuffer reply{};
     const int got = protocol::ExchangeFrame(port, protocol::ReadBlockFrame, reply,
                                             protocol::kReadBlockReplyLength).count;
-    EXPECT_EQ(protocol::BlockFromReply(reply, got), config.storedBlock);
+    EXPECT_EQ(protocol::ReadBlockAnswer(reply, got).block, config.storedBlock);
   }
 }
 

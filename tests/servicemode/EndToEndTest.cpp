@@ -223,7 +223,11 @@ TEST_F(EndToEndTest, CancelWhileWaitingForReady) {
   EXPECT_TRUE(DeviceReleased());
   EXPECT_TRUE(form->cmdStop->isHidden());
   EXPECT_EQ(form->lblStatus->text(), "");
-  EXPECT_TRUE(boxes.boxes.empty());
+  // Its service mode never answered: it cannot hear the exit frame, and the user is told.
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), {0x0E, 0x01, 0x0F, 0x04}), 0);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+                               "the phone did not answer in time to be let go: it may still come "
+                               "up in service mode. Switch the phone off"}));
 }
 
 TEST_F(EndToEndTest, NoBootAnswer) {

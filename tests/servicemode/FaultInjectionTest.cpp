@@ -379,13 +379,17 @@ TEST_F(FaultInjectionTest, ACancelEndsAStartThatAFaultLeftWaiting) {
     const char* status;    // the wait in which the user cancels
     const char* loopFrame;
     Lines messages;
+    int loopWritesAfter = 1;  // once the boot ROM took the block, two pings let it go
   };
   const Case cases[] = {
       {"line refused, probing", "SetLineState", 1, true, "waiting for power on...", kProbe, {}},
       {"time-outs refused, probing", "SetTimeouts", 1, true, "waiting for power on...", kProbe,
        {"Error setting COM timeouts"}},
       {"line refused after the boot, waiting for ready", "SetLineState", 2, false,
-       "boot loaded, reseting phone and wait for boot...", kPing, {}},
+       "boot loaded, reseting phone and wait for boot...", kPing,
+       {"the phone did not answer in time to be let go: it may still come up in service mode. "
+        "Switch the phone off"},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,7 +409,7 @@ TEST_F(FaultInjectionTest, ACancelEndsAStartThatAFaultLeftWaiting) {
     int loopWrites = 0;
     for (std::size_t i = mark; i < driver.calls.size(); ++i)
       if (driver.calls[i] == std::string("Write ") + c.loopFrame) ++loopWrites;
-    EXPECT_LE(loopWrites, 1);
+    EXPECT_LE(loopWrites, c.loopWritesAfter);
     EXPECT_EQ(boxes.Texts(), c.messages);
     EXPECT_FALSE(driver.DeviceOpen());
     EXPECT_TRUE(form->StartBootReachable());

@@ -161,8 +161,8 @@ TEST_F(ServiceModeTest, APortThatCannotBeOpenedChangesNothing) {
   EXPECT_TRUE(phone.received.empty());
 }
 
-// A phone that drops out at identification said no model: it gets the range both profiles
-// share, whatever the phone before it had.
+// A phone whose pings go unanswered at identification said no model: it gets the range
+// both profiles share, whatever the phone before it had.
 TEST_F(ServiceModeTest, NotReadyAtIdentificationGivesTheSharedRange) {
   // A first phone with the small range, then one that drops out at identification.
   Start();
@@ -171,12 +171,14 @@ TEST_F(ServiceModeTest, NotReadyAtIdentificationGivesTheSharedRange) {
   phone.model = "S55";
   phone.pingsBeforeReady = 1;
   Connect(driver, phone);
-  // The readiness loop's good answer, then silence for the identification's ping.
-  DuringWaitWithStatus("boot loaded, reseting phone and wait for boot...", [&] {
-    DuringWait(1, [&] { phone.silent = true; });
-  });
+  // The readiness loop's good answer, then answers of noise to the identification's pings.
+  int pings = 0;
+  phone.distort = [&pings](vphone::FrameKind kind, ScriptedPhone::Bytes answer) {
+    if (kind == vphone::FrameKind::Ping && ++pings > 2) return ScriptedPhone::Bytes{0x02, 0x02, 0x00, 0x14, 0xAB};
+    return answer;
+  };
   Start();
-  EXPECT_EQ(Status(), "Servicemode ready (model unknown), display settings not read: press reset");
+  EXPECT_EQ(Status(), "Servicemode ready (model unknown)");
   EXPECT_EQ(form->selContrast->maximum(), 63);
   EXPECT_EQ(form->lblBlackBlue->text(), "low");
   EXPECT_EQ(form->lblWhite->text(), "high");

@@ -119,7 +119,8 @@ TEST(SessionClose, EndingNowLetsThePhoneGoFromTheBootAnswerOn) {
   } cases[] = {
       {"waiting for power on...", {}},
       {"phone powered on, loading boot...", {}},
-      {"boot loaded, reseting phone and wait for boot...", {kExit}},
+      // The phone cannot hear the exit frame before its service mode answers.
+      {"boot loaded, reseting phone and wait for boot...", {}},
       {"Servicemode ready (geting mobile)", {kExit}},
       {"Servicemode ready (S45)", {kExit}},
   };
@@ -147,7 +148,8 @@ TEST(SessionClose, EndingNowLetsThePhoneGoFromTheBootAnswerOn) {
 }
 
 // A close that came while a ping's read ran ends the wait for the service mode at the
-// next look, with no further ping.
+// next look: two pings more give the phone the chance to hear the exit frame, and one that
+// never answers gets none and is named.
 TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
   SessionRig rig;
   rig.phone.pingsBeforeReady = 1 << 30;
@@ -160,7 +162,8 @@ TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
   };
   rig.Start();
   ASSERT_GT(mark, 0u);
-  EXPECT_EQ(rig.FramesSince(mark), Lines{kExit}) << "no ping after the close, only the exit frame";
+  EXPECT_EQ(rig.FramesSince(mark), (Lines{kPing, kPing})) << "no exit frame into a booting phone";
+  EXPECT_EQ(rig.seat.Texts(), Lines{});  // closing: told where a log goes, no box
   EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Closed);
   EXPECT_TRUE(rig.session.Reading().closed);
 }

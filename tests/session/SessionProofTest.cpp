@@ -98,19 +98,9 @@ TEST(SessionProof, WhatReachesThePhoneAndWhatIsReported) {
          };
        },
        127, true, SaveResult::Saved, SaveReason::None, true, 4},
-      {"the phone restarts at the write request",
-       [](SessionRig& rig) { rig.phone.resetOn = FrameKind::WritePrepare; },
-       127, true, SaveResult::NotSaved, SaveReason::PhoneRestarted, false, 1},
       {"the phone refuses the block",
        [](SessionRig& rig) { rig.phone.refusesWrite = true; },
        127, true, SaveResult::NotSaved, SaveReason::KeptOld, true, 2},
-      {"the phone switched off before the save",
-       [](SessionRig& rig) {
-         rig.phone.onFrame = [&rig](FrameKind kind) {
-           if (kind == FrameKind::SetContrast) rig.phone.silent = true;
-         };
-       },
-       127, true, SaveResult::NotSaved, SaveReason::NoPrepareAnswer, false, 1},
       {"the cable pulled once the block went out",
        [](SessionRig& rig) {
          rig.phone.onFrame = [&rig](FrameKind kind) {
@@ -118,14 +108,39 @@ TEST(SessionProof, WhatReachesThePhoneAndWhatIsReported) {
          };
        },
        127, true, SaveResult::Unconfirmed, SaveReason::NotReadBack, true, 1},
-      {"a model answer of noise",
+      // Bytes 0 to 3 of the model answer are the phone's: the model text stands behind them.
+      {"a model answer whose header is noise",
        [](SessionRig& rig) {
          rig.phone.distort = [](FrameKind kind, Bytes answer) {
            if (kind == FrameKind::PhoneInfo) std::fill(answer.begin(), answer.begin() + 4, 0xFF);
            return answer;
          };
        },
-       63, true, SaveResult::Saved, SaveReason::None, true, 2},
+       127, true, SaveResult::Saved, SaveReason::None, true, 2},
+      // Any five bytes answer the prepare and write frames: five 00 bytes, another type.
+      {"acknowledgements of another type and of zeros",
+       [](SessionRig& rig) {
+         rig.phone.distort = [](FrameKind kind, Bytes answer) {
+           if (kind == FrameKind::WritePrepare) return Bytes{0x33, 0x44, 0x55, 0x66, 0x77};
+           if (kind == FrameKind::WriteBlock || kind == FrameKind::SetContrast) return Bytes(5, 0x00);
+           return answer;
+         };
+       },
+       127, true, SaveResult::Saved, SaveReason::None, true, 2},
+      // Two reads prove the block by its ten bytes; the bytes around them may differ.
+      {"a block answer whose filler varies",
+       [](SessionRig& rig) {
+         auto reads = std::make_shared<int>(0);
+         rig.phone.distort = [reads](FrameKind kind, Bytes answer) {
+           if (kind != FrameKind::ReadBlock) return answer;
+           const auto k = static_cast<std::size_t>(2);
+           answer[k + 1] ^= static_cast<protocol::Byte>(0x40 + ++*reads);
+           answer[k + 3] = static_cast<protocol::Byte>(0x90 + *reads);
+           answer.back() ^= static_cast<protocol::Byte>(*reads);
+           return answer;
+         };
+       },
+       127, true, SaveResult::Saved, SaveReason::None, true, 4},
       // Byte 3 of an answer is the phone's: a right header and the model where it belongs.
       {"a C55 whose answer's byte 3 is 5A",
        [](SessionRig& rig) {
@@ -182,12 +197,11 @@ TEST(SessionProof, WhatReachesThePhoneAndWhatIsReported) {
 // The model is asked three times in all before the phone counts as unknown, and the status
 // says so.
 TEST(SessionProof, AModelThatNeverComesGivesTheSharedRange) {
-  for (const bool silent : {true, false}) {
-    SCOPED_TRACE(silent ? "silence" : "garbage");
+  {
     SessionRig rig;
-    rig.phone.distort = [silent](FrameKind kind, Bytes answer) {
+    rig.phone.distort = [](FrameKind kind, Bytes answer) {
       if (kind != FrameKind::PhoneInfo) return answer;
-      return silent ? Bytes{} : Bytes{0x0E, 0x0D, 0x03};
+      return Bytes{0x0E, 0x0D, 0x03};
     };
     rig.Start();
     EXPECT_EQ(Count(rig.phone.received, kPhoneInfo), 3);
@@ -233,22 +247,31 @@ TEST(SessionProof, TheBootAnswerIsFoundAmongNoise) {
   }
 }
 
-// Once the boot ROM took the block, every end lets the phone go, exactly once: also a
-// cancel while its ping answers come too late to count.
-TEST(SessionProof, TheExitFrameIsOwedFromTheBootAnswer) {
-  SessionRig rig;
-  // Well past the ping read's limit of 1000 ms after the pause, whatever the pauses last.
-  rig.phone.lateMs[FrameKind::Ping] = 1500;
-  rig.phone.pingsBeforeReady = 0;
-  rig.seat.onWait = [&] {
-    if (rig.session.Reading().stage == session::StartStage::WaitingForReady && rig.phone.pings >= 1)
+// Once the boot ROM took the block, a cancel lets the phone go only once its service mode
+// can hear it: up to two pings more, then the exit frame once; a phone whose answers all
+// come too late to count gets none, and the user is told it may still come up.
+TEST(SessionProof, TheExitFrameWaitsForTheServiceModeToAnswer) {
+  for (const bool answersInTime : {true, false}) {
+    SCOPED_TRACE(answersInTime ? "answers the next ping in time" : "answers every ping too late");
+    SessionRig rig;
+    // Well past the ping read's limit of 1000 ms after the pause, whatever the pauses last.
+    rig.phone.lateMs[FrameKind::Ping] = 1500;
+    rig.phone.pingsBeforeReady = 0;
+    rig.seat.onWait = [&] {
+      if (rig.session.Reading().stage != session::StartStage::WaitingForReady || rig.phone.pings < 1 ||
+          rig.session.Reading().cancelRequested)
+        return;
       rig.session.Cancel();
-  };
-  rig.Start();
-  EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Cancelled);
-  EXPECT_EQ(Count(rig.phone.received, kExit), 1);
-  EXPECT_EQ(rig.phone.received.back(), std::string(kExit));
-  EXPECT_FALSE(rig.driver.DeviceOpen());
+      if (answersInTime) rig.phone.lateMs.erase(FrameKind::Ping);
+    };
+    rig.Start();
+    EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Cancelled);
+    EXPECT_EQ(Count(rig.phone.received, kExit), answersInTime ? 1 : 0);
+    EXPECT_EQ(rig.phone.received.back(), std::string(answersInTime ? kExit : kPing));
+    EXPECT_EQ(rig.session.Reading().mayComeUp, !answersInTime);
+    EXPECT_EQ(rig.seat.Texts().size(), answersInTime ? 0u : 1u);
+    EXPECT_FALSE(rig.driver.DeviceOpen());
+  }
 }
 
 TEST(SessionProof, ThePhonesTextReachesNoHostRaw) {

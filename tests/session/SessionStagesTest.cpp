@@ -37,6 +37,12 @@ const char* const kServiceMode = "";  // after the start, at a contrast send
 
 const char* const kWriteError = "Error sending commands to COM Port";
 const char* const kReadError = "can't read from COM Port";
+const char* const kMayComeUp =
+    "the phone did not answer in time to be let go: it may still come up in service mode. "
+    "Switch the phone off";
+const char* const kStopped =
+    "the phone stopped answering: it may have restarted or lost power, so nothing more was "
+    "sent to it. Switch the phone off, check the cable, then start again";
 
 struct Case {
   const char* stage;
@@ -53,36 +59,41 @@ struct Case {
 
 const Case kCases[] = {
     // cancel: looked at after each probe and each unanswered ping, so one more probe
-    // cycle or one more ping goes out; a start past its readiness loop completes.
+    // cycle or one more ping goes out; a start past its readiness loop completes. After
+    // the boot ROM's A5 the phone is pinged until its service mode answers (two pings at
+    // most), so that it hears the exit frame; one that does not answer is named.
     {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kProbe}, {},
      LargeButton::StartServiceMode, "", false},
     // in the pause of the probe the phone answered: the boot goes out all the same, and
-    // the first unanswered ping ends the start
-    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kBootBlockHex, kPing, kExit}, {},
-     LargeButton::StartServiceMode, kWaitingForReady, false, 3},
-    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing, kExit}, {},
+    // the first unanswered ping ends the start, once a ping was answered
+    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled,
+     Lines{kBootBlockHex, kPing, kPing, kExit}, {}, LargeButton::StartServiceMode,
+     kWaitingForReady, false, 3},
+    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing, kPing, kExit}, {},
      LargeButton::StartServiceMode, kWaitingForReady, false},
     // a ping answered at once leaves no look at the cancel: the start completes, its
     // frames those of a start without a cancel
     {kBootPause, Event::Cancel, 0, StartOutcome::Ready,
      Lines{kPing, kPing, kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
-    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kExit}, {},
+    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing, kExit}, {},
      LargeButton::StartServiceMode, "", false},
-    // a phone that never gets ready, cancelled a few pings in: no ping after the cancel
-    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Lines{kExit}, {},
-     LargeButton::StartServiceMode, "", false, 3},
+    // a phone that never gets ready, cancelled a few pings in: two pings more, no exit
+    // frame into a phone that cannot hear it, and the user is told to switch it off
+    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Lines{kPing, kPing},
+     {kMayComeUp}, LargeButton::StartServiceMode, "", false, 3},
     {kIdentifying, Event::Cancel, 1, StartOutcome::Ready, Lines{kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 
-    // close: the start ends at its next step; from the boot ROM's A5 on, the exit frame
-    // goes out, and nothing after it.
+    // close: the start ends at its next step; from the boot ROM's A5 on (read even when
+    // the close came in the pause before it), the exit frame goes out once the service
+    // mode answered, and nothing after it.
     {kProbing, Event::Close, 1, StartOutcome::Closed, Lines{kProbe}, {}, LargeButton::Cancel,
      nullptr, false},
-    {kBootPause, Event::Close, 1, StartOutcome::Closed, Lines{}, {}, LargeButton::Cancel, nullptr,
-     false},
-    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {}, LargeButton::Cancel,
-     nullptr, false},
+    {kBootPause, Event::Close, 1, StartOutcome::Closed, Lines{kPing, kPing, kExit}, {},
+     LargeButton::Cancel, nullptr, false},
+    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Lines{kPing, kExit}, {},
+     LargeButton::Cancel, nullptr, false},
     {kWaitingForReady, Event::Close, 0, StartOutcome::Closed, Lines{kExit}, {},
      LargeButton::StartServiceMode, nullptr, false},
     {kIdentifying, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {},
@@ -108,19 +119,18 @@ const Case kCases[] = {
      LargeButton::ExitServicemode, kBlockRead, true},
 
     // silence: the loops wait for the phone until the user gives up; a silent boot ROM
-    // refuses the boot; a silent service mode is not detected.
+    // refuses the boot; a service mode that answered and then lets two exchanges in a row
+    // pass without a byte gets nothing more, and the start ends with a message.
     {kProbing, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {},
      LargeButton::StartServiceMode, "", false},
     {kBootPause, Event::Silence, 1, StartOutcome::BootRefused, Lines{},
      {"error starting servicemode"}, LargeButton::Cancel, kBootPause, false},
-    {kWaitingForReady, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {},
+    {kWaitingForReady, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {kMayComeUp},
      LargeButton::StartServiceMode, "", false},
-    {kIdentifying, Event::Silence, 1, StartOutcome::Ready, Lines{kReadBlock}, {},
-     LargeButton::ExitServicemode,
-     "Servicemode ready (model unknown), display settings not read: press reset", true},
-    {kBlockRead, Event::Silence, 1, StartOutcome::Ready, Lines{}, {},
-     LargeButton::ExitServicemode, "Servicemode ready (S45), display settings not read: press reset",
-     true},
+    {kIdentifying, Event::Silence, 1, StartOutcome::PhoneStopped, Lines{kPing}, {kStopped},
+     LargeButton::StartServiceMode, "", false},
+    {kBlockRead, Event::Silence, 1, StartOutcome::PhoneStopped, Lines{kReadBlock}, {kStopped},
+     LargeButton::StartServiceMode, "", false},
     {kServiceMode, Event::Silence, 1, StartOutcome::Ready, Lines{"05 02 07 10 05"}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 };

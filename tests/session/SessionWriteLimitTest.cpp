@@ -10,6 +10,7 @@
 
 #include "SessionRig.h"
 #include "serial/TimeoutRules.h"
+#include "protocol/ServiceLink.h"
 #include "session/ServiceSettings.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(SessionWriteLimits, EveryTimeoutSettingBoundsWrites) {
       {"service", session::kServiceTimeouts},
       {"contrast reply", session::kContrastReplyTimeouts},
       {"after contrast", session::kAfterContrastTimeouts},
-      {"drain", session::kDrainTimeouts},
+      {"drain", protocol::kDrainTimeouts},
   };
   for (const auto& s : settings) {
     SCOPED_TRACE(s.name);

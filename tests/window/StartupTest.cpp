@@ -286,7 +286,9 @@ TEST_F(Startup, CloseDuringAnExchangeWaitsForItOnce) {
   form.cmdStartBoot->click();  // returns when the start has ended
   fake.onCall = nullptr;
   ASSERT_TRUE(closedDuring);
-  EXPECT_EQ(phone.pings, 1) << "no ping after the close";
+  // The boot ROM took the block: two pings more give its service mode the chance to hear
+  // the exit frame, then the close goes on without it.
+  EXPECT_EQ(phone.pings, 3);
   EXPECT_FALSE(form.isVisible());
   EXPECT_NE(SettingsFileText().find("COMPortNumber=COM1"), std::string::npos);
 }

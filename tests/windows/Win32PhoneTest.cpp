@@ -13,7 +13,7 @@
 #include "DirtyPort.h"
 #include "PhoneControl.h"
 #include "WineHost.h"
-#include "protocol/DisplayBlockReply.h"
+#include "protocol/Replies.h"
 #include "protocol/Exchange.h"
 #include "protocol/Frames.h"
 #include "protocol/ModelProfile.h"
@@ -265,8 +265,8 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
   bool ready = false;
   for (int attempt = 0; attempt < 50 && !ready; ++attempt) {
     sending(ToBytes(protocol::PingFrame), false);  // a frame only once the phone is up
-    protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
-    ready = protocol::IsGoodPingAnswer(reply);
+    const auto got = protocol::ExchangeFrame(port, protocol::PingFrame, reply, protocol::kPingReplyLength);
+    ready = protocol::IsGoodPingAnswer(reply, got.count);
   }
   ASSERT_TRUE(ready);
   frames.push_back(Hex(ToBytes(protocol::PingFrame)));
@@ -276,7 +276,7 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
   EXPECT_EQ(protocol::ModelTextFromReply(reply), "S45i");
   const int got = protocol::ExchangeFrame(port, sending(ToBytes(protocol::ReadBlockFrame)), reply,
                                           protocol::kReadBlockReplyLength).count;
-  EXPECT_EQ(protocol::BlockFromReply(reply, got), stored);
+  EXPECT_EQ(protocol::ReadBlockAnswer(reply, got).block, stored);
 
   EXPECT_EQ(Exchange(sending(ToBytes(protocol::BuildSetContrastFrame(40))),
                      protocol::kContrastReplyLength).size(),
