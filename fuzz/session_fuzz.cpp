@@ -32,6 +32,7 @@ using vphone::FrameKind;
 
 const Bytes kExit{0x0E, 0x01, 0x0F, 0x04};
 const Bytes kProbe{0x55};
+const Bytes kPing{0x02, 0x01, 0x03, 0x14};
 
 class Input {
  public:
@@ -63,6 +64,10 @@ struct Wire {
   bool exitSent = false;
   int exitsThisStart = 0;
   bool bootTaken = false;      // a read of this start's boot answer window brought A5
+  bool pingAnswered = false;   // the reads after a ping of this start brought the good answer
+  bool stopped = false;        // the session took the phone for gone: nothing more is owed
+  Bytes sincePing;             // what the reads brought since the last ping went out
+  Bytes blockReply;            // what the block read's own reads brought, as received
   bool bootWindow = false;     // the boot block went out; its answer is being read
   bool portFailed = false;     // a port call of this start failed
   bool awaitingRead = false;   // a frame with an answer went out; its read has not come
@@ -72,23 +77,27 @@ struct Wire {
   std::size_t callsSeen = 0;
   Bytes lastFrame;
 
-  // The start that ends let the phone go if its service mode had answered, unless the
-  // port died on the way.
+  // The start that ends let the phone go if its service mode had answered a ping, unless
+  // the port died on the way or the phone fell silent; never a phone that cannot hear it.
   void EndOfStart() const {
-    if (bootTaken && !portFailed) FUZZ_CHECK(exitsThisStart == 1);
-    if (bootTaken) FUZZ_CHECK(exitsThisStart <= 1);
-    if (!bootTaken) FUZZ_CHECK(exitsThisStart == 0);
+    if (bootTaken && pingAnswered && !portFailed && !stopped) FUZZ_CHECK(exitsThisStart == 1);
+    FUZZ_CHECK(exitsThisStart <= 1);
+    if (!bootTaken || !pingAnswered) FUZZ_CHECK(exitsThisStart == 0);
   }
 
   void OnWrite(const Bytes& bytes) {
     Catch();
+    if (!blockReply.empty()) OnBlockAnswer(std::exchange(blockReply, {}));
     if (bytes == kProbe && exitsThisStart + (bootTaken ? 1 : 0) > 0) {
       EndOfStart();  // a new start
       exitSent = false;
       exitsThisStart = 0;
       bootTaken = false;
+      pingAnswered = false;
+      stopped = false;
       portFailed = false;
     }
+    if (bytes == kPing) sincePing.clear();
     bootWindow = bytes.size() == 106;
     FUZZ_CHECK(!exitSent);  // nothing after the exit frame
     lastFrame = bytes;
@@ -107,9 +116,11 @@ struct Wire {
         for (auto b : phone.block) std::fprintf(stderr, "%02X ", b);
         std::fprintf(stderr, " <- the phone's block\n");
       }
-      // Bytes 1..9 are those of a block the phone's answers proved: one answer with a right
-      // check byte, or two alike. A line that changes every answer the same way proves a
-      // wrong block that way, as a phone without check bytes would; nothing else may.
+      // Bytes 1..9 are those of a block the answers proved as the program received them:
+      // one with a right check byte, or two whose ten block bytes agree. A line that
+      // changes two answers alike (noise among the leading 00 bytes at the same place)
+      // proves a wrong block that way, as a phone without check bytes would; nothing else
+      // may.
       const protocol::DisplayBlock rest = Rest(bytes);
       FUZZ_CHECK(std::find(proven.begin(), proven.end(), rest) != proven.end());
       FUZZ_CHECK(vphone::WriteBlockCheckOk(bytes));
@@ -125,25 +136,46 @@ struct Wire {
     for (int i = 1; i < 10; ++i) block[i] = writeFrame[8 + i];
     return block;
   }
+  // The block stands 4 bytes after the first non-zero byte; a type-14 frame there whose
+  // check byte, behind the block, is right proves it, and so do two answers whose ten
+  // block bytes agree.
   void OnBlockAnswer(const Bytes& answer) {
     std::size_t k = 0;
     while (k < answer.size() && answer[k] == 0) ++k;
-    if (answer.size() < k + 15) return;
+    if (answer.size() < k + 14) return;
+    const Bytes block(answer.begin() + static_cast<std::ptrdiff_t>(k + 4),
+                      answer.begin() + static_cast<std::ptrdiff_t>(k + 14));
     protocol::DisplayBlock rest{};
-    for (int i = 1; i < 10; ++i) rest[i] = answer[k + 4 + i];
-    const std::size_t length = answer[k + 1] + 3u;  // as its length byte says
-    if (answer.size() < k + length || length < 15) return;
-    const Bytes frame(answer.begin() + static_cast<std::ptrdiff_t>(k),
-                      answer.begin() + static_cast<std::ptrdiff_t>(k + length));
-    const bool checked =
-        protocol::XorOf(frame.data() + 3, static_cast<int>(length) - 4) == frame.back();
-    if (checked || std::find(answers.begin(), answers.end(), frame) != answers.end()) proven.push_back(rest);
-    answers.push_back(frame);
+    for (int i = 1; i < 10; ++i) rest[i] = block[static_cast<std::size_t>(i)];
+    const std::size_t end = k + 3 + answer[k + 1];  // as its length byte says
+    const bool checked = answer[k] == 0x14 && end > k + 14 && end <= answer.size() &&
+                         protocol::XorOf(answer.data() + k + 3, static_cast<int>(end - k - 4)) ==
+                             answer[end - 1];
+    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "  block answer: %s%s\n", HexBytes(answer).c_str(), checked ? " (checked)" : "");
+    if (checked || std::find(answers.begin(), answers.end(), block) != answers.end()) proven.push_back(rest);
+    answers.push_back(block);
   }
 
   void OnRead(const Bytes& bytes) {
+    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "  read: %s\n", HexBytes(bytes).c_str());
     awaitingRead = false;
     if (bootWindow && std::find(bytes.begin(), bytes.end(), 0xA5) != bytes.end()) bootTaken = true;
+    // Only an exchange's own reads count (right after its write and the time-outs it puts
+    // on for its read), not a later drain.
+    auto own = std::find_if(driver.calls.rbegin(), driver.calls.rend(),
+                            [](const std::string& call) { return call.rfind("Read", 0) != 0; });
+    if (own != driver.calls.rend() && own->rfind("SetTimeouts", 0) == 0 && own + 1 != driver.calls.rend() &&
+        (own + 1)->rfind("Write", 0) == 0)
+      ++own;
+    if (vphone::ClassifyFrame(lastFrame) == FrameKind::ReadBlock && own != driver.calls.rend() &&
+        own->rfind("Write 14 08 1C", 0) == 0)
+      blockReply.insert(blockReply.end(), bytes.begin(), bytes.end());
+    if (lastFrame == kPing && own != driver.calls.rend() && *own == "Write 02 01 03 14") {
+      sincePing.insert(sincePing.end(), bytes.begin(), bytes.end());
+      const Bytes good{0x02, 0x02, 0x00, 0x14, 0xAA};
+      if (std::search(sincePing.begin(), sincePing.end(), good.begin(), good.end()) != sincePing.end())
+        pingAnswered = true;
+    }
   }
 
   // Goes over the calls made since the last look.
@@ -170,7 +202,7 @@ class FuzzSeat : public session::Seat {
   }
 
   void Render(const session::WindowState& state) override { state_ = state; }
-  void Show(const session::Notice& notice) override { Box(notice.text); }
+  void Show(const session::Notice& notice) override { Box(notice.text, notice.portFailure.has_value()); }
   void PauseWithEvents(protocol::Clock::time_point deadline) override {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - protocol::Clock::now()).count();
@@ -244,11 +276,9 @@ class FuzzSeat : public session::Seat {
     for (int n = input_.Below(3); n > 0; --n) Event();
     --depth_;
   }
-  void Box(const std::string& text) {
+  void Box(const std::string& text, bool portFailure) {
     if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "box: %s (after call %zu)\n", text.c_str(), driver_.calls.size());
-    if (text != "display settings not read, nothing written" &&
-        text != "error starting servicemode")
-      ++portBoxes;
+    if (portFailure) ++portBoxes;
   }
   // What real phones do now and then: restart on a frame, refuse a block, answer the boot
   // block after noise, answer the block read with a longer frame.
@@ -311,7 +341,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   driver.peer = [&, answer](const Bytes& written) {
     wire.OnWrite(written);
     Bytes reply = answer(written);
-    if (vphone::ClassifyFrame(written) == FrameKind::ReadBlock) wire.OnBlockAnswer(reply);
     return reply;
   };
   // The block the phone holds at the start counts as proven: the fuzzer's phone may be
@@ -327,7 +356,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     session::PhoneSession session(seat, driver);
     seat.Attach(session, phone, wire);
-    while (!session.Reading().closed && seat.Event()) wire.Catch();
+    while (!session.Reading().closed && seat.Event()) {
+      wire.Catch();
+      wire.stopped = wire.stopped || session.Reading().phoneStopped;
+    }
 
     bool done = false;
     session.Close([&] { done = true; });

@@ -52,11 +52,19 @@ Exchanged ServiceLink::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
   replyLength = std::clamp(replyLength, 0, kReplyBufferSize);
   // On an echoing line the frame comes back first: it is asked for with the answer.
   const int echo = echoes_ ? static_cast<int>(frame.size()) : 0;
+  // The rest of the answer is read under the read's own time-outs: those that stay come
+  // once it is all in.
   Exchanged got = ExchangeFrame(link_, frame, reply, std::min(replyLength + echo, kReplyBufferSize),
-                                wait, timeouts);
-  if (timeouts.afterRead) kept_ = *timeouts.afterRead;
+                                wait, {timeouts.beforeRead, std::nullopt});
   if (!got.failed && echoes_) StepOverEcho(frame, reply, got);
   if (!got.failed) ReadRest(kind, reply, replyLength, got);
+  if (!got.failed && timeouts.afterRead) {
+    kept_ = *timeouts.afterRead;
+    if (serial::PortResult set = link_.SetTimeouts(*timeouts.afterRead); !set) {
+      got.failed = true;
+      got.failure = std::move(set.failure);
+    }
+  }
   heard = heard || got.count > 0;
   got.heard = heard;
   if (got.failed) return got;  // a failed port is no silent phone
