@@ -167,6 +167,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
                      command.get_name() + " --help";
     return parsed;
   }
+  // An empty name (a variable that was never set, --port "$PORT") names no device at all.
+  if (options.port && options.port->find_first_not_of(" \t") == std::string::npos) {
+    parsed.exitCode = kUsage;
+    parsed.problem = "--port needs a port such as /dev/ttyUSB0 or COM1, not an empty name; "
+                     "'phone-contrast-cli ports' lists them, and without --port the tool uses "
+                     "the one port it detects";
+    return parsed;
+  }
   if (waitText) {
     const auto seconds = ParseWaitSeconds(*waitText);
     if (!seconds) {

@@ -450,8 +450,7 @@ void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& fai
   // one was shown (the line, then the time-outs of a dead adapter). Those are written
   // where a log goes.
   if (closeRequested_ || quiet) {
-    std::fprintf(stderr, "%s%s%s\n", failure->message.c_str(),
-                 failure->osReason.empty() ? "" : ": ", failure->osReason.c_str());
+    seat_.Log(failure->message + (failure->osReason.empty() ? "" : ": " + failure->osReason));
     return;
   }
   seat_.Show(PortFailureNotice(*failure));

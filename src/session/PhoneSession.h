@@ -219,7 +219,7 @@ class PhoneSession {
   bool exitOwed_ = false;   // the boot ROM took the block; the exit frame has not gone out
   bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
   bool lineDirty_ = false;  // the last answer did not come whole: bytes may still be coming
-  int lastContrastSent_ = 0;
+  int lastContrastSent_ = -1;  // none yet, also when the port never opened
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;
   bool modelKnown_ = false;
