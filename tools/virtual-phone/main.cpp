@@ -370,8 +370,10 @@ int main(int argc, char** argv) {
     // One line that names the program and the word it did not take.
     const auto extra = app.remaining();
     std::cerr << "virtual-phone: "
-              << (extra.empty() ? std::string(e.what()) : "unknown option or argument: " + extra.front())
-              << "; 'virtual-phone --help' lists the options\n";
+              << (extra.empty() ? std::string(e.what())
+                                : "unknown option or argument: " + extra.front() +
+                                      "; 'virtual-phone --help' lists the options")
+              << "\n";
     return kWrongOption;
   }
   if (log) config.log = [](const std::string& line) { std::cerr << line << std::endl; };
