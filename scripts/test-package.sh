@@ -92,6 +92,13 @@ for deb in "${packages[@]}"; do
   listing=$(dpkg-deb -c "$deb")
   grep -q " ./usr/share/doc/$name/changelog.Debian.gz$" <<<"$listing" ||
     fail "$name has no changelog.Debian.gz"
+  # The manual that --help and the manual pages send the reader to.
+  grep -qE " ./usr/share/doc/$name/README.md(.gz)?$" <<<"$listing" || fail "$name has no README.md"
+done
+cli_listing=$(dpkg-deb -c "$(printf '%s\n' "${packages[@]}" | grep /phone-contrast-cli_)")
+for doc in trace.md cli-json.md; do
+  grep -qE " ./usr/share/doc/phone-contrast-cli/$doc(.gz)?$" <<<"$cli_listing" ||
+    fail "phone-contrast-cli has no $doc, which its --help names"
 done
 
 step "lintian"

@@ -18,6 +18,7 @@ void AppCore::AddSessionPort(std::string device) { sessionPort_ = std::move(devi
 settings::AppSettings AppCore::BeginStart() {
   readFallback_ = settings::FallbackIsNewer(place_);
   starting_ = settings::ReadSettings(place_);
+  rememberedPort_ = starting_->portName;
   return *starting_;
 }
 
@@ -47,12 +48,19 @@ std::optional<PortListView> AppCore::DropDown(bool ticked, const std::vector<std
   return PortListView{std::move(entries), selected};
 }
 
+bool AppCore::CanStart(const std::string& listText) {
+  if (!listText.empty()) return true;
+  seat_.ShowMessage(kNoPortMessage);
+  return false;
+}
+
 void AppCore::SaveOnClose(Point frame, bool ticked, const std::string& listText) {
   settings::AppSettings values;
   values.top = frame.y;
   values.left = frame.x;
   values.autodetect = ticked;
   values.portName = settings::PortNameFromListText(listText);
+  if (sessionPort_ && values.portName == *sessionPort_) values.portName = rememberedPort_;
   // Closed while start-up still fills the window: what it read is what it keeps.
   if (starting_) values = *starting_;
   switch (settings::WriteSettings(place_, values)) {

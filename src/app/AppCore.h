@@ -36,6 +36,9 @@ struct PortListView {
 
 inline constexpr char kNotDetectedMessage[] =
     "Autodetection of the COM ports was NOT sucessfull and turned off";
+// A start with no entry selected (the remembered port is not there): no port to open.
+inline constexpr char kNoPortMessage[] =
+    "Choose a port first: no port is selected in the list.";
 
 class AppCore {
  public:
@@ -46,7 +49,7 @@ class AppCore {
 
   // A device this session offers whether the list shows it or not (a virtual phone's
   // pseudo-terminal, a Bluetooth port): added to every fill that lacks it and selected at
-  // start-up. It is no entry of any stored list; a close stores it as any chosen port.
+  // start-up. It lasts for this run only: a close with it chosen keeps the remembered port.
   void AddSessionPort(std::string device);
 
   // Start-up, first half: the stored values, for the window to place itself and tick its
@@ -67,6 +70,10 @@ class AppCore {
   std::optional<PortListView> DropDown(bool ticked, const std::vector<std::string>& shown,
                                        const std::string& chosen);
 
+  // "start service mode" was pressed with the list showing listText: true when it names a
+  // port to open; otherwise the user is told to choose one, and nothing starts.
+  bool CanStart(const std::string& listText);
+
   // The window closes, after the session has let the phone go: stores the frame's
   // position, the detection box and the port name of the list's text, or the values as
   // read while start-up has not finished. Tells the user when the settings file and its
@@ -85,6 +92,7 @@ class AppCore {
   session::Seat& seat_;
   std::optional<std::string> sessionPort_;
   std::optional<settings::AppSettings> starting_;
+  std::string rememberedPort_ = settings::AppSettings{}.portName;  // as read at start-up
   bool readFallback_ = false;  // the start read the fallback, or a save went there: told
 };
 

@@ -39,16 +39,24 @@ WindowOptions ReadWindowOptions(int argc, const char* const* argv) {
     const std::string_view arg = argv[i];
     // The first of the two answers, as a scan that stops there would.
     const bool answered = options.help || options.version;
+    bool known = arg == "--help" || arg == "-h" || arg == "--version";
     if ((arg == "--help" || arg == "-h") && !answered) options.help = true;
     if (arg == "--version" && !answered) options.version = true;
     for (const ValueOption& option : kValueOptions) {
       if (arg == option.name) {
+        known = true;
         const bool valueFollows = i + 1 < argc && argv[i + 1][0] != '-';
         Take(options, option, valueFollows ? std::optional<std::string>(argv[++i]) : std::nullopt);
       } else if (arg.size() > option.name.size() && arg.starts_with(option.name) &&
                  arg[option.name.size()] == '=') {
+        known = true;
         Take(options, option, std::string(arg.substr(option.name.size() + 1)));
       }
+    }
+    if (!known && !options.unknown) {
+      options.unknown = (arg.starts_with('-') ? "unknown option: " : "unexpected argument: ") +
+                        std::string(arg) +
+                        " (the window takes --port DEVICE, --trace FILE, --help and --version)";
     }
   }
   return options;

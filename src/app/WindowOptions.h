@@ -2,7 +2,8 @@
 #pragma once
 // The window's own command-line options, read the same way by every window. A scan, not
 // a full parser: Qt takes its own options (-platform, -style, ...) from the same line, so
-// whatever the window does not know is left alone rather than refused.
+// what the window does not know is only noted (WindowOptions::unknown), for the window to
+// refuse once its toolkit has had its share.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct WindowOptions {
   // Set when the line cannot be followed (a value option without its value): what to tell
   // the user. The window then opens nothing.
   std::optional<std::string> error;
+  // The first argument that is none of the above (a misspelt option, a stray word): what
+  // to tell the user. The Win32 window refuses it at once; the Qt window only once Qt has
+  // taken its own options from the line, as they are no mistake.
+  std::optional<std::string> unknown;
 
   bool operator==(const WindowOptions&) const = default;
 };

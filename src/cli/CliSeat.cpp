@@ -54,7 +54,8 @@ void CliSeat::Render(const session::WindowState& state) {
   if (state.status != shownStatus_) {
     shownStatus_ = state.status;
     waitingSince_.reset();
-    if (session_ && session_->Reading().stage == session::StartStage::Probing) {
+    // A cancel while probing empties the status: that is no new wait to announce.
+    if (!state.status.empty() && session_ && session_->Reading().stage == session::StartStage::Probing) {
       waitingSince_ = now;
       ShowWaiting(now);
     } else if (!state.status.empty()) {
@@ -79,6 +80,10 @@ void CliSeat::Show(const session::Notice& notice) {
 }
 
 void CliSeat::DispatchEvents() { Dispatch(); }
+
+void CliSeat::Log(const std::string& line) {
+  if (showLog_) status_.Line(line);
+}
 
 bool CliSeat::Probing() const {
   return starting_ && session_->Reading().stage == session::StartStage::Probing;

@@ -49,6 +49,9 @@ class CliSeat : public session::Seat {
   // Messages other than port failures are shown at once (as a window's box would be),
   // not only taken down.
   void ShowMessagesAtOnce(bool atOnce) { messagesAtOnce_ = atOnce; }
+  // The session's log lines (a failure after the one that ends the run) on standard error
+  // with --verbose; otherwise the run's one error line says what failed.
+  void ShowLog(bool on) { showLog_ = on; }
   // An interrupt ends the driver's reads at once (its WakeReadsOn), except while a save is
   // under way: a save that has begun is finished and read back first.
   void WakeReadsOf(serial::SerialDriver& driver, std::intptr_t wake);
@@ -63,6 +66,7 @@ class CliSeat : public session::Seat {
   void Show(const session::Notice& notice) override;
   void PauseWithEvents(Clock::time_point deadline) override;
   void DispatchEvents() override;
+  void Log(const std::string& line) override;
 
  private:
   void Dispatch();
@@ -99,6 +103,7 @@ class CliSeat : public session::Seat {
   bool saving_ = false;
 
   bool messagesAtOnce_ = false;
+  bool showLog_ = false;
   std::vector<SessionMessage> messages_;
 };
 

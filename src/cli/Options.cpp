@@ -23,10 +23,15 @@ const char* const kDescription =
     "the switched-off phone, run a command, and switch the phone on when asked: the tool "
     "brings it into service mode, does its work, and lets it go again.";
 
+// The exit codes, then where the manual lies as this build installs it.
+std::string Footer(const char* exitCodes) {
+  return std::string(exitCodes) + "\nManual: " + PC_CLI_MANUAL + "\n";
+}
+
 void AddTraceOption(CLI::App& command, Options& options) {
   command.add_option("--trace", options.trace,
                      "Write every exchange with the port, status and message to FILE as JSON "
-                     "Lines, for whoever helps you with the phone (docs/trace.md)")
+                     "Lines, for whoever helps you with the phone (see Manual below)")
       ->type_name("FILE");
 }
 
@@ -48,7 +53,7 @@ void AddPhoneOptions(CLI::App& command, Options& options, std::optional<std::str
                    "Also print every exchange with the phone, byte for byte, on standard error")
       ->excludes(quiet);
   AddTraceOption(command, options);
-  command.footer(kExitCodeHelp);
+  command.footer(Footer(kExitCodeHelp));
 }
 
 // What a value of each kind looks like, for "needs a value" in plain words.
@@ -93,13 +98,13 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   app.require_subcommand(1);
   // Help in plain words: no "REQUIRED" beside VALUE, which the usage line shows anyway.
   app.get_formatter()->label("REQUIRED", "");
-  app.footer(kExitCodeHelp);
+  app.footer(Footer(kExitCodeHelp));
 
   CLI::App* ports = app.add_subcommand(
       "ports", "List the serial ports of this machine, one 'device: description' a line");
   ports->add_flag("--json", options.json, "Print the list as one JSON object");
   AddTraceOption(*ports, options);
-  ports->footer(kPortsExitCodeHelp);
+  ports->footer(Footer(kPortsExitCodeHelp));
   ports->callback([&] { options.command = Command::Ports; });
 
   CLI::App* info = app.add_subcommand(
@@ -128,7 +133,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 
   CLI::App* restore = app.add_subcommand(
       "restore", "Write a kept display block back into the phone: FILE is one of the copies "
-                 "kept of every block read (README, \"Kept display blocks\"). Only into a phone "
+                 "kept of every block read (the manual's \"Kept display blocks\"). Only into a phone "
                  "of the model it was read from; confirmed by reading the block back");
   restore->add_option("FILE", options.file, "The kept block, a .block file")
       ->required()
@@ -160,6 +165,14 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
     const CLI::App& command = *app.get_subcommands().front();
     parsed.problem = PlainProblem(error, command, app.remaining(true)) + "; see phone-contrast-cli " +
                      command.get_name() + " --help";
+    return parsed;
+  }
+  // An empty name (a variable that was never set, --port "$PORT") names no device at all.
+  if (options.port && options.port->find_first_not_of(" \t") == std::string::npos) {
+    parsed.exitCode = kUsage;
+    parsed.problem = "--port needs a port such as /dev/ttyUSB0 or COM1, not an empty name; "
+                     "'phone-contrast-cli ports' lists them, and without --port the tool uses "
+                     "the one port it detects";
     return parsed;
   }
   if (waitText) {

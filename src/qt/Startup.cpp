@@ -123,7 +123,11 @@ int RunApplication(int argc, char** argv, const std::function<app::Host()>& host
     std::fprintf(stderr, "phone-contrast: %s\nTry 'phone-contrast --help'.\n", options.error->c_str());
     return 2;
   }
-  Application app(argc, argv);
+  Application app(argc, argv);  // takes Qt's own options out of argv
+  if (const auto unknown = app::ReadWindowOptions(argc, argv).unknown) {
+    std::fprintf(stderr, "phone-contrast: %s\nTry 'phone-contrast --help'.\n", unknown->c_str());
+    return 2;
+  }
   try {
     QApplication::setApplicationName("phone-contrast");
     QApplication::setDesktopFileName("phone-contrast");  // the desktop entry and its icon

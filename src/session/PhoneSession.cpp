@@ -2,7 +2,6 @@
 #include "session/PhoneSession.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "protocol/BootHandshake.h"
@@ -486,17 +485,17 @@ void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& fai
   // one was shown (the line, then the time-outs of a dead adapter). Those are written
   // where a log goes.
   if (closeRequested_ || quiet) {
-    std::fprintf(stderr, "%s%s%s\n", failure->message.c_str(),
-                 failure->osReason.empty() ? "" : ": ", failure->osReason.c_str());
+    seat_.Log(failure->message + (failure->osReason.empty() ? "" : ": " + failure->osReason));
     return;
   }
   seat_.Show(PortFailureNotice(*failure));
 }
 
-// A closing program shows no new box (nobody may be there to answer it); what it would
-// have said stays in the reading for the host to report as it ends.
+// A closing program shows no new box (nobody may be there to answer it): the line goes
+// where a log goes, and the reading keeps it for the host to report as it ends.
 void PhoneSession::Tell(const std::string& text) {
-  if (detached_ || closeRequested_) return;
+  if (detached_) return;
+  if (closeRequested_) return seat_.Log(text);
   seat_.ShowMessage(text);
 }
 

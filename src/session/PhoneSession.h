@@ -231,7 +231,7 @@ class PhoneSession {
   bool serviceAnswered_ = false;  // the good ping answer came: the phone hears the exit frame
   bool phoneGone_ = false;  // silent in service mode: no further frame until the next start
   bool mayComeUp_ = false;  // let go unheard: its service mode never answered
-  int lastContrastSent_ = 0;
+  int lastContrastSent_ = -1;  // none yet, also when the port never opened
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;
   bool modelKnown_ = false;

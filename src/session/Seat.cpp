@@ -18,6 +18,8 @@ void Seat::PauseWithEvents(protocol::Clock::time_point deadline) { protocol::Sle
 
 void Seat::DispatchEvents() {}
 
+void Seat::Log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
 void ShowCurrentError(Seat& seat) noexcept {
   try {
     seat.Show(CurrentErrorNotice());

@@ -27,6 +27,9 @@ class Seat {
   // Dispatches what is pending now (a click, a close, a signal) and returns without
   // waiting: the session looks before a step it could still skip.
   virtual void DispatchEvents();
+  // A line for a log, not a message for the user (a second failure of a step whose first
+  // one was shown, a failure while closing). Standard error unless the host keeps a log.
+  virtual void Log(const std::string& line);
 
   // A plain message with one OK button.
   void ShowMessage(const std::string& text) { Show(PlainNotice(text)); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/PortChoice.h"
 
+#include "settings/PortAlias.h"
 #include "settings/SettingsFile.h"
 
 namespace settings {
@@ -15,6 +16,11 @@ std::vector<std::string> PlainPortList() {
 int RememberedPortIndex(const std::vector<std::string>& entries, const std::string& name) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].compare(0, name.size(), name) == 0) return static_cast<int>(i);
+  }
+  // COM1 remembered, /dev/ttyS0 detected (or the other way round): the same port.
+  if (const auto alias = PortAlias(name)) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (PortNameFromListText(entries[i]) == *alias) return static_cast<int>(i);
   }
   return -1;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsPlace.h"
 
+#include <cctype>
+
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPlatform.h"
 #include "settings/SettingsStore.h"
@@ -49,17 +51,46 @@ std::string SettingsPathForExecutable(const std::string& executablePath) {
 }
 
 SettingsPlace ChooseSettingsPlace(const std::string& besidePath, bool besideReplaceable,
-                                  const std::string& userConfigDir) {
+                                  const std::string& userConfigDir, bool installed) {
+  // Installed with no user folder: the file beside is read, and a save is refused.
+  if (installed && userConfigDir.empty()) return {{}, besidePath, {}};
   if (userConfigDir.empty()) return {besidePath, {}, {}};
   const std::string user = InFolder(userConfigDir, besidePath.substr(FileNameStart(besidePath)));
+  if (installed) return {user, besidePath, {}};
   if (besideReplaceable) return {besidePath, {}, user};
   return {user, besidePath, besidePath};
+}
+
+bool IsInstalledProgram(const std::string& executablePath,
+                        const std::vector<std::string>& systemFolders) {
+  const auto folded = [](std::string text) {
+    for (char& c : text) {
+      if (c == '\\') c = '/';
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+  };
+  const std::string program = folded(executablePath);
+  const size_t name = program.rfind('/');
+  if (name != std::string::npos) {
+    const std::string folder = program.substr(0, name);
+    if (folder.substr(folder.rfind('/') + 1) == "bin") return true;  // npos + 1 is 0
+  }
+  for (const std::string& system : systemFolders) {
+    const std::string prefix = folded(system);
+    if (!prefix.empty() && prefix != "/" && program.size() > prefix.size() &&
+        program.starts_with(prefix) && program[prefix.size()] == '/')
+      return true;
+  }
+  return false;
 }
 
 SettingsPlace FindSettingsPlace(const std::string& executablePath,
                                 const std::string& userConfigDir) {
   const std::string beside = SettingsPathForExecutable(executablePath);
-  return ChooseSettingsPlace(beside, CanReplaceFile(beside), userConfigDir);
+  return ChooseSettingsPlace(beside, CanReplaceFile(beside), userConfigDir,
+                             IsInstalledProgram(executablePath, SystemProgramFolders()));
 }
 
 bool FallbackIsNewer(const SettingsPlace& place) {

@@ -5,6 +5,7 @@
 // beside the program, if there is one. A save that the chosen file refuses goes to the
 // other place, so the user is told only when neither can be written.
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -23,12 +24,23 @@ std::string SettingsPathForExecutable(const std::string& executablePath);
 // The place, from what is known of the file beside the executable (besidePath is
 // SettingsPathForExecutable's result): beside it when that file can be replaced, else
 // the same file name in userConfigDir, started from the file beside. An empty
-// userConfigDir keeps the file beside the executable, with no fallback.
+// userConfigDir keeps the file beside the executable, with no fallback. An installed
+// program never writes beside itself, whatever its rights (root may write /usr/bin, and
+// a file left there outlives the package): always the user's file, started from the one
+// beside, with no fallback there.
 SettingsPlace ChooseSettingsPlace(const std::string& besidePath, bool besideReplaceable,
-                                  const std::string& userConfigDir);
+                                  const std::string& userConfigDir, bool installed = false);
 
-// ChooseSettingsPlace for the running executable's file, looked at on the disk. Creates
-// nothing.
+// True for an installed program: its file lies in a folder named "bin" (the layout of
+// every install prefix, /usr/bin, /usr/local/bin, ~/.local/bin, a package's staging
+// tree) or under one of systemFolders (/usr, /opt; Program Files on Windows). Letter
+// case and the kind of separator do not count. A build tree or an unpacked zip in the
+// user's folders is a portable copy.
+bool IsInstalledProgram(const std::string& executablePath,
+                        const std::vector<std::string>& systemFolders);
+
+// ChooseSettingsPlace for the running executable's file, looked at on the disk (and
+// IsInstalledProgram with the OS's SystemProgramFolders). Creates nothing.
 SettingsPlace FindSettingsPlace(const std::string& executablePath,
                                 const std::string& userConfigDir);
 

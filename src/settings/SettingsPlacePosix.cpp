@@ -237,6 +237,8 @@ FileContents ReadFileBytes(const std::string& path) {
   return result;
 }
 
+std::vector<std::string> SystemProgramFolders() { return {"/usr", "/opt"}; }
+
 std::string UserConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg) return std::string(xdg) + "/phone-contrast";

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/WinText.h"
@@ -14,6 +16,18 @@
 
 namespace settings {
 namespace {
+
+// An environment variable's value as UTF-8; empty when it is not set.
+std::string EnvironmentText(const wchar_t* name) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return wintext::Utf8(std::wstring_view(buffer.data(), length));
+    buffer.resize(length);
+  }
+}
 
 std::string ErrorText(DWORD code) {
   const std::string reason = wintext::SystemErrorText(code);
@@ -155,17 +169,19 @@ FileContents ReadFileBytes(const std::string& path) {
   return contents;
 }
 
+std::vector<std::string> SystemProgramFolders() {
+  std::vector<std::string> folders;
+  for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+    std::string folder = EnvironmentText(name);
+    if (!folder.empty()) folders.push_back(std::move(folder));
+  }
+  return folders;
+}
+
 std::string UserConfigFolder() {
   // %APPDATA% roams with the user's profile, as settings should.
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length = GetEnvironmentVariableW(L"APPDATA", buffer.data(),
-                                                 static_cast<DWORD>(buffer.size()));
-    if (length == 0) return {};
-    if (length < buffer.size())
-      return wintext::Utf8(std::wstring_view(buffer.data(), length)) + "\\phone-contrast";
-    buffer.resize(length);
-  }
+  const std::string appData = EnvironmentText(L"APPDATA");
+  return appData.empty() ? appData : appData + "\\phone-contrast";
 }
 
 bool IsDirectoryWritable(const std::string& dir) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -21,6 +22,10 @@ struct FileContents {
 };
 
 FileContents ReadFileBytes(const std::string& path);
+
+// The folders whose programs are installed ones (IsInstalledProgram): /usr and /opt on
+// POSIX; the Program Files folders the environment names on Windows.
+std::vector<std::string> SystemProgramFolders();
 
 // When the file at path was last written, in a unit of the OS's that orders two files'
 // times; nothing when there is no file (or it cannot be looked at).

@@ -15,6 +15,7 @@ class TracingSeat : public session::Seat {
   void Show(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override { inner_.PauseWithEvents(deadline); }
   void DispatchEvents() override { inner_.DispatchEvents(); }
+  void Log(const std::string& line) override { inner_.Log(line); }
 
  private:
   session::Seat& inner_;

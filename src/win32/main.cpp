@@ -41,8 +41,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
       ShowBox(*text, MB_ICONINFORMATION);
       return 0;
     }
-    if (options.error) {
-      ShowBox(*options.error, MB_ICONERROR);
+    if (options.error || options.unknown) {
+      ShowBox(options.error ? *options.error : *options.unknown, MB_ICONERROR);
       return 2;
     }
     // --trace FILE: the port's every call, the status line and every box, for whoever

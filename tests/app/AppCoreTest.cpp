@@ -248,6 +248,42 @@ TEST_F(Core, CloseStoresWhatTheWindowShows) {
   }
 }
 
+// --port lasts for one run: closing with its device chosen keeps the port remembered
+// before; another port the user picked by hand is stored as always.
+TEST_F(Core, TheSessionPortIsNeverRemembered) {
+  const std::string stored = "[COM Port]\r\nCOMPortNumber=COM2\r\n";
+  const struct {
+    const char* what;
+    std::string listText;
+    std::string portLine;
+  } cases[] = {
+      {"the session port chosen", "/dev/pts/5", "COMPortNumber=COM2\r\n"},
+      {"the session port as detection lists it", "/dev/pts/5: virtual", "COMPortNumber=COM2\r\n"},
+      {"another port picked by hand", "COM3: Serial1", "COMPortNumber=COM3\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBytes(path, stored);
+    app::AppCore core = ForCase({"COM3: Serial1"}, "/dev/pts/5");
+    core.BeginStart();
+    core.FinishStart();
+    core.SaveOnClose({10, 20}, true, c.listText);
+    EXPECT_NE(FileText(path).find(c.portLine), std::string::npos) << FileText(path);
+  }
+}
+
+// The remembered port is not there: the start says so instead of opening a port with no
+// name.
+TEST_F(Core, AStartWithNoPortSelectedAsksForOne) {
+  app::AppCore core = Make();
+  EXPECT_FALSE(core.CanStart(""));
+  EXPECT_EQ(seat.messages, Entries{"Choose a port first: no port is selected in the list."});
+  seat.messages.clear();
+  EXPECT_TRUE(core.CanStart("COM1"));
+  EXPECT_TRUE(core.CanStart("/dev/ttyUSB0: FT232R USB UART"));
+  EXPECT_TRUE(seat.messages.empty());
+}
+
 // A close while start-up's box is up (a signal) stores the values as read, not a window
 // half filled; once start-up is over the window's values count.
 TEST_F(Core, CloseDuringStartUpStoresTheSettingsAsRead) {

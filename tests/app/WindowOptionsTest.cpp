@@ -29,43 +29,52 @@ std::string Joined(const std::vector<const char*>& args) {
 const std::string kNoPort = "--port needs a value: --port DEVICE";
 const std::string kNoTrace = "--trace needs a value: --trace FILE";
 
+std::string Unknown(const std::string& option) {
+  return "unknown option: " + option + " (the window takes --port DEVICE, --trace FILE, --help and --version)";
+}
+
 TEST(WindowOptions, ValuesFlagsAndWhatIsLeftToTheToolkit) {
   const auto none = std::nullopt;
   const struct {
     std::vector<const char*> args;
-    WindowOptions expected;  // port, trace, help, version, error
+    WindowOptions expected;  // port, trace, help, version, error, unknown
   } cases[] = {
       {{}, {}},
-      {{"--port", "/dev/pts/5"}, {"/dev/pts/5", none, false, false, none}},
-      {{"--port=/dev/rfcomm0"}, {"/dev/rfcomm0", none, false, false, none}},
-      {{"--trace", "t.jsonl"}, {none, "t.jsonl", false, false, none}},
-      {{"--trace=t.jsonl"}, {none, "t.jsonl", false, false, none}},
-      {{"--trace", "t.jsonl", "--port", "COM3"}, {"COM3", "t.jsonl", false, false, none}},
-      {{"--port", "/dev/pts/5", "--trace=t.jsonl"}, {"/dev/pts/5", "t.jsonl", false, false, none}},
+      {{"--port", "/dev/pts/5"}, {"/dev/pts/5", none, false, false, none, none}},
+      {{"--port=/dev/rfcomm0"}, {"/dev/rfcomm0", none, false, false, none, none}},
+      {{"--trace", "t.jsonl"}, {none, "t.jsonl", false, false, none, none}},
+      {{"--trace=t.jsonl"}, {none, "t.jsonl", false, false, none, none}},
+      {{"--trace", "t.jsonl", "--port", "COM3"}, {"COM3", "t.jsonl", false, false, none, none}},
+      {{"--port", "/dev/pts/5", "--trace=t.jsonl"}, {"/dev/pts/5", "t.jsonl", false, false, none, none}},
       // A value that starts with "-" goes after "=".
-      {{"--trace=-odd name"}, {none, "-odd name", false, false, none}},
-      {{"--port=COM1", "--port", "COM2"}, {"COM1", none, false, false, none}},
+      {{"--trace=-odd name"}, {none, "-odd name", false, false, none, none}},
+      {{"--port=COM1", "--port", "COM2"}, {"COM1", none, false, false, none, none}},
       // A value option without its value is a mistake, never the next option taken as one.
-      {{"--port"}, {none, none, false, false, kNoPort}},
-      {{"--port="}, {none, none, false, false, kNoPort}},
-      {{"--trace="}, {none, none, false, false, kNoTrace}},
-      {{"--trace", "--port", "COM1"}, {"COM1", none, false, false, kNoTrace}},
-      {{"--trace", "--port"}, {none, none, false, false, kNoTrace}},
-      {{"--port", "-platform", "offscreen"}, {none, none, false, false, kNoPort}},
-      {{"--trace", "--help"}, {none, none, true, false, kNoTrace}},
-      {{"--port", "--version"}, {none, none, false, true, kNoPort}},
-      // Look-alikes are no options of the window's.
-      {{"--ports", "/dev/pts/5"}, {}},
-      {{"--tracefile=t.jsonl"}, {}},
-      // The toolkit's own, left to it.
-      {{"-platform", "offscreen", "-style", "fusion"}, {}},
-      {{"--help"}, {none, none, true, false, none}},
-      {{"-h"}, {none, none, true, false, none}},
-      {{"--version"}, {none, none, false, true, none}},
-      {{"--port", "/dev/pts/5", "--version"}, {"/dev/pts/5", none, false, true, none}},
+      {{"--port"}, {none, none, false, false, kNoPort, none}},
+      {{"--port="}, {none, none, false, false, kNoPort, none}},
+      {{"--trace="}, {none, none, false, false, kNoTrace, none}},
+      {{"--trace", "--port", "COM1"}, {"COM1", none, false, false, kNoTrace, none}},
+      {{"--trace", "--port"}, {none, none, false, false, kNoTrace, none}},
+      {{"--port", "-platform", "offscreen"}, {none, none, false, false, kNoPort, Unknown("-platform")}},
+      {{"--trace", "--help"}, {none, none, true, false, kNoTrace, none}},
+      {{"--port", "--version"}, {none, none, false, true, kNoPort, none}},
+      // Look-alikes are no options of the window's: noted, so that the window refuses
+      // what its toolkit did not take either.
+      {{"--ports", "/dev/pts/5"}, {none, none, false, false, none, Unknown("--ports")}},
+      {{"--prot", "/dev/pts/3", "--port", "COM2"}, {"COM2", none, false, false, none, Unknown("--prot")}},
+      {{"--tracefile=t.jsonl"}, {none, none, false, false, none, Unknown("--tracefile=t.jsonl")}},
+      {{"/dev/pts/3"}, {none, none, false, false, none,
+                        "unexpected argument: /dev/pts/3 (the window takes --port DEVICE, "
+                        "--trace FILE, --help and --version)"}},
+      // The toolkit's own are noted as well: the Qt window reads again what Qt left.
+      {{"-platform", "offscreen", "-style", "fusion"}, {none, none, false, false, none, Unknown("-platform")}},
+      {{"--help"}, {none, none, true, false, none, none}},
+      {{"-h"}, {none, none, true, false, none, none}},
+      {{"--version"}, {none, none, false, true, none, none}},
+      {{"--port", "/dev/pts/5", "--version"}, {"/dev/pts/5", none, false, true, none, none}},
       // The first of help and version answers.
-      {{"--version", "--help"}, {none, none, false, true, none}},
-      {{"-h", "--version"}, {none, none, true, false, none}},
+      {{"--version", "--help"}, {none, none, false, true, none, none}},
+      {{"-h", "--version"}, {none, none, true, false, none, none}},
   };
   for (const auto& c : cases) {
     const WindowOptions got = Read(c.args);
@@ -75,6 +84,7 @@ TEST(WindowOptions, ValuesFlagsAndWhatIsLeftToTheToolkit) {
     EXPECT_EQ(got.help, c.expected.help);
     EXPECT_EQ(got.version, c.expected.version);
     EXPECT_EQ(got.error, c.expected.error);
+    EXPECT_EQ(got.unknown, c.expected.unknown);
   }
 }
 

@@ -205,6 +205,12 @@ TEST(CliRefusals, EachEndsWithItsCodeAndOneLine) {
       {{"info", "--wait", "0", "--port", "DEV"}, Device::SmallRange, 2, "--wait", false},
       {{"adjust", "--port", "DEV"}, Device::SmallRange, 2, "terminal", false},
       {{"frobnicate"}, Device::None, 2, "frobnicate", false},
+      {{"info", "--port", ""}, Device::None, 2, "--port needs a port such as /dev/ttyUSB0 or COM1, not an empty name", false},
+      {{"set", "10", "--port= "}, Device::None, 2, "--port needs a port", false},
+      {{"restore", "/phone-contrast-test-no-such-folder/missing.block", "--port", "/dev/null"}, Device::None, 2,
+       "cannot read /phone-contrast-test-no-such-folder/missing.block: there is no such file", false},
+      {{"restore", "/", "--port", "/dev/null"}, Device::None, 2,
+       "cannot read /: it is a folder or a device, or reading it is not allowed", false},
       {{"info", "--port", "/dev/phone-contrast-test-no-such-device"}, Device::None, 3,
        "cannot open the port /dev/phone-contrast-test-no-such-device", false},
       {{"info", "--port", "COM0"}, Device::None, 3, "cannot open the port COM0", false},
@@ -299,6 +305,8 @@ TEST(CliJson, EveryEndIsOneObject) {
       EXPECT_EQ("phone-contrast-cli: " + result["error"]["message"].get<std::string>(), ended.ErrorLines()[0]);
       EXPECT_EQ(result["model"], nullptr);
       EXPECT_EQ(result["stored"], nullptr);
+      EXPECT_EQ(result["shown"], nullptr) << "nothing was sent to the display";
+      EXPECT_EQ(result["shownHex"], nullptr);
     } else {
       EXPECT_EQ(result["error"], nullptr);
       EXPECT_EQ(result["stored"], 0x2A);
@@ -318,7 +326,11 @@ TEST(CliWait, RunningOutCancelsTheStart) {
   const Ended ended = RunTool({"info", "--wait", "1", "--port", phone.DevicePath()});
   EXPECT_EQ(ended.code, 4) << ended.err;
   ExpectOneErrorLine(ended, "the phone did not answer within 1 s");
-  EXPECT_TRUE(Has(ended.err, "waiting for power on... switch the phone on now\n"));
+  // Standard error is no terminal here: the wait is told once, as a line of a log.
+  EXPECT_EQ(ended.err,
+            "waiting for power on... switch the phone on now\n"
+            "phone-contrast-cli: the phone did not answer within 1 s; check the port and the cable, "
+            "switch the phone off, run again and then switch the phone on\n");
   const PhoneRecord record = phone.Snapshot();
   EXPECT_GT(record.probes, 1);
   EXPECT_TRUE(record.bootBlocks.empty());
@@ -360,9 +372,13 @@ TEST(CliVanish, TheDeviceVanishingInServiceModeIsOneLine) {
   const struct {
     std::vector<std::string> args;
     FrameKind vanishOn;
-  } cases[] = {{{"set", "0x21", "--save"}, FrameKind::SetContrast}, {{"info"}, FrameKind::ReadBlock}};
+  } cases[] = {{{"set", "0x21", "--save"}, FrameKind::SetContrast},
+               {{"info"}, FrameKind::ReadBlock},
+               // The exit frame then fails on the dead line too: that is no second line.
+               {{"info", "-q"}, FrameKind::Ping},
+               {{"set", "0x21", "-q"}, FrameKind::PhoneInfo}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.front());
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
     PhoneConfig config = Phone("S45i", 0x20);
     config.vanishOnFrame = c.vanishOn;
     VirtualPhone phone(config);
@@ -371,6 +387,9 @@ TEST(CliVanish, TheDeviceVanishingInServiceModeIsOneLine) {
     const Ended ended = RunTool(args);
     EXPECT_EQ(ended.code, 3) << ended.err;
     ExpectOneErrorLine(ended, "the port " + phone.DevicePath() + " failed: ");
+    if (c.args.back() == "-q") {
+      EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << ended.err;
+    }
     EXPECT_TRUE(phone.Snapshot().FramesOf(FrameKind::WritePrepare).empty());
   }
 }

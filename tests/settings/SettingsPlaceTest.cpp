@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "settings/SettingsFile.h"
@@ -64,8 +65,12 @@ TEST(ChooseSettingsPlaceTest, BesideTheExecutableOnlyWhenItCanBeReplaced) {
     bool replaceable;
     std::string configDir;
     settings::SettingsPlace expected;
+    bool installed = false;
   } cases[] = {
       {"program in a writable folder", beside, true, config, {beside, "", user}},
+      {"installed, writable by root: never beside", beside, true, config, {user, beside, ""}, true},
+      {"installed, read-only", beside, false, config, {user, beside, ""}, true},
+      {"installed, no config folder: nothing written", beside, true, "", {"", beside, ""}, true},
       {"installed program", beside, false, config, {user, beside, beside}},
       {"config folder with separator", beside, false, config + "/", {user, beside, beside}},
       {"no config folder", beside, false, "", {beside, "", ""}},
@@ -79,11 +84,40 @@ TEST(ChooseSettingsPlaceTest, BesideTheExecutableOnlyWhenItCanBeReplaced) {
   };
   for (const auto& c : cases) {
     const settings::SettingsPlace got =
-        settings::ChooseSettingsPlace(c.besidePath, c.replaceable, c.configDir);
+        settings::ChooseSettingsPlace(c.besidePath, c.replaceable, c.configDir, c.installed);
     EXPECT_EQ(got.path, c.expected.path) << c.name;
     EXPECT_EQ(got.seedFrom, c.expected.seedFrom) << c.name;
     EXPECT_EQ(got.fallback, c.expected.fallback) << c.name;
   }
+}
+
+TEST(IsInstalledProgramTest, ABinFolderOrASystemFolder) {
+  const std::vector<std::string> posix = {"/usr", "/opt"};
+  const std::vector<std::string> windows = {"C:\\Program Files", "C:\\Program Files (x86)"};
+  const struct {
+    const char* executable;
+    const std::vector<std::string>& system;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin/phone-contrast", posix, true},
+      {"/usr/local/bin/phone-contrast", posix, true},
+      {"/usr/lib/phone-contrast/phone-contrast", posix, true},
+      {"/opt/phone-contrast/phone-contrast", posix, true},
+      {"/home/u/.local/bin/phone-contrast", posix, true},
+      {"/tmp/stage/usr/bin/phone-contrast", posix, true},
+      {"/home/u/src/build/src/phone-contrast", posix, false},
+      {"/home/u/phone-contrast-1.0/phone-contrast", posix, false},
+      {"/usrx/phone-contrast", posix, false},
+      {"/opt", posix, false},
+      {"/home/u/binary/phone-contrast", posix, false},
+      {"phone-contrast", posix, false},
+      {"C:\\Program Files\\Phone Contrast\\phone-contrast.exe", windows, true},
+      {"c:/program files (x86)/PC/phone-contrast.exe", windows, true},
+      {"C:\\Users\\u\\Downloads\\pc\\phone-contrast.exe", windows, false},
+      {"C:\\Program Files Extra\\phone-contrast.exe", windows, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(settings::IsInstalledProgram(c.executable, c.system), c.installed) << c.executable;
 }
 
 TEST(FindSettingsPlaceTest, LooksAtTheRealFolder) {

@@ -28,13 +28,13 @@ const std::string kSavedOverBeside =
     "; mine\r\n[COM Port]\r\nCOMPortNumber=COM3\r\n[Application]\r\nTop=1\r\nLeft=2\r\n"
     "[COMPort]\r\nAutodetect=0\r\n";
 
-// bin/ holds the program, home/ the user's folders; the child makes the rest.
+// app/ holds the program (a portable copy: no bin folder), home/ the user's folders; the child makes the rest.
 class Unwritable : public testing::Test {
  protected:
   void SetUp() override { HandOver(folder_.Path()); }
 
-  std::string Program() const { return folder_.Path("bin") + "/phone-contrast"; }
-  std::string Beside() const { return folder_.Path("bin") + "/phone-contrast.INI"; }
+  std::string Program() const { return folder_.Path("app") + "/phone-contrast"; }
+  std::string Beside() const { return folder_.Path("app") + "/phone-contrast.INI"; }
   std::string Config() const { return folder_.Path("home") + "/.config/phone-contrast"; }
   std::string UserFile() const { return Config() + "/phone-contrast.INI"; }
 
@@ -46,11 +46,11 @@ class Unwritable : public testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(Unwritable, InstalledProgramKeepsItsSettingsInTheUsersFolder) {
+TEST_F(Unwritable, ReadOnlyProgramFolderKeepsItsSettingsInTheUsersFolder) {
   RunUnprivileged([&] {
-    MakeFolder(folder_.Path("bin"), 0755);
+    MakeFolder(folder_.Path("app"), 0755);
     PutBytes(Beside(), kBeside);
-    ASSERT_EQ(::chmod(folder_.Path("bin").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(folder_.Path("app").c_str(), 0555), 0);
 
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
     EXPECT_EQ(place.path, UserFile());
@@ -68,7 +68,7 @@ TEST_F(Unwritable, InstalledProgramKeepsItsSettingsInTheUsersFolder) {
 
 TEST_F(Unwritable, ReadOnlyFileBesideCountsAsUnwritable) {
   RunUnprivileged([&] {
-    MakeFolder(folder_.Path("bin"), 0755);
+    MakeFolder(folder_.Path("app"), 0755);
     PutBytes(Beside(), kBeside);
     ASSERT_EQ(::chmod(Beside().c_str(), 0444), 0);
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
@@ -80,9 +80,9 @@ TEST_F(Unwritable, ReadOnlyFileBesideCountsAsUnwritable) {
 
 TEST_F(Unwritable, NeitherPlaceTakesTheSaveAndTheMessageNamesBoth) {
   RunUnprivileged([&] {
-    MakeFolder(folder_.Path("bin"), 0755);
+    MakeFolder(folder_.Path("app"), 0755);
     PutBytes(Beside(), kBeside);
-    ASSERT_EQ(::chmod(folder_.Path("bin").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(folder_.Path("app").c_str(), 0555), 0);
     MakeFolder(folder_.Path("home"), 0555);  // .config cannot be made
 
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
@@ -96,12 +96,12 @@ TEST_F(Unwritable, NeitherPlaceTakesTheSaveAndTheMessageNamesBoth) {
 
 TEST_F(Unwritable, ALinkBesideCountsByTheFolderItLeadsTo) {
   RunUnprivileged([&] {
-    // bin/ is read-only, but its settings file leads to a folder the user may write.
+    // app/ is read-only, but its settings file leads to a folder the user may write.
     MakeFolder(folder_.Path("data"), 0755);
     PutBytes(folder_.Path("data") + "/pc.INI", kBeside);
-    MakeFolder(folder_.Path("bin"), 0755);
+    MakeFolder(folder_.Path("app"), 0755);
     ASSERT_EQ(::symlink("../data/pc.INI", Beside().c_str()), 0);
-    ASSERT_EQ(::chmod(folder_.Path("bin").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(folder_.Path("app").c_str(), 0555), 0);
 
     const settings::SettingsPlace place = settings::FindSettingsPlace(Program(), Config());
     EXPECT_EQ(place.path, Beside());
@@ -111,7 +111,7 @@ TEST_F(Unwritable, ALinkBesideCountsByTheFolderItLeadsTo) {
     EXPECT_FALSE(std::filesystem::exists(Config()));
 
     // The other way round: a writable folder, a link into a read-only one.
-    ASSERT_EQ(::chmod(folder_.Path("bin").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder_.Path("app").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(folder_.Path("data").c_str(), 0555), 0);
     EXPECT_EQ(settings::FindSettingsPlace(Program(), Config()).path, UserFile());
   });

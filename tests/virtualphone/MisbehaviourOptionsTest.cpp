@@ -162,3 +162,15 @@ TEST(VirtualPhoneMisbehaviourOptions, RefuseWrongValues) {
     EXPECT_NE(program.Errors().find(args[0]), std::string::npos) << program.Errors();
   }
 }
+
+// A word it does not know: one line that names it and where the options are listed.
+TEST(VirtualPhoneMisbehaviourOptions, AnUnknownOptionIsOneClearLine) {
+  for (const std::string word : {"--bogus", "extra"}) {
+    SCOPED_TRACE(word);
+    VirtualPhoneProcess program({word});
+    EXPECT_EQ(program.Device(), "");
+    EXPECT_EQ(program.End(), 2);
+    EXPECT_EQ(program.Errors(), "virtual-phone: unknown option or argument: " + word +
+                                    "; 'virtual-phone --help' lists the options\n");
+  }
+}

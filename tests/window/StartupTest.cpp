@@ -372,4 +372,21 @@ TEST_F(Startup, ASessionPortIsOfferedAndSelected) {
   EXPECT_EQ(form.cmbCOMPort->currentText(), "/dev/pts/5");
 }
 
+// The remembered port is not among the detected ones: nothing is selected, and a start
+// asks for a port instead of trying to open one with no name.
+TEST_F(Startup, AStartWithNoPortSelectedAsksForOneAndOpensNothing) {
+  detected = {"/dev/ttyUSB0: FT232R USB UART"};
+  TForm1 form(fake, Host());
+  form.ShowNoticesIn(&boxes);
+  form.FormCreate();
+  form.show();
+  ASSERT_EQ(form.cmbCOMPort->currentText(), "");
+  boxes.Clear();
+  form.cmdStartBoot->click();
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Choose a port first: no port is selected in the list."});
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_FALSE(form.cmdStartBoot->isHidden());
+}
+
 }  // namespace

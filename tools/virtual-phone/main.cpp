@@ -367,7 +367,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // One line that names the program and the word it did not take.
+    const auto extra = app.remaining();
+    std::cerr << "virtual-phone: "
+              << (extra.empty() ? std::string(e.what())
+                                : "unknown option or argument: " + extra.front() +
+                                      "; 'virtual-phone --help' lists the options")
+              << "\n";
     return kWrongOption;
   }
   if (log) config.log = [](const std::string& line) { std::cerr << line << std::endl; };

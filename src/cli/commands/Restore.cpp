@@ -17,7 +17,10 @@ CommandResult Restore(const Options& options, const std::string& port, Streams s
     return Refuse(options.json, "restore", kUsage,
                   (file.state == settings::FileContents::State::Read
                        ? options.file + " is no kept display block"
-                       : "cannot read " + options.file) +
+                       : file.state == settings::FileContents::State::Missing
+                           ? "cannot read " + options.file + ": there is no such file"
+                           : "cannot read " + options.file +
+                                 ": it is a folder or a device, or reading it is not allowed") +
                       "; give a .block file from the folder of the kept blocks",
                   streams);
   PhoneRun run(options, port, streams.err, trace);

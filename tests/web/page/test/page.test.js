@@ -2,14 +2,16 @@
 // The page in headless Chromium with navigator.serial replaced by a fake adapter whose
 // phone is played in the page (lib/fake-serial.js): the whole session from the keyboard and
 // the mouse, a cancel while the phone is still off, a pulled cable, a boot block the phone
-// refuses, the port list and its remembered adapter, and the page of a browser without
-// Web Serial. Each state the page reaches is photographed for docs/ when asked.
+// refuses, the port list and its remembered adapter, the page of a browser without
+// Web Serial, and the page opened as a file. Each state the page reaches is photographed for docs/ when asked.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import {
   expectLarge, expectLargeDismissing, expectStatus, large, noticeText, openPage, patience, record, screenshot,
-  startBrowser, startSite, waitForRecord,
+  siteDir, startBrowser, startSite, waitForRecord,
 } from '../lib/harness.js';
 
 const remembered = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
@@ -264,6 +266,26 @@ describe('a browser without Web Serial', () => {
       assert.equal(await page.locator('#window').isVisible(), false);
       await screenshot(page, 'no-serial');
       assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('the page opened as a file', () => {
+  test('says why it cannot start and how to serve it', async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    try {
+      await page.goto(pathToFileURL(join(siteDir(), 'index.html')).href);
+      const message = page.locator('#not-served');
+      await message.waitFor({ timeout: patience });
+      const text = await message.textContent();
+      for (const words of ['file://', 'web server', 'python3 -m http.server', 'scripts/run-web.sh']) {
+        assert.ok(text.includes(words), `the message names ${words}`);
+      }
+      assert.equal(await page.locator('#window').isVisible(), false);
+      assert.equal(await page.locator('#no-serial').isVisible(), false);
     } finally {
       await context.close();
     }
