@@ -38,6 +38,12 @@ class CliSeat : public session::Seat {
   // once the boot block went out, the limit no longer applies.
   void Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit);
   bool WaitRanOut() const { return waitRanOut_; }
+  // Whether the phone answered the probe in the last start: a phone was there.
+  bool PhoneAnswered() const { return answered_; }
+  // For a bench that waits for the next phone: the end of standard input cancels a start
+  // that still probes, as the time limit does.
+  void CancelProbingAtInputEnd(bool on) { cancelAtInputEnd_ = on; }
+  bool InputEnded() const { return inputEnded_; }
 
   // For "adjust": keys go to the handler, the session's contrast timer ticks while it is on,
   // and the watcher sees every state the session renders.
@@ -78,6 +84,9 @@ class CliSeat : public session::Seat {
   bool starting_ = false;
   std::optional<Clock::time_point> limitAt_;
   bool waitRanOut_ = false;
+  bool answered_ = false;
+  bool cancelAtInputEnd_ = false;
+  bool inputEnded_ = false;
 
   std::optional<Clock::time_point> waitingSince_;  // "waiting for power on..." is shown
   Clock::time_point nextElapsed_{};

@@ -22,6 +22,8 @@ enum ExitCode : int {
   // The block went out whole, but the line failed before it could be read back: the phone
   // may hold either block. Read it with "info" before anything else.
   kSaveUnconfirmed = 9,
+  // set --each: the bench ended, and not every phone it took was saved (read back).
+  kNotEverySaved = 10,
 };
 
 // Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
@@ -41,6 +43,7 @@ inline constexpr const char* kExitCodeHelp =
     "  7    interrupted while saving, after the value was written: the phone stores it\n"
     "  8    not saved: the phone did not take the block, or holds something else (read back)\n"
     "  9    save unconfirmed: the block went out, but it could not be read back\n"
+    "  10   set --each: not every phone was saved (0: every one was)\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
 
 // ports opens no port: only these can end it.
