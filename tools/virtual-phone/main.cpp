@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   rules.push_back(app.add_option("--block", block,
                  "the ten stored display block bytes in hex (default 2a112233445566778899)"));
   rules.push_back(app.add_option("--on-after-probes", onAfterProbes,
-                 "switched off until N probes went unheard (default: on at once)")
+                 "switched off until N probes went unheard (default: on at once), each time")
       ->check(ms));
   rules.push_back(app.add_option("--on-after-ms", onAfterMs, "switched off for MS milliseconds")->check(ms));
   rules.push_back(app.add_option("--boot-delay", bootDelay,
