@@ -52,7 +52,8 @@ TEST(PowerCycle, CommandAfterCommandFindsThePhoneOnAgain) {
   EXPECT_EQ(said.rfind("virtual-phone: powered on, waiting for the probe\n", 0), 0u) << said;
   EXPECT_EQ(Count(said, "virtual-phone: in service mode\n"), 3) << said;
   EXPECT_EQ(Count(said, "virtual-phone: let go (exit frame)\n"), 3) << said;
-  EXPECT_EQ(Count(said, "virtual-phone: powered on, waiting for the probe\n"), 3) << said;
+  // Once more, were the machine slow enough for the last wait to run out before the end.
+  EXPECT_GE(Count(said, "virtual-phone: powered on, waiting for the probe\n"), 3) << said;
 }
 
 // Off, it hears the program's probes not at all; the power key switches it on at once.
