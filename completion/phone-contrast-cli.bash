@@ -63,7 +63,7 @@ _phone_contrast_cli() {
   case $command in
     '') options="--help -h --version" words="ports info set adjust restore" ;;
     ports) options="--json --trace --help -h" ;;
-    set) options="--save $phone_options" ;;
+    set) options="--save --each $phone_options" ;;
     *) options=$phone_options ;;
   esac
   if [[ $command == restore && $cur != -* ]]; then

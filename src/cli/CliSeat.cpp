@@ -17,6 +17,7 @@ constexpr auto kTickPeriod = session::PhoneSession::kContrastPeriod;
 
 void CliSeat::Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit) {
   starting_ = true;
+  answered_ = false;
   if (limit)
     limitAt_ = Clock::now() + std::chrono::ceil<Clock::duration>(*limit);
   session_->Start(portText);
@@ -51,6 +52,9 @@ void CliSeat::WakeReadsOf(serial::SerialDriver& driver, std::intptr_t wake) {
 
 void CliSeat::Render(const session::WindowState& state) {
   const auto now = Clock::now();
+  if (session_ && starting_ && session_->Reading().stage != session::StartStage::Idle &&
+      session_->Reading().stage != session::StartStage::Probing)
+    answered_ = true;
   if (state.status != shownStatus_) {
     shownStatus_ = state.status;
     waitingSince_.reset();
@@ -120,6 +124,10 @@ void CliSeat::Dispatch() {
     waitRanOut_ = true;
     waitRanOutAfterBoot_ = !Probing();
     limitAt_.reset();
+    session_->Cancel();
+  }
+  if (cancelAtInputEnd_ && !inputEnded_ && !closing_ && Probing() && console_.InputEnded()) {
+    inputEnded_ = true;
     session_->Cancel();
   }
   if (waitingSince_ && status_.Terminal() && now >= nextElapsed_) ShowWaiting(now);

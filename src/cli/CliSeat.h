@@ -40,6 +40,12 @@ class CliSeat : public session::Seat {
   bool WaitRanOut() const { return waitRanOut_; }
   // It ran out after the boot ROM took the block, while the service mode came up.
   bool WaitRanOutAfterBoot() const { return waitRanOutAfterBoot_; }
+  // Whether the phone answered the probe in the last start: a phone was there.
+  bool PhoneAnswered() const { return answered_; }
+  // For a bench that waits for the next phone: the end of standard input cancels a start
+  // that still probes, as the time limit does.
+  void CancelProbingAtInputEnd(bool on) { cancelAtInputEnd_ = on; }
+  bool InputEnded() const { return inputEnded_; }
 
   // For "adjust": keys go to the handler, the session's contrast timer ticks while it is on,
   // and the watcher sees every state the session renders.
@@ -87,6 +93,9 @@ class CliSeat : public session::Seat {
   std::optional<Clock::time_point> limitAt_;
   bool waitRanOut_ = false;
   bool waitRanOutAfterBoot_ = false;
+  bool answered_ = false;
+  bool cancelAtInputEnd_ = false;
+  bool inputEnded_ = false;
 
   std::optional<Clock::time_point> waitingSince_;  // "waiting for power on..." is shown
   Clock::time_point nextElapsed_{};

@@ -28,6 +28,10 @@ CommandResult Conclude(const Options& options, RunResult result, const Verdict& 
 CommandResult Refuse(bool json, const std::string& command, int exitCode, const std::string& problem,
                      Streams streams);
 
+// set's work once the phone is in service mode: VALUE shown, and with --save stored. A
+// value outside the phone's range is refused before anything is sent: that verdict.
+std::optional<Verdict> ShowAndSave(const Options& options, PhoneRun& run);
+
 // What the run found out about the phone, as far as it got.
 RunResult PhoneResult(const char* command, PhoneRun& run);
 
@@ -36,6 +40,10 @@ CommandResult Info(const Options& options, const std::string& port, Streams stre
                    trace::TraceFile* trace);
 CommandResult Set(const Options& options, const std::string& port, Streams streams,
                   trace::TraceFile* trace);
+// set VALUE --save --each: phone after phone on the port until an interrupt or the end of
+// standard input; one result per phone, then a summary.
+CommandResult SetEach(const Options& options, const std::string& port, Streams streams,
+                      trace::TraceFile* trace);
 // Writes a kept block back, only into a phone that sends the model it was read from.
 CommandResult Restore(const Options& options, const std::string& port, Streams streams,
                       trace::TraceFile* trace);

@@ -64,7 +64,8 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
       result = Info(options, *port, streams, trace.get());
       break;
     case Command::Set:
-      result = Set(options, *port, streams, trace.get());
+      result = options.each ? SetEach(options, *port, streams, trace.get())
+                            : Set(options, *port, streams, trace.get());
       break;
     case Command::Adjust:
       result = Adjust(options, *port, streams, trace.get());

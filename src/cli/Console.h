@@ -42,6 +42,12 @@ class Console {
   // The first interrupt, if one came.
   const std::optional<Interrupt>& Caught() const { return caught_; }
 
+  // Whether standard input has reached its end: a pipe closed at its other end, or Ctrl-D
+  // at the terminal this process has in the foreground. What waits there is read and
+  // dropped. Never blocks; false for input that says nothing by its end (a file,
+  // /dev/null, none) and, on Windows, for a console.
+  bool InputEnded();
+
   static bool ErrorIsTerminal();
   static bool InputIsTerminal();
 

@@ -3,6 +3,7 @@
 // every sleep polls it beside its time-out (and standard input, for keys).
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,27 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
     if (n <= 0 || !watchInput || fds[1].revents == 0) continue;
     if (fds[1].revents & POLLIN) return Wake::Input;
     os_->inputGone = true;  // hung up or closed: no key will come any more
+  }
+}
+
+bool Console::InputEnded() {
+  if (os_->inputGone) return true;
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) != 0) return false;
+  const bool stream = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+  // A terminal only while it is ours to read: from the background a read would stop us.
+  const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+  if (!stream && !terminal) return false;
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0 || input.revents == 0) return false;
+    char dropped[256];
+    const ssize_t got = (input.revents & POLLIN) ? ::read(STDIN_FILENO, dropped, sizeof dropped) : 0;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (got <= 0) {
+      os_->inputGone = true;
+      return true;
+    }
   }
 }
 

@@ -153,6 +153,23 @@ Wake Console::Sleep(protocol::Clock::time_point deadline, bool input) {
   }
 }
 
+// A pipe tells its end by a broken peek; a console's Ctrl-Z is a line like any other,
+// so there only Ctrl-C ends what waits for the end of input.
+bool Console::InputEnded() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (!in || in == INVALID_HANDLE_VALUE || GetFileType(in) != FILE_TYPE_PIPE) return false;
+  for (;;) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr))
+      return GetLastError() == ERROR_BROKEN_PIPE;
+    if (waiting == 0) return false;
+    char dropped[256];
+    DWORD got = 0;
+    if (!ReadFile(in, dropped, std::min<DWORD>(waiting, sizeof dropped), &got, nullptr))
+      return GetLastError() == ERROR_BROKEN_PIPE;
+  }
+}
+
 // ReadFile under COMMTIMEOUTS cannot be woken from the console handler's thread without
 // cancelling the I/O, which would lose the bytes of the read: a read ends at its time-out.
 std::intptr_t Console::ReadWake() const { return -1; }

@@ -25,6 +25,8 @@ enum ExitCode : int {
   // The phone answered in service mode, then let two exchanges in a row pass without a
   // byte: it lost power, restarted or the cable went. Nothing more was sent to it.
   kPhoneStopped = 10,
+  // set --each: the bench ended, and not every phone it took was saved (read back).
+  kNotEverySaved = 11,
 };
 
 // Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
@@ -45,6 +47,7 @@ inline constexpr const char* kExitCodeHelp =
     "  8    not saved: the phone did not take the block, or holds something else (read back)\n"
     "  9    save unconfirmed: the block went out, but it could not be read back\n"
     "  10   the phone stopped answering in service mode (restarted, lost power, cable)\n"
+    "  11   set --each: not every phone was saved (0: every one was)\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
 
 // ports opens no port: only these can end it.

@@ -121,6 +121,11 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       ->required()
       ->type_name("");
   set->add_flag("--save", options.save, "Store the value in the phone, as 'save' does");
+  set->add_flag("--each", options.each,
+                "With --save, a repair bench: phone after phone on the port, each switched on "
+                "once the last was let go; one line per phone, a summary at the end, which "
+                "Ctrl-C (or SIGTERM) or the end of standard input brings; exit code 0 when "
+                "every phone was saved, 11 when not");
   AddPhoneOptions(*set, options, waitText);
   set->callback([&] { options.command = Command::Set; });
 
@@ -202,6 +207,11 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       return parsed;
     }
     options.value = *number;
+    if (options.each && !options.save) {
+      parsed.exitCode = kUsage;
+      parsed.problem = "--each saves the value in phone after phone: give --save with it";
+      return parsed;
+    }
   }
   parsed.options = options;
   return parsed;

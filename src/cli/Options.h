@@ -15,6 +15,7 @@ struct Options {
   bool json = false;                 // --json
   int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
   bool save = false;                 // set --save
+  bool each = false;                 // set --each: phone after phone on the port
   std::string file;                  // restore FILE: a kept display block
   std::optional<std::string> trace;  // --trace FILE
   bool quiet = false;                // --quiet: no status lines

@@ -18,9 +18,12 @@ trace::TraceSink* PortCallSink(trace::TraceFile* file, VerboseLog* verbose, trac
 
 }  // namespace
 
-PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace)
+PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace,
+                   Console* console)
     : options_(options),
       port_(std::move(port)),
+      ownConsole_(console ? nullptr : std::make_unique<Console>()),
+      console_(console ? *console : *ownConsole_),
       status_(err, Console::ErrorIsTerminal(), options.quiet),
       verbose_(options.verbose ? std::make_unique<VerboseLog>(status_) : nullptr),
       tee_(trace && verbose_ ? std::make_unique<trace::TeeSink>(*trace, *verbose_) : nullptr),

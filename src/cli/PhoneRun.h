@@ -24,7 +24,10 @@ class PhoneRun {
  public:
   // With a trace, the session's port calls, status changes and messages go into it; with
   // --verbose the port calls are shown on err as well.
-  PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace);
+  // With a console, the run takes its interrupts from it (a bench's runs share one, so
+  // that an interrupt between two phones is not lost); else it has its own.
+  PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace,
+           Console* console = nullptr);
   PhoneRun(const PhoneRun&) = delete;
   PhoneRun& operator=(const PhoneRun&) = delete;
   ~PhoneRun();
@@ -52,7 +55,8 @@ class PhoneRun {
 
   Options options_;
   std::string port_;
-  Console console_;
+  std::unique_ptr<Console> ownConsole_;
+  Console& console_;
   StatusLine status_;
   std::unique_ptr<VerboseLog> verbose_;
   std::unique_ptr<trace::TeeSink> tee_;

@@ -95,6 +95,8 @@ std::string ErrorKind(int exitCode) {
       return "saveUnconfirmed";
     case kPhoneStopped:
       return "phoneStopped";
+    case kNotEverySaved:
+      return "notEverySaved";
   }
   return exitCode > 128 ? "interrupted" : "failure";
 }
@@ -185,7 +187,7 @@ std::string JsonResult(const RunResult& result) {
   json error = nullptr;
   if (result.exitCode != kSuccess)
     error = {{"code", result.exitCode}, {"kind", ErrorKind(result.exitCode)}, {"message", result.error}};
-  return Dump({{"schemaVersion", kJsonSchemaVersion},
+  json object = {{"schemaVersion", kJsonSchemaVersion},
                {"command", result.command.empty() ? json(nullptr) : json(result.command)},
                {"ok", result.exitCode == kSuccess},
                {"exitCode", result.exitCode},
@@ -201,7 +203,13 @@ std::string JsonResult(const RunResult& result) {
                {"saved", result.save && result.save->result == session::SaveResult::Saved},
                {"save", SaveJson(result.save)},
                {"interrupt", text(result.interrupt)},
-               {"error", error}});
+               {"error", error}};
+  if (result.phone) {
+    object["phone"] = *result.phone;
+    object["before"] = OrNull(result.before);
+    object["beforeHex"] = HexOrNull(result.before);
+  }
+  return Dump(object);
 }
 
 }  // namespace cli

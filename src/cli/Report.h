@@ -65,6 +65,10 @@ struct RunResult {
   // written.
   std::optional<session::SaveOutcome> save;
   std::optional<std::string> interrupt;         // "SIGINT", ...
+  // set --each: the phone's number on the bench, from 1, and the contrast it stored before
+  // (none: not read). Only a bench's objects carry them.
+  std::optional<int> phone;
+  std::optional<int> before;
   int exitCode = 0;
   std::string error;  // the error line without the tool's name; empty on success
 };

@@ -114,6 +114,8 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
       {{"info", "--port"}, "--port"},
       {{"ports", "--port", "COM1"}, "unknown option '--port' for ports"},  // ports opens no port
       {{"info", "--save"}, "unknown option '--save' for info"},
+      {{"set", "5", "--each"}, "--each saves the value in phone after phone: give --save with it"},
+      {{"info", "--each"}, "unknown option '--each' for info"},
   };
   for (const auto& c : cases) {
     std::string joined;

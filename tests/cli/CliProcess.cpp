@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <sstream>
+#include <utility>
 
 namespace clitest {
 
@@ -20,7 +21,7 @@ std::vector<std::string> Ended::ErrorLines() const {
   return lines;
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& args, bool terminalInput) {
+CliProcess::CliProcess(const std::vector<std::string>& args, bool terminalInput, bool pipeInput) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe";
@@ -36,6 +37,15 @@ CliProcess::CliProcess(const std::vector<std::string>& args, bool terminalInput)
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ::close(input);
     input = slave_;
+  } else if (pipeInput) {
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe";
+      return;
+    }
+    ::close(input);
+    input = in[0];
+    input_ = in[1];
   }
   child_.emplace(CLI_PROGRAM, args, input, out[1], err[1]);
   ::close(out[1]);
@@ -49,12 +59,16 @@ CliProcess::~CliProcess() {
   // A tool the test left running (it failed before Wait) is no use any more.
   if (child_) child_->Signal(SIGKILL);
   child_.reset();
-  for (int fd : {out_, err_, master_, slave_})
+  for (int fd : {out_, err_, master_, slave_, input_})
     if (fd >= 0) ::close(fd);
 }
 
 void CliProcess::Signal(int number) const {
   if (child_) child_->Signal(number);
+}
+
+void CliProcess::CloseInput() {
+  if (input_ >= 0) ::close(std::exchange(input_, -1));
 }
 
 void CliProcess::Type(const std::string& keys) const {

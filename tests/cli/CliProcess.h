@@ -23,7 +23,9 @@ struct Ended {
 
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& args, bool terminalInput = false);
+  // Standard input is /dev/null, a pseudo-terminal (terminalInput) or a pipe (pipeInput).
+  explicit CliProcess(const std::vector<std::string>& args, bool terminalInput = false,
+                      bool pipeInput = false);
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -31,6 +33,8 @@ class CliProcess {
   void Signal(int number) const;
   // Keys, as typed on the terminal (terminalInput only).
   void Type(const std::string& keys) const;
+  // Closes the tool's standard input (pipeInput only): it reaches its end.
+  void CloseInput();
   // The terminal's settings as the tool left them (terminalInput only).
   termios TerminalSettings() const;
   // Waits for the end; a tool still running after the limit is killed and fails the test.
@@ -42,6 +46,7 @@ class CliProcess {
   int err_ = -1;
   int master_ = -1;
   int slave_ = -1;
+  int input_ = -1;  // pipeInput: the write end
 };
 
 // Runs the tool to its end.

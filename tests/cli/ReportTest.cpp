@@ -108,7 +108,8 @@ TEST(JsonResult, EachExitCodeHasItsKind) {
     const char* kind;
   } cases[] = {{1, "failure"},     {2, "usage"},        {3, "port"},
                {4, "noAnswer"},    {5, "bootRefused"},  {6, "blockNotRead"},
-               {7, "interruptedAfterSave"}, {130, "interrupted"}, {143, "interrupted"}};
+               {7, "interruptedAfterSave"}, {10, "phoneStopped"}, {11, "notEverySaved"}, {130, "interrupted"},
+               {143, "interrupted"}};
   for (const auto& c : cases) EXPECT_EQ(ErrorKind(c.code), c.kind) << c.code;
 }
 

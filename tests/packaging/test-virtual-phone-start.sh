@@ -52,9 +52,10 @@ exec 3>"$work/keys"
 type_line() { printf '%s\n' "$1" >&3; }
 
 # virtual-phone & typed into the shell: it must keep running in the background and serve.
+# Once let go it stays off until its power key (Enter in the foreground) switches it on.
 start_in_background() {
   rm -f "$work/pty" "$work/pid"
-  type_line "\"$phone\" >\"$work/pty\" 2>\"$work/phone.err\" & echo \$! >\"$work/pid\""
+  type_line "\"$phone\" --power-on-after 1000000000 >\"$work/pty\" 2>\"$work/phone.err\" & echo \$! >\"$work/pid\""
   wait_for "the phone started with & to print its device" has_line "$work/pty"
   wait_for "the shell to note the phone's process id" has_line "$work/pid"
   pid=$(cat "$work/pid")
@@ -72,6 +73,11 @@ in_foreground() {
   [[ ${fields[2]} == "${fields[5]}" ]]  # its process group is the terminal's foreground one
 }
 wait_for "fg to put the phone in the foreground" in_foreground
+# Enter at its own terminal is the power key: it is switched on at once and serves again.
+powered_on_twice() { [[ $(grep -c 'virtual-phone: powered on, waiting for the probe' "$work/phone.err") -ge 2 ]]; }
+printf '\n' >&3
+wait_for "Enter to switch the phone on again" powered_on_twice
+answers "$(head -n 1 "$work/pty")" "$pid"
 printf '\004' >&3
 wait_for "Ctrl-D to end the phone in the foreground" has_line "$work/fg-status"
 [[ $(cat "$work/fg-status") == "fg ended 0" ]] || fail "after Ctrl-D: $(cat "$work/fg-status")"
@@ -100,4 +106,4 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [[ $status -eq 143 ]] || { cat "$work/phone.err" >&2; fail "the phone ended with $status on SIGTERM, not 143"; }
-echo "virtual-phone: serves when started with & (job control and script), ends on Ctrl-D, SIGINT and SIGTERM"
+echo "virtual-phone: serves when started with & (job control and script), is switched on by Enter, ends on Ctrl-D, SIGINT and SIGTERM"

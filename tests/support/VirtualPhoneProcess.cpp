@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 namespace testproc {
@@ -71,6 +72,20 @@ std::string VirtualPhoneProcess::Errors() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool VirtualPhoneProcess::WaitForError(const std::string& text, std::chrono::milliseconds limit) const {
+  // It writes to a file, which tells no one: look often.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Errors().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void VirtualPhoneProcess::Signal(int number) const {
+  if (child_) child_->Signal(number);
 }
 
 }  // namespace testproc

@@ -30,6 +30,9 @@ class VirtualPhoneProcess {
   int End(std::chrono::milliseconds limit = kEndLimit);
   // What it wrote on standard error so far.
   std::string Errors() const;
+  // Waits until its standard error holds the text; false when the limit passed first.
+  bool WaitForError(const std::string& text, std::chrono::milliseconds limit = kEndLimit) const;
+  void Signal(int number) const;
 
  private:
   std::string errorsPath_;

@@ -611,6 +611,7 @@ void VirtualPhone::EnterLocked(Stage stage, Clock::time_point now) {
   record_.stage = stage;
   record_.stages.emplace_back(now, stage);
   LogLocked(std::string("stage ") + StageName(stage));
+  if (config_.stageEntered) config_.stageEntered(stage);
   if (config_.vanishAtStage == stage) VanishLocked(now);
 }
 
@@ -624,6 +625,7 @@ void VirtualPhone::VanishLocked(Clock::time_point now) {
   record_.stage = Stage::Vanished;
   record_.stages.emplace_back(now, Stage::Vanished);
   LogLocked("vanished");
+  if (config_.stageEntered) config_.stageEntered(Stage::Vanished);
 }
 
 void VirtualPhone::LogLocked(const std::string& line) const {

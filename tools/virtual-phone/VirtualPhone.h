@@ -151,6 +151,9 @@ struct PhoneConfig {
   std::function<void(const std::string&)> replayLeft;
   // Called on the phone's thread for each event worth a log line.
   std::function<void(const std::string&)> log;
+  // Called on the phone's thread each time the phone enters a stage, also at its
+  // construction; it must not call the phone back.
+  std::function<void(Stage)> stageEntered;
 };
 
 struct TimedBytes {

@@ -37,7 +37,7 @@ bool OwnsTerminal() { return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp(); }
 
 }  // namespace
 
-int WaitForEnd() {
+int WaitForEnd(const std::function<void()>& powerKey) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return 0;
   wakeWrite = wake[1];
@@ -50,6 +50,7 @@ int WaitForEnd() {
   ::sigaction(SIGINT, nullptr, &before);
   if (before.sa_handler != SIG_IGN) ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  if (powerKey) ::sigaction(SIGUSR1, &action, nullptr);
   // A read of the terminal from the background then fails with EIO instead of stopping
   // the process, for the moment between the check of the foreground and the read.
   std::signal(SIGTTIN, SIG_IGN);
@@ -67,12 +68,17 @@ int WaitForEnd() {
     }
     if (fds[0].revents & POLLIN) {
       char signal = 0;
-      if (::read(wake[0], &signal, 1) == 1) return signal;
+      while (::read(wake[0], &signal, 1) == 1) {
+        if (signal != SIGUSR1) return signal;
+        powerKey();
+      }
     }
     if (readInput && fds[1].revents != 0) {
       char buffer[256];
       const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
       if (got == 0) return 0;
+      // A line typed at its own terminal is the power key; what a pipe brings is not.
+      if (got > 0 && input == Input::Terminal && powerKey) powerKey();
       // EIO while it is no longer the terminal's owner: moved to the background just
       // now, so the loop looks again. Any other failure ends the wait as an end would.
       if (got < 0 && errno != EINTR && errno != EAGAIN && !(errno == EIO && !OwnsTerminal()))

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include "PhoneTrace.h"
+#include "PowerCycle.h"
 #include "ReplayScript.h"
 #include "Version.h"
 #include "VirtualPhone.h"
@@ -222,6 +225,8 @@ int main(int argc, char** argv) {
   int bootDelay = 20, replyDelay = 0, byteGap = 0, leadingZeros = 0;
   std::vector<std::string> late, paced, noise, corrupt, refuse, answers;
   std::string vanishAfter, vanishBeforeAnswer, resetOn, blockExtra;
+  int powerOnAfter = 2000;
+  std::optional<int> sessions;
 
   CLI::App app{
       "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
@@ -229,7 +234,11 @@ int main(int argc, char** argv) {
       "with Ctrl-D. It reads no terminal from the background, nor /dev/null.\n"
       "Exit codes: 0 done, 2 a wrong option or a record file that cannot be written,\n"
       "3 a --replay trace that cannot be read or is no trace, 4 the program sent what the\n"
-      "--replay trace does not have (said on standard error when it happens).",
+      "--replay trace does not have (said on standard error when it happens).\n"
+      "After the exit frame the phone is switched off and hears no probe, then switches\n"
+      "itself on again after --power-on-after; Enter at its terminal or SIGUSR1 (kill -USR1)\n"
+      "switches it on at once, or off and on again while it is on. Each change of its state\n"
+      "is one line on standard error.",
       "virtual-phone"};
   app.set_version_flag("--version", std::string("virtual-phone ") + PHONE_CONTRAST_VERSION + "\n" +
                                         PHONE_CONTRAST_LICENCE);
@@ -240,7 +249,7 @@ int main(int argc, char** argv) {
   rules.push_back(app.add_option("--block", block,
                  "the ten stored display block bytes in hex (default 2a112233445566778899)"));
   rules.push_back(app.add_option("--on-after-probes", onAfterProbes,
-                 "switched off until N probes went unheard (default: on at once)")
+                 "switched off until N probes went unheard (default: on at once), each time")
       ->check(ms));
   rules.push_back(app.add_option("--on-after-ms", onAfterMs, "switched off for MS milliseconds")->check(ms));
   rules.push_back(app.add_option("--boot-delay", bootDelay,
@@ -296,6 +305,13 @@ int main(int argc, char** argv) {
                  "bytes in hex between the block and the check byte of the block reply; its\n"
                  "length byte and check byte count them"));
   rules.push_back(app.add_flag("--silent", config.silent, "answer nothing"));
+  rules.push_back(app.add_option("--power-on-after", powerOnAfter,
+                 "milliseconds from the exit frame, when the phone is switched off, until it\n"
+                 "switches itself on again (default 2000)")
+      ->check(ms));
+  rules.push_back(app.add_option("--sessions", sessions,
+                 "after the Nth exit frame the phone stays off (default: on again for ever)")
+      ->check(CLI::Range(1, 1000000000)));
   app.add_option(
       "--replay", replayPath,
       "answer as the phone of this trace did, a trace of phone-contrast-cli or\n"
@@ -389,7 +405,17 @@ int main(int argc, char** argv) {
     };
   }
 
+  // A replayed phone plays its trace once; any other is switched on again after each session.
+  const auto stages = std::make_shared<vphone::StageQueue>();
+  if (!config.replay) config.stageEntered = [stages](vphone::Stage stage) { stages->Entered(stage); };
   vphone::VirtualPhone phone(config);
+  std::optional<vphone::PowerCycle> powerCycle;
+  if (!config.replay)
+    powerCycle.emplace(phone, stages,
+                       vphone::PowerCycleOptions{std::chrono::milliseconds(powerOnAfter), sessions,
+                                                 [](const std::string& line) {
+                                                   std::cerr << "virtual-phone: " << line << std::endl;
+                                                 }});
   std::optional<vphone::PhoneTrace> recorder;
   if (!recordPath.empty()) {
     try {
@@ -401,7 +427,9 @@ int main(int argc, char** argv) {
   }
   std::cout << phone.DevicePath() << std::endl;
 
-  const int endingSignal = vphone::WaitForEnd();
+  const int endingSignal = vphone::WaitForEnd(
+      powerCycle ? std::function<void()>([&] { powerCycle->PowerKey(); }) : std::function<void()>());
+  powerCycle.reset();
   recorder.reset();
 
   const auto record = phone.Snapshot();
