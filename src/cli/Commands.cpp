@@ -53,7 +53,7 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
     trace = OpenTrace(options, port);
   } catch (const std::runtime_error& error) {
     return Refuse(options.json, CommandName(options.command), kUsage,
-                  std::string(error.what()) + "; give --trace a file in a folder you can write", streams);
+                  std::string(error.what()) + "; give --trace the name of a new file in a folder you can write", streams);
   }
   CommandResult result;
   switch (options.command) {
@@ -73,7 +73,14 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
       result = Restore(options, *port, streams, trace.get());
       break;
   }
-  if (trace) trace->Write("end", {{"exitCode", result.exitCode}});
+  if (!trace) return result;
+  trace->End({{"exitCode", result.exitCode}});
+  // A run whose trace was cut short says so, and a run that did all it was asked for
+  // ends with the trace's own code: whoever reads the trace must not take it for whole.
+  if (!trace->Failure().empty()) {
+    streams.err << ErrorLine(trace->Failure() + "; the trace ends before the run did") << '\n' << std::flush;
+    if (result.exitCode == kSuccess) result.exitCode = kTraceIncomplete;
+  }
   return result;
 }
 

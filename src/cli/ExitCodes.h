@@ -22,6 +22,9 @@ enum ExitCode : int {
   // The block went out whole, but the line failed before it could be read back: the phone
   // may hold either block. Read it with "info" before anything else.
   kSaveUnconfirmed = 9,
+  // The command did what it was asked, but its --trace file could not be written whole
+  // (a full disk): the trace ends early, without its end record.
+  kTraceIncomplete = 10,
 };
 
 // Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
@@ -41,6 +44,7 @@ inline constexpr const char* kExitCodeHelp =
     "  7    interrupted while saving, after the value was written: the phone stores it\n"
     "  8    not saved: the phone did not take the block, or holds something else (read back)\n"
     "  9    save unconfirmed: the block went out, but it could not be read back\n"
+    "  10   done, but the --trace file could not be written whole (a full disk)\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
 
 // ports opens no port: only these can end it.
@@ -48,6 +52,7 @@ inline constexpr const char* kPortsExitCodeHelp =
     "Exit codes:\n"
     "  0    success, also when no port was found (standard error says so)\n"
     "  1    unexpected failure\n"
-    "  2    bad usage: arguments\n";
+    "  2    bad usage: arguments, a --trace file that cannot be created\n"
+    "  10   done, but the --trace file could not be written whole (a full disk)\n";
 
 }  // namespace cli

@@ -16,6 +16,7 @@ struct Options {
   int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
   bool save = false;                 // set --save
   std::string file;                  // restore FILE: a kept display block
+  bool acceptUnsigned = false;       // restore --accept-unsigned: a file without a digest
   std::optional<std::string> trace;  // --trace FILE
   bool quiet = false;                // --quiet: no status lines
   bool verbose = false;              // --verbose: every exchange on standard error too

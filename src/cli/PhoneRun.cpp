@@ -33,6 +33,7 @@ PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, 
       session_(traceSeat_ ? static_cast<session::Seat&>(*traceSeat_) : seat_,
                traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver()) {
   seat_.Attach(session_);
+  archive_.SetPort(port_);
   session_.KeepBlocksWith(&archive_);
   seat_.WakeReadsOf(Driver(), console_.ReadWake());
 }

@@ -74,6 +74,8 @@ Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
               text + ", then run 'phone-contrast-cli info'"};
     case SaveReason::CopyNotKept:
       return {kNotSaved, text + "; make the folder of the kept blocks writable, then run again"};
+    case SaveReason::NotRestorable:  // nothing went out: the file does not fit this phone
+      return {kUsage, text};
     default:
       return {save.result == session::SaveResult::Unconfirmed ? kSaveUnconfirmed : kNotSaved,
               text + "; switch the phone off, then run again"};

@@ -264,7 +264,9 @@ void TForm1::WireEvents() {
 }
 
 void TForm1::cmdStartBootClick() {
-  session_.Start(cmbCOMPort->currentText().toLocal8Bit().toStdString());
+  const std::string port = cmbCOMPort->currentText().toLocal8Bit().toStdString();
+  archive_.SetPort(port);
+  session_.Start(port);
 }
 void TForm1::cmdStopClick() { session_.Cancel(); }
 void TForm1::cmdExitServicemodeClick() { session_.ExitServiceMode(); }

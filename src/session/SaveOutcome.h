@@ -20,6 +20,7 @@ enum class SaveReason {
   None,              // saved
   NotRead,           // no block proven since the start: nothing written
   CopyNotKept,       // the block to be replaced could not be kept first: nothing written
+  NotRestorable,     // a restore's block failed its checks (file, model, range): nothing written
   PortFailed,        // the port failed before the block went out whole
   NoPrepareAnswer,   // the phone did not answer the write request: the block was not sent
   PhoneRestarted,    // its boot ROM greeted (A0): the phone restarted, out of service mode

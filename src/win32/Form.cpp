@@ -294,7 +294,11 @@ void TForm1::Show(int showCommand) {
 
 // --- Events ---------------------------------------------------------------------------
 
-void TForm1::cmdStartBootClick() { session_.Start(PortListText()); }
+void TForm1::cmdStartBootClick() {
+  const std::string port = PortListText();
+  archive_.SetPort(port);
+  session_.Start(port);
+}
 void TForm1::cmdStopClick() { session_.Cancel(); }
 void TForm1::cmdExitServicemodeClick() { session_.ExitServiceMode(); }
 void TForm1::cmdResetClick() { session_.Reset(); }
