@@ -164,8 +164,10 @@ TEST_F(TraceTest, AFileThatCannotBeCreatedNewIsSaidAtOnce) {
           << error.what();
     }
   }
-  std::ifstream taken(folder / "taken.jsonl");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's file");
+  {
+    std::ifstream taken(folder / "taken.jsonl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's file");
+  }
   EXPECT_FALSE(fs::exists(folder / "missing.jsonl"));
   if (!links) std::cout << "no symbolic links on this system: the link cases were left out\n";
   fs::remove_all(folder);
