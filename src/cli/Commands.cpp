@@ -75,10 +75,11 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
   }
   if (!trace) return result;
   trace->End({{"exitCode", result.exitCode}});
-  // A run whose trace was cut short says so, and a run that did all it was asked for
-  // ends with the trace's own code: whoever reads the trace must not take it for whole.
-  if (!trace->Failure().empty()) {
-    streams.err << ErrorLine(trace->Failure() + "; the trace ends before the run did") << '\n' << std::flush;
+  // A trace cut short is said once: by the run's verdict when it was cut during the run,
+  // else here (its last records failed, or the run failed otherwise). Whoever reads the
+  // trace must not take it for whole.
+  if (!trace->Failure().empty() && result.exitCode != kTraceIncomplete) {
+    streams.err << ErrorLine(TraceCutLine(trace->Failure())) << '\n' << std::flush;
     if (result.exitCode == kSuccess) result.exitCode = kTraceIncomplete;
   }
   return result;

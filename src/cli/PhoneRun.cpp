@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "cli/DeviceKind.h"
+#include "cli/ExitCodes.h"
 
 namespace cli {
 
@@ -20,6 +21,7 @@ trace::TraceSink* PortCallSink(trace::TraceFile* file, VerboseLog* verbose, trac
 
 PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace)
     : options_(options),
+      trace_(trace),
       port_(std::move(port)),
       status_(err, Console::ErrorIsTerminal(), options.quiet),
       verbose_(options.verbose ? std::make_unique<VerboseLog>(status_) : nullptr),
@@ -79,7 +81,11 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   facts.blockReadWhole = session_.Reading().block.has_value();
   facts.saveAsked = saveAsked;
   facts.save = session_.Reading().lastSave;
-  return Judge(facts);
+  Verdict verdict = Judge(facts);
+  // A run that did all it was asked, but whose trace was cut short, says so in its result.
+  if (verdict.exitCode == kSuccess && trace_ && !trace_->Failure().empty())
+    verdict = {kTraceIncomplete, TraceCutLine(trace_->Failure())};
+  return verdict;
 }
 
 }  // namespace cli

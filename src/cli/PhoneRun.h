@@ -51,6 +51,7 @@ class PhoneRun {
   serial::SerialDriver& Driver();
 
   Options options_;
+  trace::TraceFile* trace_;  // null: nothing traced
   std::string port_;
   Console console_;
   StatusLine status_;

@@ -93,6 +93,8 @@ std::string ErrorKind(int exitCode) {
       return "notSaved";
     case kSaveUnconfirmed:
       return "saveUnconfirmed";
+    case kTraceIncomplete:
+      return "traceIncomplete";
   }
   return exitCode > 128 ? "interrupted" : "failure";
 }

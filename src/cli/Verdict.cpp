@@ -86,6 +86,8 @@ Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
 
 std::string ErrorLine(const std::string& text) { return "phone-contrast-cli: " + text; }
 
+std::string TraceCutLine(const std::string& failure) { return failure + "; the trace ends before the run did"; }
+
 Verdict Judge(const RunFacts& facts) {
   if (facts.interrupt) {
     const std::string by = "interrupted by " + facts.interrupt->name;

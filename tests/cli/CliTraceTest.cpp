@@ -150,13 +150,16 @@ TEST_F(CliTrace, ATraceThatMeetsAFullDiskIsSaidAndItsRunEndsWithTen) {
   config.switchOnAfterProbes = 2;
   VirtualPhone phone(config);
   const std::string trace = disk.Path() + "/t.jsonl";
-  const Ended ended = RunTool({"info", "--port", phone.DevicePath(), "--trace", trace});
+  const Ended ended = RunTool({"info", "--port", phone.DevicePath(), "--trace", trace, "--json"});
   EXPECT_EQ(ended.code, 10) << ended.err;
-  EXPECT_NE(ended.err.find("cannot write the trace file " + trace +
-                           " (No space left on device); the trace ends before the run did"),
-            std::string::npos)
-      << ended.err;
-  EXPECT_NE(ended.out.find("contrast"), std::string::npos) << "the command itself did its work";
+  const std::string said = "cannot write the trace file " + trace +
+                           " (No space left on device); the trace ends before the run did";
+  ASSERT_EQ(ended.ErrorLines().size(), 1u) << ended.err;
+  EXPECT_NE(ended.ErrorLines()[0].find(said), std::string::npos) << ended.err;
+  const json result = json::parse(ended.out);
+  EXPECT_EQ(result["exitCode"], 10);
+  EXPECT_EQ(result["error"], json::parse(R"({"code":10,"kind":"traceIncomplete","message":")" + said + "\"}"));
+  EXPECT_EQ(result["stored"], 0x2A) << "the command itself did its work";
   ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
   std::ifstream in(trace);
   int lines = 0;
