@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages each kind of build needs (sourced by the other scripts).
 # shellcheck shell=bash
-PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev
+PC_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev libssl-dev
                    libgl-dev qt6-qpa-plugins fonts-dejavu-core libcli11-dev nlohmann-json3-dev)
 # man-db and the validators: the tests of the manual pages and the desktop metadata.
 PC_TEST_PACKAGES=(libgtest-dev libgmock-dev man-db desktop-file-utils appstream)

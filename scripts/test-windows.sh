@@ -110,7 +110,7 @@ f ${top##*/}/phone-contrast.exe"
   for exe in "$top"/*.exe; do
     while read -r dll; do
       case "${dll,,}" in
-        kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|advapi32.dll|shell32.dll|winmm.dll|msvcrt.dll|ws2_32.dll) ;;
+        kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|advapi32.dll|shell32.dll|winmm.dll|msvcrt.dll|ws2_32.dll|bcrypt.dll) ;;
         *) echo "$(basename "$exe") needs $dll, which is not part of Windows" >&2; return 1 ;;
       esac
     done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')

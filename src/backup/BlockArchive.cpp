@@ -3,54 +3,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 
-#include "protocol/ModelProfile.h"
-#include "settings/SettingsPlatform.h"
+#include "backup/KeptFolder.h"
 
 namespace backup {
 namespace {
 
-constexpr const char* kFirstLine = "phone-contrast display block";
-
-std::string Hex(const std::string& bytes, const char* separator) {
-  std::string text;
-  char digits[3];
-  for (unsigned char b : bytes) {
-    if (!text.empty()) text += separator;
-    std::snprintf(digits, sizeof digits, "%02X", b);
-    text += digits;
-  }
-  return text;
-}
-
-std::optional<std::string> FromHex(const std::string& text) {
-  std::string bytes;
-  std::string digits;
-  for (char c : text) {
-    if (c == ' ') continue;
-    digits += c;
-  }
-  if (digits.size() % 2 != 0) return std::nullopt;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    unsigned value = 0;
-    for (char c : digits.substr(i, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-      else return std::nullopt;
-    }
-    bytes += static_cast<char>(value);
-  }
-  return bytes;
-}
-
-// Now in UTC, as the file says it and as its name sorts: "2026-12-17 02:55:01 UTC" and
-// "20261217-025501".
-std::pair<std::string, std::string> Now() {
+// The time in UTC, as the file says it and as its name sorts: "2026-12-17 02:55:01 UTC"
+// and "20261217-025501".
+std::pair<std::string, std::string> Stamp(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
+  const auto now = floor<seconds>(when);
   const auto day = floor<days>(now);
   const year_month_day date{day};
   const hh_mm_ss time{now - day};
@@ -63,6 +26,9 @@ std::pair<std::string, std::string> Now() {
                 long(time.minutes().count()), static_cast<long long>(time.seconds().count()));
   return {text, name};
 }
+
+// Enough for every block a second can bring; past it something else fills the folder.
+constexpr int kNamesASecond = 1000;
 
 }  // namespace
 
@@ -77,57 +43,34 @@ std::string ModelFolderName(const std::string& model) {
   return name;
 }
 
-std::string BlockFileText(const KeptBlock& kept) {
-  const std::string block(kept.block.begin(), kept.block.end());
-  return std::string(kFirstLine) + "\n" +
-         "model: " + protocol::PrintableText(kept.model) + "\n" +
-         "model-hex: " + Hex(kept.model, "") + "\n" +
-         "read: " + kept.time + "\n" +
-         "block: " + Hex(block, " ") + "\n";
-}
-
-std::optional<KeptBlock> ParseBlockFile(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line)) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line != kFirstLine) return std::nullopt;
-  std::optional<std::string> modelBytes, blockBytes, time;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto colon = line.find(": ");
-    if (colon == std::string::npos) continue;
-    const std::string key = line.substr(0, colon), value = line.substr(colon + 2);
-    if (key == "model-hex") modelBytes = FromHex(value);
-    if (key == "block") blockBytes = FromHex(value);
-    if (key == "read") time = value;
-  }
-  if (!modelBytes || !blockBytes || blockBytes->size() != protocol::kDisplayBlockSize)
-    return std::nullopt;
-  KeptBlock kept;
-  kept.model = *modelBytes;
-  kept.time = time.value_or("");
-  for (std::size_t i = 0; i < kept.block.size(); ++i)
-    kept.block[i] = static_cast<protocol::Byte>((*blockBytes)[i]);
-  return kept;
-}
-
 std::string BlockArchive::Keep(const std::string& model, const protocol::DisplayBlock& block) {
   if (lastBlock_ && *lastBlock_ == block && lastModel_ == model) return {};
   if (folder_.empty()) return "the system names no folder for the user's data";
-  const auto [time, name] = Now();
-  const std::string folder = folder_ + "/" + ModelFolderName(model);
-  std::string path = folder + "/" + name + ".block";
-  // Two blocks kept within a second each get a file of their own.
-  for (int n = 2; settings::ReadFileBytes(path).state != settings::FileContents::State::Missing; ++n)
-    path = folder + "/" + name + "-" + std::to_string(n) + ".block";
-  std::string reason;
-  if (!settings::ReplaceFileAtomically(path, BlockFileText({model, time, block}), &reason))
-    return reason.empty() ? "cannot write " + path : reason;
-  lastModel_ = model;
-  lastBlock_ = block;
-  lastFile_ = path;
-  return {};
+  const auto [time, stamp] = Stamp(clock_());
+  KeptFolder folder(folder_, ModelFolderName(model));
+  if (!folder.Problem().empty()) return folder.Problem();
+  const std::string text = BlockFileText({model, time, port_, block});
+  // Two blocks kept within a second, by this run or another, each get a file of their
+  // own: the name is taken by creating the file, so no other run can take it meanwhile.
+  for (int n = 1; n <= kNamesASecond; ++n) {
+    const std::string name = stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".block";
+    std::string reason;
+    bool taken = false;
+    common::NewFile file = folder.Create(name, reason, taken);
+    if (taken) continue;
+    if (!file) return "cannot create " + folder.PathOf(name) + " (" + reason + ")";
+    // Kept means on the disk: a block half written, or only in the cache, is no copy.
+    if (!file.Write(text, reason) || !file.Sync(reason) || !file.Close(&reason)) {
+      file.Close(nullptr);
+      folder.Remove(name);
+      return "cannot write " + folder.PathOf(name) + " (" + reason + ")";
+    }
+    lastModel_ = model;
+    lastBlock_ = block;
+    lastFile_ = folder.PathOf(name);
+    return {};
+  }
+  return "no free name for a new file in " + folder.Path();
 }
 
 }  // namespace backup

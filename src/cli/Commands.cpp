@@ -53,7 +53,7 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
     trace = OpenTrace(options, port);
   } catch (const std::runtime_error& error) {
     return Refuse(options.json, CommandName(options.command), kUsage,
-                  std::string(error.what()) + "; give --trace a file in a folder you can write", streams);
+                  std::string(error.what()) + "; give --trace the name of a new file in a folder you can write", streams);
   }
   CommandResult result;
   switch (options.command) {
@@ -74,7 +74,15 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
       result = Restore(options, *port, streams, trace.get());
       break;
   }
-  if (trace) trace->Write("end", {{"exitCode", result.exitCode}});
+  if (!trace) return result;
+  trace->End({{"exitCode", result.exitCode}});
+  // A trace cut short is said once: by the run's verdict when it was cut during the run,
+  // else here (its last records failed, or the run failed otherwise). Whoever reads the
+  // trace must not take it for whole.
+  if (!trace->Failure().empty() && result.exitCode != kTraceIncomplete) {
+    streams.err << ErrorLine(TraceCutLine(trace->Failure())) << '\n' << std::flush;
+    if (result.exitCode == kSuccess) result.exitCode = kTraceIncomplete;
+  }
   return result;
 }
 

@@ -27,6 +27,9 @@ enum ExitCode : int {
   kPhoneStopped = 10,
   // set --each: the bench ended, and not every phone it took was saved (read back).
   kNotEverySaved = 11,
+  // The command did what it was asked, but its --trace file could not be written whole
+  // (a full disk): the trace ends early, without its end record.
+  kTraceIncomplete = 12,
 };
 
 // Ended by a signal (or its console counterpart): 128 + its number, as a shell reports a
@@ -48,6 +51,7 @@ inline constexpr const char* kExitCodeHelp =
     "  9    save unconfirmed: the block went out, but it could not be read back\n"
     "  10   the phone stopped answering in service mode (restarted, lost power, cable)\n"
     "  11   set --each: not every phone was saved (0: every one was)\n"
+    "  12   done, but the --trace file could not be written whole (a full disk)\n"
     "  130  interrupted by Ctrl-C (SIGINT); 143 SIGTERM, 129 SIGHUP: the phone was let go\n";
 
 // ports opens no port: only these can end it.
@@ -55,6 +59,7 @@ inline constexpr const char* kPortsExitCodeHelp =
     "Exit codes:\n"
     "  0    success, also when no port was found (standard error says so)\n"
     "  1    unexpected failure\n"
-    "  2    bad usage: arguments\n";
+    "  2    bad usage: arguments, a --trace file that cannot be created\n"
+    "  10   done, but the --trace file could not be written whole (a full disk)\n";
 
 }  // namespace cli

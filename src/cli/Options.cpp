@@ -138,11 +138,15 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
 
   CLI::App* restore = app.add_subcommand(
       "restore", "Write a kept display block back into the phone: FILE is one of the copies "
-                 "kept of every block read (the manual's \"Kept display blocks\"). Only into a phone "
-                 "of the model it was read from; confirmed by reading the block back");
+                 "kept of every block read (the manual's \"Kept display blocks\"). Only a file this "
+                 "program kept, unchanged, only into a phone of the model it was read from, and "
+                 "only a contrast in its range; confirmed by reading the block back");
   restore->add_option("FILE", options.file, "The kept block, a .block file")
       ->required()
       ->type_name("");
+  restore->add_flag("--accept-unsigned", options.acceptUnsigned,
+                    "Write a file without a digest, as older versions kept them, once you have "
+                    "checked its block; the model and the range are checked all the same");
   AddPhoneOptions(*restore, options, waitText);
   restore->callback([&] { options.command = Command::Restore; });
 

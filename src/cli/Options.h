@@ -17,6 +17,7 @@ struct Options {
   bool save = false;                 // set --save
   bool each = false;                 // set --each: phone after phone on the port
   std::string file;                  // restore FILE: a kept display block
+  bool acceptUnsigned = false;       // restore --accept-unsigned: a file without a digest
   std::optional<std::string> trace;  // --trace FILE
   bool quiet = false;                // --quiet: no status lines
   bool verbose = false;              // --verbose: every exchange on standard error too

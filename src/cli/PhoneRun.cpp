@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "cli/DeviceKind.h"
+#include "cli/ExitCodes.h"
 
 namespace cli {
 
@@ -21,6 +22,7 @@ trace::TraceSink* PortCallSink(trace::TraceFile* file, VerboseLog* verbose, trac
 PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, trace::TraceFile* trace,
                    Console* console)
     : options_(options),
+      trace_(trace),
       port_(std::move(port)),
       ownConsole_(console ? nullptr : std::make_unique<Console>()),
       console_(console ? *console : *ownConsole_),
@@ -37,6 +39,7 @@ PhoneRun::PhoneRun(const Options& options, std::string port, std::ostream& err, 
                traceDriver_ ? static_cast<serial::SerialDriver&>(*traceDriver_) : serial::PlatformDriver()) {
   seat_.Attach(session_);
   seat_.ShowLog(options.verbose);
+  archive_.SetPort(port_);
   session_.KeepBlocksWith(&archive_);
   seat_.WakeReadsOf(Driver(), console_.ReadWake());
 }
@@ -85,7 +88,11 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   facts.blockReadWhole = session_.Reading().block.has_value();
   facts.saveAsked = saveAsked;
   facts.save = session_.Reading().lastSave;
-  return Judge(facts);
+  Verdict verdict = Judge(facts);
+  // A run that did all it was asked, but whose trace was cut short, says so in its result.
+  if (verdict.exitCode == kSuccess && trace_ && !trace_->Failure().empty())
+    verdict = {kTraceIncomplete, TraceCutLine(trace_->Failure())};
+  return verdict;
 }
 
 }  // namespace cli

@@ -54,6 +54,7 @@ class PhoneRun {
   serial::SerialDriver& Driver();
 
   Options options_;
+  trace::TraceFile* trace_;  // null: nothing traced
   std::string port_;
   std::unique_ptr<Console> ownConsole_;
   Console& console_;

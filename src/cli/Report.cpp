@@ -97,6 +97,8 @@ std::string ErrorKind(int exitCode) {
       return "phoneStopped";
     case kNotEverySaved:
       return "notEverySaved";
+    case kTraceIncomplete:
+      return "traceIncomplete";
   }
   return exitCode > 128 ? "interrupted" : "failure";
 }

@@ -71,6 +71,8 @@ Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
                                 "run 'phone-contrast-cli info' to see what the phone stores"};
     case SaveReason::CopyNotKept:
       return {kNotSaved, text + "; make the folder of the kept blocks writable, then run again"};
+    case SaveReason::NotRestorable:  // nothing went out: the file does not fit this phone
+      return {kUsage, text};
     default:
       return {save.result == session::SaveResult::Unconfirmed ? kSaveUnconfirmed : kNotSaved,
               text + "; switch the phone off, then run again"};
@@ -80,6 +82,8 @@ Verdict SaveVerdict(const RunFacts& facts, const session::SaveOutcome& save) {
 }  // namespace
 
 std::string ErrorLine(const std::string& text) { return "phone-contrast-cli: " + text; }
+
+std::string TraceCutLine(const std::string& failure) { return failure + "; the trace ends before the run did"; }
 
 Verdict Judge(const RunFacts& facts) {
   constexpr const char* kMayComeUp =

@@ -48,5 +48,8 @@ Verdict Judge(const RunFacts& facts);
 
 // The line as written: the tool's name first.
 std::string ErrorLine(const std::string& text);
+// The error of a trace cut short: "cannot write the trace file F (reason); the trace ends
+// before the run did".
+std::string TraceCutLine(const std::string& failure);
 
 }  // namespace cli

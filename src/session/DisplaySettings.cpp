@@ -102,8 +102,12 @@ SaveOutcome PhoneSession::SaveDisplaySettings() {
   return WriteBlock(block);
 }
 
-SaveOutcome PhoneSession::RestoreDisplaySettings(const DisplayBlock& block) {
-  return WriteBlock(block);
+SaveOutcome PhoneSession::RestoreDisplaySettings(const KeptDisplayBlock& kept) {
+  const RestoreVerdict verdict = CheckRestore(kept, modelKnown_, model_, profile_.maximum);
+  if (verdict.refusal == RestoreRefusal::None) return WriteBlock(kept.block);
+  seat_.ShowMessage(verdict.text);
+  lastSave_ = SaveOutcome{SaveResult::NotSaved, SaveReason::NotRestorable, kept.block, std::nullopt};
+  return *lastSave_;
 }
 
 // Never writes a block into the phone that was not proven from it first, nor one whose

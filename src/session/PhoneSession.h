@@ -20,6 +20,7 @@
 #include "protocol/ServiceLink.h"
 #include "serial/TCommPort.h"
 #include "session/BlockKeeper.h"
+#include "session/RestoreCheck.h"
 #include "session/SaveOutcome.h"
 #include "session/Seat.h"
 #include "session/WindowState.h"
@@ -127,9 +128,9 @@ class PhoneSession {
   // A save as "save" runs it, for a host that must know how it ended (the command line).
   SaveOutcome SaveDisplaySettings();
   // Writes a kept block back whole, as a save does (prepare, block, read-back). Only in
-  // service mode, with the block proven since the start; the caller has checked that the
-  // block was kept from a phone of this model.
-  SaveOutcome RestoreDisplaySettings(const protocol::DisplayBlock& block);
+  // service mode, with the block proven since the start, and only a block CheckRestore
+  // lets through: else it says why, as a message, and writes nothing (NotRestorable).
+  SaveOutcome RestoreDisplaySettings(const KeptDisplayBlock& kept);
   // Where proven blocks are kept before a save (none: not kept, saves need no copy).
   // It must outlive the session.
   void KeepBlocksWith(BlockKeeper* keeper) { keeper_ = keeper; }

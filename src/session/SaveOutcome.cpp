@@ -14,6 +14,8 @@ std::string SaveStatusText(const SaveOutcome& outcome) {
       return "not saved: display settings not read, nothing written";
     case SaveReason::CopyNotKept:
       return "not saved: no copy of the display settings could be kept, nothing written";
+    case SaveReason::NotRestorable:
+      return "not restored: the block failed its checks, nothing written";
     case SaveReason::PortFailed:
       return "not saved: the port failed before the block went out";
     case SaveReason::NoPrepareAnswer:
@@ -44,6 +46,7 @@ const char* SaveReasonName(SaveReason reason) {
     case SaveReason::None: return "";
     case SaveReason::NotRead: return "notRead";
     case SaveReason::CopyNotKept: return "copyNotKept";
+    case SaveReason::NotRestorable: return "notRestorable";
     case SaveReason::PortFailed: return "portFailed";
     case SaveReason::NoPrepareAnswer: return "noPrepareAnswer";
     case SaveReason::KeptOld: return "keptOld";

@@ -20,6 +20,7 @@ enum class SaveReason {
   None,              // saved
   NotRead,           // no block proven since the start: nothing written
   CopyNotKept,       // the block to be replaced could not be kept first: nothing written
+  NotRestorable,     // a restore's block failed its checks (file, model, range): nothing written
   PortFailed,        // the port failed before the block went out whole
   NoPrepareAnswer,   // no byte came to the write request: the block was not sent
   KeptOld,           // read back: the phone still holds the block it had

@@ -3,17 +3,17 @@
 // A wire trace: one JSON object a line (JSON Lines), each with the milliseconds since the
 // trace began and the monotonic clock itself in nanoseconds, so that the traces of two
 // processes on one machine line up. Every line is handed to the OS as it is written, so a
-// crash or a pulled cable leaves everything up to that moment in the file. docs/trace.md
-// describes the records.
+// crash or a pulled cable leaves everything up to that moment in the file; a whole trace
+// ends with its "end" record. docs/trace.md describes the records.
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/NewFile.h"
 #include "trace/TraceSink.h"
 
 namespace trace {
@@ -39,22 +39,41 @@ struct PhoneStart {
 
 class TraceFile : public TraceSink {
  public:
-  // Creates (or empties) the file and writes the first record. Throws std::runtime_error
-  // naming the file and the OS's reason when it cannot be written.
+  // Creates the file new (nothing at path is replaced, a link is not followed) and writes
+  // the first record. Throws std::runtime_error naming the file and the OS's reason when
+  // it cannot be created or written.
   TraceFile(const std::string& path, const TraceStart& start,
             const std::optional<PhoneStart>& phone = std::nullopt);
+  // The same on a file opened already (a device of the browser's worker); name is for
+  // the messages.
+  TraceFile(common::NewFile file, const std::string& name, const TraceStart& start,
+            const std::optional<PhoneStart>& phone = std::nullopt);
+  // Ends the trace with its "end" record unless End was called.
   ~TraceFile() override;
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
 
-  // Writes one record: "t" and "event" first, then the fields given.
+  // Writes one record: "t" and "event" first, then the fields given. After a write has
+  // failed nothing more is written, so a trace with a hole never looks whole.
   void Write(const std::string& event, Record fields = Record::object()) override;
   // The same for something that happened at the given time, not now.
   void WriteAt(TraceClock::time_point at, const std::string& event, Record fields = Record::object());
+  // Writes the "end" record, which says the trace is whole, and closes the file.
+  void End(Record fields = Record::object());
+
+  // Why the trace is not whole ("cannot write the trace file F (No space left on
+  // device)"); empty while every write went through.
+  const std::string& Failure() const { return failure_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  void Begin(const TraceStart& start, const std::optional<PhoneStart>& phone);
+  void Fail(const std::string& reason);
+
+  common::NewFile file_;
+  std::string name_;
   TraceClock::time_point started_;
+  std::string failure_;
+  bool ended_ = false;
 };
 
 // "55 A0" -> "55A0": upper-case hex, two digits a byte, no separator.

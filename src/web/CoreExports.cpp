@@ -5,6 +5,7 @@
 // the page did; the worker calls them one at a time, except that "cancel", the slider and
 // a close also come while the session waits (as a window's events come in its waits).
 #include <emscripten/emscripten.h>
+#include <fcntl.h>
 
 #include <optional>
 #include <string>
@@ -47,7 +48,10 @@ class TraceSwitch : public trace::TraceSink {
       file_.reset();
       return;
     }
-    if (!file_) file_.emplace(kTraceDevice, trace::TraceStart{"phone-contrast-web", PHONE_CONTRAST_VERSION, "", std::nullopt});
+    // The device is there already: it is opened, not created new as a trace file is.
+    if (!file_)
+      file_.emplace(common::NewFile(::open(kTraceDevice, O_WRONLY | O_CLOEXEC)), kTraceDevice,
+                    trace::TraceStart{"phone-contrast-web", PHONE_CONTRAST_VERSION, "", std::nullopt});
   }
 
  private:

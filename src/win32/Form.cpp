@@ -296,7 +296,9 @@ void TForm1::Show(int showCommand) {
 
 void TForm1::cmdStartBootClick() {
   const std::string port = PortListText();
-  if (core_.CanStart(port)) session_.Start(port);
+  if (!core_.CanStart(port)) return;
+  archive_.SetPort(port);
+  session_.Start(port);
 }
 void TForm1::cmdStopClick() { session_.Cancel(); }
 void TForm1::cmdExitServicemodeClick() { session_.ExitServiceMode(); }

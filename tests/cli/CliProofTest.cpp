@@ -199,5 +199,70 @@ TEST(CliProof, RestoreWritesAKeptBlockBackIntoTheSameModel) {
   std::ofstream(bogus) << "block: 00\n";
   const Ended refused = RunTool({"restore", bogus.string(), "--port", phone.DevicePath()});
   EXPECT_EQ(refused.code, 2);
-  EXPECT_NE(refused.err.find("is no kept display block"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("line 1: not 'phone-contrast display block'"), std::string::npos) << refused.err;
+}
+
+// Only a file this program kept, unchanged, goes in, and only with a contrast the phone's
+// model takes; an older version's file (no digest) only once the person confirms it. The
+// rest is refused with the line or check that failed, and nothing is written.
+TEST(CliProof, RestoreWritesOnlyAnUnchangedFileWithinTheModelsRange) {
+  KeptBlocks kept;
+  const std::string lines =
+      "phone-contrast display block\nmodel: S45i\nmodel-hex: 53343569\nread: 2026-12-17 02:55:01 UTC\n"
+      "port: /dev/ttyUSB0\n";
+  const std::string signed2A = lines + "block: 2A 11 22 33 44 55 66 77 88 99\n"
+      "sha256: fb04abc78bcb558acd27363e96042b025cf8eb8a1ea33009c804c7457259e27d\n";
+  const std::string signed40 = lines + "block: 40 11 22 33 44 55 66 77 88 99\n"
+      "sha256: a0530673509002e6d2b64f48149e633f5488cbd406b5309eed5c6219ed0fafe8\n";
+  const std::string older = "phone-contrast display block\nmodel: S45i\nmodel-hex: 53343569\n"
+                            "read: 2026-12-17 02:55:01 UTC\n";
+  const protocol::DisplayBlock written2A{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
+  const struct {
+    const char* what;
+    std::string file;
+    bool acceptUnsigned;
+    int code;
+    const char* said;  // in the error line; nullptr: restored
+    bool reachesPhone;
+  } cases[] = {
+      {"as kept", signed2A, false, 0, nullptr, true},
+      {"its contrast edited to FF", [&] { std::string t = signed2A; t.replace(t.find("2A 11"), 2, "FF"); return t; }(),
+       false, 2, "line 7: the sha256 does not match the lines above it", false},
+      {"a second block line appended", signed2A + "block: 00 00 00 00 00 00 00 00 00 00\n", false, 2,
+       "line 8: a line after the sha256 line", false},
+      {"kept with contrast 64 (a phone of the large range)", signed40, false, 2,
+       "holds contrast 64 (0x40), beyond this phone's range 0..63; nothing written", true},
+      {"an older version's file", older + "block: 2A 11 22 33 44 55 66 77 88 99\n", false, 2,
+       "has no digest, as the files of older versions", false},
+      {"an older version's file, confirmed", older + "block: 2A 11 22 33 44 55 66 77 88 99\n", true, 0, nullptr, true},
+      {"an older version's file, confirmed, contrast FF", older + "block: FF 11 22 33 44 55 66 77 88 99\n", true, 2,
+       "holds contrast 255 (0xFF), beyond this phone's range 0..63", true},
+      {"an older version's file with a second block line",
+       older + "block: 2A 11 22 33 44 55 66 77 88 99\nblock: 00 00 00 00 00 00 00 00 00 00\n", true, 2,
+       "line 6: a second 'block' line", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = kept.folder / "given.block";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.file;
+    PhoneConfig config = Phone("S45i");
+    config.storedBlock = {0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    VirtualPhone phone(config);
+    std::vector<std::string> args{"restore", file.string(), "--port", phone.DevicePath(), "--wait", "20"};
+    if (c.acceptUnsigned) args.push_back("--accept-unsigned");
+    const Ended ended = RunTool(args);
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    if (c.said) {
+      EXPECT_NE(ended.err.find(c.said), std::string::npos) << ended.err;
+      EXPECT_TRUE(phone.Snapshot().FramesOf(FrameKind::WriteBlock).empty());
+      EXPECT_EQ(phone.Snapshot().storedBlock, config.storedBlock);
+    } else {
+      EXPECT_EQ(phone.Snapshot().storedBlock, written2A);
+    }
+    if (c.reachesPhone) {
+      EXPECT_TRUE(phone.WaitUntil(ExitSent, kLimit));
+    } else {
+      EXPECT_TRUE(phone.Snapshot().FramesOf(FrameKind::Ping).empty());
+    }
+  }
 }

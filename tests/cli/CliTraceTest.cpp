@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "../support/SmallDisk.h"
 #include "CliProcess.h"
 #include "VirtualPhone.h"
 
@@ -116,12 +117,56 @@ TEST_F(CliTrace, AKilledToolLeavesEveryRecordUpToItsEnd) {
   EXPECT_GE(Of(records, "write").size(), 3u) << "each probe was in the file as it went out";
 }
 
-TEST_F(CliTrace, ATraceFileThatCannotBeWrittenIsRefusedBeforeThePortOpens) {
-  VirtualPhone phone{PhoneConfig{}};
-  const std::string bad = (path_.parent_path() / "no-such-folder-for-a-trace" / "t.jsonl").string();
-  const Ended ended = RunTool({"info", "--port", phone.DevicePath(), "--trace", bad});
-  EXPECT_EQ(ended.code, 2) << ended.err;
+// A trace is created new: a missing folder, a name taken by a file, a device or a
+// dangling link ends the run before the port opens, and what is there stays untouched.
+TEST_F(CliTrace, ATraceFileThatCannotBeCreatedIsRefusedBeforeThePortOpens) {
+  const std::filesystem::path folder = path_.string() + "-folder";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "taken.jsonl") << "someone's file";
+  std::filesystem::create_symlink(folder / "elsewhere.jsonl", folder / "dangling.jsonl");
+  for (const std::string& bad : {(folder / "no-such-folder" / "t.jsonl").string(), (folder / "taken.jsonl").string(),
+                                std::string("/dev/full"), (folder / "dangling.jsonl").string()}) {
+    SCOPED_TRACE(bad);
+    VirtualPhone phone{PhoneConfig{}};
+    const Ended ended = RunTool({"info", "--port", phone.DevicePath(), "--trace", bad});
+    EXPECT_EQ(ended.code, 2) << ended.err;
+    ASSERT_EQ(ended.ErrorLines().size(), 1u) << ended.err;
+    EXPECT_NE(ended.ErrorLines()[0].find("cannot create the trace file " + bad), std::string::npos) << ended.err;
+    EXPECT_EQ(phone.Snapshot().probes, 0);
+  }
+  std::ifstream taken(folder / "taken.jsonl");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's file");
+  EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere.jsonl"));
+  std::filesystem::remove_all(folder);
+}
+
+// A disk that fills up during the run: the run still lets the phone go, says that the
+// trace was cut, and its exit code tells a script so; the trace keeps whole lines only,
+// and no end record claims it whole.
+TEST_F(CliTrace, ATraceThatMeetsAFullDiskIsSaidAndItsRunEndsWithTen) {
+  testsupport::SmallDisk disk;
+  if (!disk.Missing().empty()) GTEST_SKIP() << disk.Missing();
+  PhoneConfig config;
+  config.switchOnAfterProbes = 2;
+  VirtualPhone phone(config);
+  const std::string trace = disk.Path() + "/t.jsonl";
+  const Ended ended = RunTool({"info", "--port", phone.DevicePath(), "--trace", trace, "--json"});
+  EXPECT_EQ(ended.code, 12) << ended.err;
+  const std::string said = "cannot write the trace file " + trace +
+                           " (No space left on device); the trace ends before the run did";
   ASSERT_EQ(ended.ErrorLines().size(), 1u) << ended.err;
-  EXPECT_NE(ended.ErrorLines()[0].find(bad), std::string::npos);
-  EXPECT_EQ(phone.Snapshot().probes, 0);
+  EXPECT_NE(ended.ErrorLines()[0].find(said), std::string::npos) << ended.err;
+  const json result = json::parse(ended.out);
+  EXPECT_EQ(result["exitCode"], 12);
+  EXPECT_EQ(result["error"], json::parse(R"({"code":12,"kind":"traceIncomplete","message":")" + said + "\"}"));
+  EXPECT_EQ(result["stored"], 0x2A) << "the command itself did its work";
+  ASSERT_TRUE(phone.WaitUntil([](const PhoneRecord& r) { return r.stage == vphone::Stage::Normal; }, kLimit));
+  std::ifstream in(trace);
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    const json record = json::parse(line, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << "line " << lines + 1 << " is cut: " << line;
+    EXPECT_NE(record["event"], "end");
+  }
+  EXPECT_GT(lines, 1);
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ TEST_F(TraceTest, TheSeatTracesStatusChangesAndBoxesAndPassesThemOn) {
                                                   "error COM Port Error: Error opening the port",
                                                   "box error starting servicemode"}));
   const auto records = Records();
-  ASSERT_EQ(records.size(), 4u);
+  ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[0]["port"], nullptr);
   EXPECT_EQ(records[1], json::parse(R"({"t":)" + records[1]["t"].dump() + R"(,"ns":)" +
                                     records[1]["ns"].dump() +
@@ -138,14 +139,36 @@ TEST_F(TraceTest, TheSeatTracesStatusChangesAndBoxesAndPassesThemOn) {
   EXPECT_EQ(records[2]["caption"], "COM Port Error");
   EXPECT_EQ(records[3]["text"], "error starting servicemode");
   EXPECT_EQ(records[3]["caption"], nullptr);
+  EXPECT_EQ(records[4]["event"], "end");  // written as the trace closes: it is whole
 }
 
-TEST_F(TraceTest, AFileThatCannotBeWrittenIsSaidAtOnce) {
-  const std::string folder = (path_.parent_path() / "no-such-folder-for-a-trace" / "t.jsonl").string();
-  try {
-    trace::TraceFile file(folder, {"phone-contrast-cli", "1", "info", std::nullopt});
-    FAIL() << "opened " << folder;
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find(folder), std::string::npos) << error.what();
+// A trace is a file of its own: a missing folder, a name that is taken (by a file, a
+// link to one, a dangling link) is said at once, and what is there stays as it was.
+TEST_F(TraceTest, AFileThatCannotBeCreatedNewIsSaidAtOnce) {
+  namespace fs = std::filesystem;
+  const fs::path folder = path_.parent_path() / (path_.stem().string() + "-folder");
+  fs::create_directories(folder);
+  std::ofstream(folder / "taken.jsonl") << "someone's file";
+  std::error_code ec;
+  fs::create_symlink(folder / "missing.jsonl", folder / "dangling.jsonl", ec);
+  const bool links = !ec;
+  if (links) fs::create_symlink(folder / "taken.jsonl", folder / "link.jsonl");
+  std::vector<fs::path> paths{folder / "no-such-folder" / "t.jsonl", folder / "taken.jsonl"};
+  if (links) paths.insert(paths.end(), {folder / "dangling.jsonl", folder / "link.jsonl"});
+  for (const auto& path : paths) {
+    try {
+      trace::TraceFile file(path.string(), {"phone-contrast-cli", "1", "info", std::nullopt});
+      ADD_FAILURE() << "opened " << path;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("cannot create the trace file " + path.string()), std::string::npos)
+          << error.what();
+    }
   }
+  {
+    std::ifstream taken(folder / "taken.jsonl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's file");
+  }
+  EXPECT_FALSE(fs::exists(folder / "missing.jsonl"));
+  if (!links) std::cout << "no symbolic links on this system: the link cases were left out\n";
+  fs::remove_all(folder);
 }

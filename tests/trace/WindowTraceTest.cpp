@@ -47,11 +47,12 @@ TEST(WindowTrace, TheWindowsTraceHoldsItsStartAndItsBoxes) {
   std::vector<nlohmann::json> records;
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0]["event"], "start");
   EXPECT_EQ(records[0]["program"], "phone-contrast");
   EXPECT_EQ(records[1]["event"], "box");
   EXPECT_EQ(records[1]["text"], "port list unreadable");
+  EXPECT_EQ(records[2]["event"], "end");  // the window closed: the trace is whole
 }
 
 std::vector<nlohmann::json> Records(const std::string& path, const std::string& event) {

@@ -146,4 +146,20 @@ TEST(ReplayScriptTest, StepsKeepTheFrameNamesForWhatTheProgramSentWrong) {
   EXPECT_EQ(parsed.script->steps[1].frame, "");
 }
 
+// Only a whole trace ends with its end record; one cut short (a full disk, a killed
+// program) still plays, with a warning that it may not show how the run ended.
+TEST(ReplayScriptTest, ATraceWithoutItsEndRecordPlaysWithAWarning) {
+  const std::string end = R"({"t":20,"ns":9,"event":"end","exitCode":0})";
+  const std::vector<std::string> cut{kCliStart, Write(0, "probe", "55"), Read(100, 100, 2, "A0")};
+  std::vector<std::string> whole = cut;
+  whole.push_back(end);
+  const auto played = vphone::ReplayScriptFrom(whole);
+  ASSERT_TRUE(played.script);
+  EXPECT_EQ(played.warning, "");
+  const auto warned = vphone::ReplayScriptFrom(cut);
+  ASSERT_TRUE(warned.script);
+  EXPECT_EQ(warned.warning, "the trace has no end record, so it was cut short; playing it as far as it goes");
+  EXPECT_EQ(warned.script->steps.size(), played.script->steps.size());
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -184,6 +186,51 @@ TEST(CliArguments, ATracePathInAnyScriptIsWrittenThere) {
   EXPECT_NE(records.find("\"event\":\"ports\""), std::string::npos) << records;
   DeleteFileW(file.c_str());
   RemoveDirectoryW(folder.c_str());
+}
+
+// A trace is created new (CREATE_NEW): a file at its name stays as it was, and the run
+// ends before it begins.
+TEST(CliArguments, ATraceFileThatIsThereIsNeverReplaced) {
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string file = std::string(temp) + "pc-cli-taken-" + std::to_string(GetCurrentProcessId()) + ".jsonl";
+  std::ofstream(file, std::ios::binary) << "someone's file";
+  const Ended ended = RunCli({"ports", "--trace", file});
+  EXPECT_EQ(ended.code, 2u) << ended.err;
+  EXPECT_NE(ended.err.find("cannot create the trace file " + file), std::string::npos) << ended.err;
+  {
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone's file");
+  }
+  DeleteFileA(file.c_str());
+}
+
+// The kept block's digest (BCrypt's SHA-256 here): an edited file is refused before a
+// port is opened; one as kept passes the file's checks and goes on to the port.
+TEST(CliArguments, ARestoreTakesOnlyAFileAsItWasKept) {
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string file = std::string(temp) + "pc-cli-restore-" + std::to_string(GetCurrentProcessId()) + ".block";
+  const std::string lines =
+      "phone-contrast display block\r\nmodel: S45i\r\nmodel-hex: 53343569\r\nread: 2026-12-17 02:55:01 UTC\r\n"
+      "port: /dev/ttyUSB0\r\n";
+  const std::string digest = "sha256: fb04abc78bcb558acd27363e96042b025cf8eb8a1ea33009c804c7457259e27d\r\n";
+  const struct {
+    std::string text;
+    unsigned code;
+    const char* said;
+  } cases[] = {
+      {lines + "block: 2A 11 22 33 44 55 66 77 88 99\r\n" + digest, 3u, "COM99"},
+      {lines + "block: FF 11 22 33 44 55 66 77 88 99\r\n" + digest, 2u,
+       "line 7: the sha256 does not match the lines above it"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+    const Ended ended = RunCli({"restore", file, "--port", "COM99"});
+    EXPECT_EQ(ended.code, c.code) << ended.err;
+    EXPECT_NE(ended.err.find(c.said), std::string::npos) << ended.err;
+  }
+  DeleteFileA(file.c_str());
 }
 
 TEST_F(CliOnCom, WaitRunningOutIsExitCodeFour) {

@@ -123,6 +123,7 @@ ReplayScript FromPhoneSide(const std::vector<Event>& events) {
 ReplayParse ReplayScriptFrom(const std::vector<std::string>& lines) {
   std::vector<Event> events;
   std::string program;
+  bool ended = false;  // the last record is the end, which only a whole trace has
   try {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -139,15 +140,19 @@ ReplayParse ReplayScriptFrom(const std::vector<std::string>& lines) {
         continue;
       }
       events.push_back(EventOf(record, i + 1));
+      ended = events.back().event == "end";
     }
   } catch (const Failed& failed) {
-    return {std::nullopt, failed.error};
+    return {std::nullopt, failed.error, {}};
   }
-  if (program.empty()) return {std::nullopt, "the trace is empty"};
+  if (program.empty()) return {std::nullopt, "the trace is empty", {}};
   ReplayScript script = program == "virtual-phone" ? FromPhoneSide(events) : FromProgramSide(events);
   if (script.steps.empty() && !script.vanishAfterLast)
-    return {std::nullopt, "the trace holds nothing the program sent"};
-  return {std::move(script), {}};
+    return {std::nullopt, "the trace holds nothing the program sent", {}};
+  // A trace cut short (a full disk, a killed program) still shows how the phone answered
+  // as far as it goes; the person replaying it is told that it may not show the end.
+  return {std::move(script), {},
+          ended ? "" : "the trace has no end record, so it was cut short; playing it as far as it goes"};
 }
 
 }  // namespace vphone

@@ -32,6 +32,8 @@ struct ReplayScript {
 struct ReplayParse {
   std::optional<ReplayScript> script;
   std::string error;  // why there is none: "line 3 is not JSON"
+  // Said of a script that plays, but from a trace cut short (no end record).
+  std::string warning;
 };
 
 // From the lines of a trace of phone-contrast-cli or a window (--trace: each write a step,

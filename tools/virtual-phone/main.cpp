@@ -211,6 +211,7 @@ vphone::ReplayScript ReadReplay(const std::string& path) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   auto parsed = vphone::ReplayScriptFrom(lines);
   if (!parsed.script) throw std::runtime_error("cannot replay " + path + ": " + parsed.error);
+  if (!parsed.warning.empty()) std::cerr << "virtual-phone: " << path << ": " << parsed.warning << '\n';
   return std::move(*parsed.script);
 }
 
