@@ -60,24 +60,31 @@ async function startServiceMode(page) {
   }
 }
 
+// Into service mode with an S55 that stores 0x40; the slider moved to 0x3D, shown on the
+// phone and saved. Returns the slider.
+async function startAndSave3D(page) {
+  await startServiceMode(page);
+  await expectStatus(page, 'Servicemode ready (S55)');
+  await expectLarge(page, 'exit servicemode');
+  const slider = page.getByRole('slider', { name: 'contrast', exact: true });
+  assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
+  assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
+  await slider.focus();
+  await page.keyboard.press('PageDown');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
+    null, { timeout: patience });
+  // The contrast tick shows it on the phone before the save stores it.
+  await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3D'), 'the contrast 3D sent');
+  await page.getByRole('button', { name: 'save', exact: true }).click();
+  await expectStatus(page, 'saved: the phone stores contrast 0x3D');
+  return slider;
+}
+
 describe('against virtual-phone', () => {
   test('a whole session: the phone shows the new contrast, stores it, and is let go', async () => {
     const log = await withPhone('session', ['--model', 'S55', '--block', '40112233445566778899'], async (page) => {
-      await startServiceMode(page);
-      await expectStatus(page, 'Servicemode ready (S55)');
-      await expectLarge(page, 'exit servicemode');
-      const slider = page.getByRole('slider', { name: 'contrast', exact: true });
-      assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
-      assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
-      await slider.focus();
-      await page.keyboard.press('PageDown');
-      await page.keyboard.press('ArrowLeft');
-      await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
-        null, { timeout: patience });
-      // The contrast tick shows it on the phone before the save stores it.
-      await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3D'), 'the contrast 3D sent');
-      await page.getByRole('button', { name: 'save', exact: true }).click();
-      await expectStatus(page, 'saved: the phone stores contrast 0x3D');
+      await startAndSave3D(page);
       await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
       await expectLarge(page, 'start service mode');
     });
@@ -93,17 +100,7 @@ describe('against virtual-phone', () => {
     test(`a whole session with a phone that varies what it does not promise (${more.join(' ')})`, async () => {
       const log = await withPhone(name, ['--model', 'S55', '--block', '40112233445566778899', '--vary', ...more],
         async (page) => {
-          await startServiceMode(page);
-          await expectStatus(page, 'Servicemode ready (S55)');
-          const slider = page.getByRole('slider', { name: 'contrast', exact: true });
-          assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
-          assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
-          await slider.focus();
-          await page.keyboard.press('PageDown');
-          await page.keyboard.press('ArrowLeft');
-          await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3D'), 'the contrast 3D sent');
-          await page.getByRole('button', { name: 'save', exact: true }).click();
-          await expectStatus(page, 'saved: the phone stores contrast 0x3D');
+          const slider = await startAndSave3D(page);
           // reset reads the stored value back onto the slider.
           await slider.focus();
           await page.keyboard.press('PageUp');
