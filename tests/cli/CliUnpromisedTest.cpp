@@ -58,6 +58,13 @@ PhoneConfig Phone() {
   return config;
 }
 
+// The run's JSON object; an empty one when it printed none, so the checks of a case
+// that failed early still say what is missing.
+json Result(const Ended& ended) {
+  json result = json::parse(ended.out, nullptr, false);
+  return result.is_discarded() ? json::object() : result;
+}
+
 std::size_t Count(const PhoneRecord& record, FrameKind kind) { return record.FramesOf(kind).size(); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -102,7 +109,7 @@ TEST(CliUnpromised, InfoReadsModelAndBlock) {
     VirtualPhone phone(Varying(c));
     const Ended ended = RunTool({"info", "--json", "--port", phone.DevicePath()});
     EXPECT_EQ(ended.code, 0) << ended.err;
-    const json result = json::parse(ended.out);
+    const json result = Result(ended);
     EXPECT_EQ(result["model"], "S55");
     EXPECT_EQ(result["range"]["max"], 127);
     EXPECT_EQ(result["stored"], 0x5A);
@@ -124,7 +131,7 @@ TEST(CliUnpromised, SetSaveReadsBackAndSaysSaved) {
     VirtualPhone phone(Varying(c));
     const Ended ended = RunTool({"set", "0x70", "--save", "--json", "--port", phone.DevicePath()});
     EXPECT_EQ(ended.code, 0) << ended.err;
-    const json result = json::parse(ended.out);
+    const json result = Result(ended);
     EXPECT_EQ(result["saved"], true) << ended.out;
     EXPECT_EQ(result["save"]["result"], "saved") << ended.out;
     EXPECT_EQ(result["stored"], 0x70);
@@ -158,7 +165,7 @@ TEST(CliUnpromised, AnEchoingLineStartsAsACleanOne) {
   VirtualPhone phone(config);
   const Ended ended = RunTool({"info", "--json", "--wait", "10", "--port", phone.DevicePath()});
   EXPECT_EQ(ended.code, 0) << ended.err;
-  const json result = json::parse(ended.out);
+  const json result = Result(ended);
   EXPECT_EQ(result["model"], "S55");
   EXPECT_EQ(result["block"], "5A112233445566778899");
   EXPECT_TRUE(Has(ended.err, "Servicemode ready (S55)\n")) << ended.err;
