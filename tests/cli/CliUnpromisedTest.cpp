@@ -109,7 +109,7 @@ TEST(CliUnpromised, InfoReadsModelAndBlock) {
     VirtualPhone phone(Varying(c));
     const Ended ended = RunTool({"info", "--json", "--port", phone.DevicePath()});
     EXPECT_EQ(ended.code, 0) << ended.err;
-    const json result = Result(ended);
+    json result = Result(ended);  // not const: a missing key reads as null
     EXPECT_EQ(result["model"], "S55");
     EXPECT_EQ(result["range"]["max"], 127);
     EXPECT_EQ(result["stored"], 0x5A);
@@ -131,7 +131,7 @@ TEST(CliUnpromised, SetSaveReadsBackAndSaysSaved) {
     VirtualPhone phone(Varying(c));
     const Ended ended = RunTool({"set", "0x70", "--save", "--json", "--port", phone.DevicePath()});
     EXPECT_EQ(ended.code, 0) << ended.err;
-    const json result = Result(ended);
+    json result = Result(ended);  // not const: a missing key reads as null
     EXPECT_EQ(result["saved"], true) << ended.out;
     EXPECT_EQ(result["save"]["result"], "saved") << ended.out;
     EXPECT_EQ(result["stored"], 0x70);
@@ -165,7 +165,7 @@ TEST(CliUnpromised, AnEchoingLineStartsAsACleanOne) {
   VirtualPhone phone(config);
   const Ended ended = RunTool({"info", "--json", "--wait", "10", "--port", phone.DevicePath()});
   EXPECT_EQ(ended.code, 0) << ended.err;
-  const json result = Result(ended);
+  json result = Result(ended);  // not const: a missing key reads as null
   EXPECT_EQ(result["model"], "S55");
   EXPECT_EQ(result["block"], "5A112233445566778899");
   EXPECT_TRUE(Has(ended.err, "Servicemode ready (S55)\n")) << ended.err;
