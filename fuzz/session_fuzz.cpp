@@ -9,12 +9,17 @@
 // only its contrast byte changed (never one the phone did not prove); a save is reported
 // saved only when the phone holds what it wrote; at most one box per exchange in which a
 // port call failed; and a close ends the session. The phone restarts, refuses blocks,
-// puts noise ahead of its boot answer and answers with longer frames at random.
+// puts noise ahead of its boot answer and answers with longer frames at random, and now
+// and then draws every reply byte it does not promise (Unpromised.h). A quarter of the
+// inputs play a plan of clicks twice instead, against the plain phone and against one that
+// varies what it does not promise, on a clean or an echoing line: both must end the same
+// (model, range, block, save result, what the phone holds).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -130,7 +135,7 @@ struct Wire {
 
   // What the phone's answers to block reads said, as the program received them.
   std::vector<protocol::DisplayBlock> proven;  // bytes 1..9 of proven blocks, byte 0 cleared
-  std::vector<Bytes> answers;
+  std::vector<Bytes> answers;                  // the ten block bytes of every answer
   static protocol::DisplayBlock Rest(const Bytes& writeFrame) {
     protocol::DisplayBlock block{};
     for (int i = 1; i < 10; ++i) block[i] = writeFrame[8 + i];
@@ -322,12 +327,122 @@ class FuzzSeat : public session::Seat {
   int depth_ = 0;
 };
 
+// A seat that only lets time pass: no event comes inside a wait, so two sessions given
+// the same actions take the same steps whatever their phones answer. A start still
+// waiting after a minute is cancelled, as the user at the phone would.
+class QuietSeat : public session::Seat {
+ public:
+  explicit QuietSeat(FakeSerialDriver& driver) : driver_(driver) {}
+  void Attach(session::PhoneSession& session) { session_ = &session; }
+  void ActionBegins() { actionBegan_ = driver_.NowMs(); }
+  void Render(const session::WindowState&) override {}
+  void Show(const session::Notice&) override {}
+  void PauseWithEvents(protocol::Clock::time_point deadline) override {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - protocol::Clock::now()).count();
+    driver_.Advance(std::max<long long>(ms, 1));
+    if (session_ && driver_.NowMs() - actionBegan_ > kPatienceMs) session_->Cancel();
+  }
+  void DispatchEvents() override {}
+
+ private:
+  static constexpr long long kPatienceMs = 60000;
+  FakeSerialDriver& driver_;
+  session::PhoneSession* session_ = nullptr;
+  long long actionBegan_ = 0;
+};
+
+// What a session found out after each action: the model and its range, the block, the
+// save's result. A phone that varies what it does not promise must give the same.
+struct Outcome {
+  bool serviceMode;
+  std::string model;
+  bool modelKnown;
+  int maximum;
+  int position;
+  std::optional<protocol::DisplayBlock> block;
+  std::optional<session::SaveOutcome> save;
+  protocol::DisplayBlock stored;  // what the phone holds
+  bool operator==(const Outcome&) const = default;
+};
+
+struct Plan {
+  int probesBeforeOn, pingsBeforeReady, leadingZeros;
+  std::string model;
+  protocol::DisplayBlock block;
+  std::vector<std::pair<int, int>> actions;  // what, and a contrast value
+};
+
+std::vector<Outcome> Play(const Plan& plan, std::optional<std::uint64_t> varySeed, bool echo) {
+  FakeSerialDriver driver;
+  driver.echo = echo;
+  ScriptedPhone phone;
+  phone.probesBeforeOn = plan.probesBeforeOn;
+  phone.pingsBeforeReady = plan.pingsBeforeReady;
+  phone.leadingZeros = plan.leadingZeros;
+  phone.model = plan.model;
+  phone.block = plan.block;
+  phone.varySeed = varySeed;
+  Connect(driver, phone);
+  QuietSeat seat(driver);
+  std::vector<Outcome> outcomes;
+  session::PhoneSession s(seat, driver);
+  seat.Attach(s);
+  for (const auto& [what, value] : plan.actions) {
+    seat.ActionBegins();
+    switch (what) {
+      case 0: s.Start("COM1"); break;
+      case 1: s.SetContrast(value); s.ContrastTick(); break;
+      case 2: s.Save(); break;
+      case 3: s.Reset(); break;
+      case 4: s.ExitServiceMode(); break;
+    }
+    const auto reading = s.Reading();
+    const auto& state = s.State();
+    outcomes.push_back({reading.serviceModeActive, reading.rawModel, reading.modelKnown, state.sliderMaximum,
+                        state.sliderPosition, reading.block, reading.lastSave, phone.block});
+  }
+  s.Close();
+  return outcomes;
+}
+
+// The same actions against the plain phone and against one that draws every byte it does
+// not promise (on a clean or an echoing line) end the same.
+void SameOutcome(Input& input) {
+  Plan plan{input.Below(3), input.Below(3), input.Below(4), input.Below(2) ? "S45i" : "C55", {}, {}};
+  if (input.Below(3) == 0) plan.model = "Q55";
+  for (auto& b : plan.block) b = input.Next();
+  const std::uint64_t seed = input.Next() | static_cast<std::uint64_t>(input.Next()) << 8;
+  const bool echo = input.Below(2) == 0;
+  plan.actions.push_back({0, 0});
+  for (int n = 1 + input.Below(8); n > 0 && !input.Empty(); --n)
+    plan.actions.push_back({input.Below(5), input.Below(128)});
+  const auto plain = Play(plan, std::nullopt, false);
+  const auto varied = Play(plan, seed, echo);
+  if (std::getenv("FUZZ_VERBOSE") && plain != varied) {
+    std::fprintf(stderr, "seed %llu, echo %d: the varying phone ends otherwise\n",
+                 static_cast<unsigned long long>(seed), echo);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      for (const Outcome* o : {&plain[i], &varied[i]})
+        std::fprintf(stderr, "action %zu %s: service %d, model \"%s\" known %d, 0..%d at %d, block %s, save %s\n",
+                     i + 1, o == &plain[i] ? "plain " : "varied", o->serviceMode, o->model.c_str(),
+                     o->modelKnown, o->maximum, o->position, o->block ? "proven" : "none",
+                     o->save ? session::SaveResultName(o->save->result) : "none");
+  }
+  FUZZ_CHECK(plain == varied);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
+  if (input.Below(4) == 0) {
+    SameOutcome(input);
+    return 0;
+  }
   FakeSerialDriver driver;
   ScriptedPhone phone;
+  if (input.Below(2) == 0) phone.varySeed = input.Next();
   phone.probesBeforeOn = input.Below(4);
   phone.pingsBeforeReady = input.Below(4);
   phone.answersBootBlock = input.Below(8) != 0;

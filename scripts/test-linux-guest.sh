@@ -120,6 +120,8 @@ declare -A phone_options=(
   [service]=""
   [slowsave]="--late write-block=3000"
   [again]=""
+  # Draws every reply byte a phone does not promise anew (virtual-phone --help).
+  [varying]="--vary --seed 51"
 )
 declare -A phone_pty=()
 pids=()
@@ -181,12 +183,15 @@ session_phone() {
     session-ftdi) echo phone ;;
     session-8250) echo uart ;;
     session-replugged) echo again ;;
+    session-varying) echo varying ;;
   esac
 }
 check_host() {
   local name=$1 phone settings word frames
   phone=$(session_phone "$name")
-  frames=$(sed -n 's/^[0-9]* ms: frame //p' "$run/$phone.log" | grep -v '^ping$' | tr '\n' ' ')
+  # A block whose check byte the varying phone drew is proven by reads that agree.
+  frames=$(sed -n 's/^[0-9]* ms: frame //p' "$run/$phone.log" | grep -v '^ping$' |
+    if [[ $phone == varying ]]; then uniq; else cat; fi | tr '\n' ' ')
   if [[ $frames != "phone-info read-block set-contrast write-prepare write-block read-block exit " ]]; then
     host_failures+=("$name: the phone took the frames: $frames")
   fi
@@ -268,7 +273,7 @@ step "guest (QEMU, TCG)" boot_and_run
 # the block with 0x30 in front (a phone says what it stores when it ends).
 judge() {
   local expected=(ports session-ftdi session-8250 unplug-listed console-skipped plug-listed pull-probing
-                  pull-identifying pull-service-mode pull-saving session-replugged)
+                  pull-identifying pull-service-mode pull-saving session-replugged session-varying)
   local failed=0 case_name phone line console
   cleanup
   pids=()
@@ -278,7 +283,7 @@ judge() {
       { echo "case $case_name did not pass" >&2; failed=1; }
   done
   if grep -q '^@@ FAIL' <<<"$console"; then grep '^@@ FAIL' <<<"$console" >&2; failed=1; fi
-  for phone in phone uart again; do
+  for phone in phone uart again varying; do
     grep -qx "stored block: 30 11 22 33 44 55 66 77 88 99" "$run/$phone.log" ||
       host_failures+=("the phone '$phone' does not store 0x30: $(grep 'stored block' "$run/$phone.log")")
   done

@@ -13,14 +13,17 @@
 #include <thread>
 
 #include "CliProcess.h"
+#include "WireBytes.h"
 #include "BootBlockLiteral.h"
 #include "VirtualPhone.h"
 #include "serial/TCommPort.h"
 
 using namespace std::chrono_literals;
 using clitest::CliProcess;
+using clitest::Concat;
 using clitest::Ended;
 using clitest::RunTool;
+using clitest::Times;
 using nlohmann::json;
 using vphone::Bytes;
 using vphone::FrameKind;
@@ -42,19 +45,6 @@ PhoneConfig Phone(const std::string& model, protocol::Byte contrast) {
 }
 
 PhoneConfig NeverOn() { return PhoneConfig{}; }
-
-template <class... Parts>
-Bytes Concat(const Parts&... parts) {
-  Bytes all;
-  (all.insert(all.end(), std::begin(parts), std::end(parts)), ...);
-  return all;
-}
-
-Bytes Times(std::size_t n, const Bytes& bytes) {
-  Bytes all;
-  for (std::size_t i = 0; i < n; ++i) all.insert(all.end(), bytes.begin(), bytes.end());
-  return all;
-}
 
 std::vector<FrameKind> Kinds(const PhoneRecord& record) {
   std::vector<FrameKind> kinds;

@@ -51,6 +51,7 @@ class FakeDevice : public serial::SerialDevice {
     FakeSerialDriver::Bytes bytes(data, data + count);
     driver_.writes.push_back(bytes);
     written = count;
+    if (driver_.echo) driver_.received.insert(driver_.received.end(), bytes.begin(), bytes.end());
     if (driver_.peer) {
       const auto answer = driver_.peer(bytes);
       driver_.Deliver(answer, driver_.replyDelayMs ? driver_.replyDelayMs(bytes) : 0);

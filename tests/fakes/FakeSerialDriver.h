@@ -45,6 +45,9 @@ class FakeSerialDriver : public serial::SerialDriver {
   // never before an answer to an earlier write.
   std::function<Bytes(const Bytes&)> peer;
   std::function<long long(const Bytes&)> replyDelayMs;
+  // Every written byte comes back at once, ahead of the answers still on their way, as on
+  // a cable whose send and receive wires are joined.
+  bool echo = false;
   // Called at the start of every call with its name, before it is carried out (tests use
   // it to act at a chosen moment).
   std::function<void(const std::string&)> onCall;

@@ -44,6 +44,10 @@ ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
       }
       Bytes answer = Answer(written);
       if (onFrame) onFrame(kind);
+      if (varySeed) {
+        if (!unpromised_) unpromised_.emplace(*varySeed);
+        answer = unpromised_->Vary(kind, answer);
+      }
       if (distort) answer = distort(vphone::ClassifyFrame(written), std::move(answer));
       return answer;
     }

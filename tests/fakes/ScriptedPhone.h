@@ -11,6 +11,7 @@
 
 #include "FakeSerialDriver.h"
 #include "PhoneReplies.h"
+#include "Unpromised.h"
 #include "protocol/Frames.h"
 
 class ScriptedPhone {
@@ -43,6 +44,9 @@ class ScriptedPhone {
   bool refusesWrite = false;
   // Called once the phone has acted on a service frame, before its answer goes out.
   std::function<void(vphone::FrameKind)> onFrame;
+  // Draws every reply byte the program may not judge anew for each service frame's
+  // answer, from this seed (Unpromised.h), before distort.
+  std::optional<std::uint64_t> varySeed;
 
   // What the phone got, as hex lines, one per write.
   std::vector<std::string> received;
@@ -57,6 +61,7 @@ class ScriptedPhone {
  private:
   enum class Stage { Off, AwaitingBootBlock, Booting, Service } stage_ = Stage::Off;
   Bytes Answer(const Bytes& frame);
+  std::optional<vphone::Unpromised> unpromised_;
 };
 
 // Hooks the phone to the driver (the driver keeps a reference to the phone).

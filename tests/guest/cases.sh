@@ -163,3 +163,7 @@ case_pull pull-saving slowsave 0.3 'frame write-block' '' 9 set 48 --save
 # The same device name again, a new start on it works.
 plug again
 case_session session-replugged /dev/ttyUSB0
+unplug
+# A phone that draws every reply byte it does not promise anew: the save still reaches it.
+plug varying
+case_session session-varying /dev/ttyUSB0

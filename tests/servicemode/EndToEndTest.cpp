@@ -338,3 +338,63 @@ TEST_F(EndToEndTest, ClosingTheWindow) {
     QFile::remove(QString::fromStdString(SettingsPath()));  // each case writes its own
   }
 }
+
+// A phone that keeps only what it promises: every reply byte the window may not judge is
+// drawn anew (acknowledgements of any type or all 00, the model answer's header, the block
+// answer's filler and check byte, runs of 00), on a clean line and on one that echoes
+// what is sent. The whole session still works: the model's range, a save read back and
+// reported saved, reset, exit.
+TEST_F(EndToEndTest, WholeSessionsWithAPhoneThatVariesWhatItDoesNotPromise) {
+  const struct {
+    std::uint64_t seed;
+    bool echo;
+  } cases[] = {{21, false}, {22, false}, {23, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed) + (c.echo ? ", echoing line" : ""));
+    PhoneConfig config = Phone("S55", 0x5A);
+    config.varySeed = c.seed;
+    config.echo = c.echo;
+    Open(config);
+    Start();
+    ASSERT_TRUE(form->Session().Reading().serviceModeActive) << form->lblStatus->text().toStdString();
+    EXPECT_EQ(form->lblStatus->text(), "Servicemode ready (S55)");
+    EXPECT_EQ(form->selContrast->maximum(), 127);
+    EXPECT_EQ(form->selContrast->value(), 0x5A);
+
+    form->selContrast->setValue(0x70);
+    ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x70; }));
+    form->cmdSave->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->lblStatus->text().startsWith("saved"); },
+                                static_cast<int>(vphone::kWaitLimit.count())))
+        << form->lblStatus->text().toStdString();
+    EXPECT_EQ(form->lblStatus->text(), "saved: the phone stores contrast 0x70");
+    PhoneRecord record = phone->Snapshot();
+    EXPECT_EQ(record.FramesOf(FrameKind::WritePrepare),
+              std::vector<vphone::Bytes>{Hex({0x14, 0x07, 0x13, 0x11, 0x8F, 0x13, 0x0A, 0x00, 0x00, 0x87})});
+    // 8E ^ 11 ^ 22 ^ ... ^ 99 = 9F, ^ 70 = EF.
+    EXPECT_EQ(record.FramesOf(FrameKind::WriteBlock),
+              std::vector<vphone::Bytes>{Hex({0x14, 0x10, 0x04, 0x12, 0x8F, 0x13, 0x00, 0x00, 0x70, 0x11,
+                                              0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xEF})});
+    EXPECT_EQ(record.storedBlock[0], 0x70);
+
+    // reset reads the stored value back onto the slider.
+    form->selContrast->setValue(0x40);
+    ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x40; }));
+    const std::size_t readsBefore = phone->Snapshot().FramesOf(FrameKind::ReadBlock).size();
+    form->cmdReset->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->selContrast->value() == 0x70; },
+                                static_cast<int>(vphone::kWaitLimit.count())));
+    EXPECT_GT(phone->Snapshot().FramesOf(FrameKind::ReadBlock).size(), readsBefore);
+
+    form->cmdExitServicemode->click();
+    ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return !r.FramesOf(FrameKind::ExitService).empty(); }));
+    record = RecordAfterQuiet();
+    EXPECT_EQ(record.frames.back().kind, FrameKind::ExitService) << "nothing after the exit frame";
+    EXPECT_EQ(TimesReceived(record, kExitFrame), 1u);
+    EXPECT_FALSE(watched.DeviceOpen());
+    EXPECT_TRUE(DeviceReleased());
+    EXPECT_EQ(form->lblStatus->text(), "");
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
+    CloseWindow();
+  }
+}

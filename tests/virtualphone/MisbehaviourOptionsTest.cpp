@@ -79,6 +79,23 @@ TEST(VirtualPhoneMisbehaviourOptions, ReachThePhone) {
       {{"--reset-on", "ping:2"},
        Booted({{kPing, kPingReply}, {kPing, {0xA0}}, {kPing, {}}, kProbe, kBootBlock,
                {kPing, kPingReply}})},
+      // Restarts once its answer is out: the greeting right behind it, then silence.
+      {{"--reset-after", "read-block"},
+       Booted({{kReadBlock, Bytes{0x14, 0x0C, 0x18, 0x14, 0x2A, 0x0D, 0x11, 0x13, 0x0A, 0x03, 0x00,
+                                  0xFF, 0x7F, 0x1A, 0xA2, 0xA0}},
+               {kPing, {}}, {kContrast30, {}}, kProbe, kBootBlock, {kPing, kPingReply}})},
+      {{"--reset-after", "set-contrast:2", "--reset-greeting", "none"},
+       Booted({{kContrast30, {0x05, 0x02, 0x07, 0x10, 0x00}}, {kContrast30, {0x05, 0x02, 0x07, 0x10, 0x00}},
+               {kPing, {}}, kProbe})},
+      {{"--reset-on", "ping", "--reset-greeting", "00A0"}, Booted({{kPing, {0x00, 0xA0}}, {kPing, {}}})},
+      // Every byte sent comes back first, from the switched-on phone's first probe on.
+      {{"--echo"},
+       {{{0x55}, {0x55, 0xA0}}, {{0x01, 0x00, 0x00}, {0x01, 0x00, 0x00, 0xA5}},
+        {kPing, {0x02, 0x01, 0x03, 0x14, 0x02, 0x02, 0x00, 0x14, 0xAA}}}},
+      // The echo does not wait for a late answer.
+      {{"--echo", "--late", "ping=300"},
+       {{{0x55}, {0x55, 0xA0}}, {{0x01, 0x00, 0x00}, {0x01, 0x00, 0x00, 0xA5}},
+        {kPing, {0x02, 0x01, 0x03, 0x14}}, {{}, kPingReply}}},
       {{"--answer", "phone-info="}, Booted({{kPhoneInfo, {}}, {kPing, kPingReply}})},
       {{"--answer", "phone-info=3F 00 91", "--answer", "ping=0102"},
        Booted({{kPhoneInfo, {0x3F, 0x00, 0x91}}, {kPing, {0x01, 0x02}}})},
@@ -147,6 +164,9 @@ TEST(VirtualPhoneMisbehaviourOptions, RefuseWrongValues) {
       {"--refuse", "ping"},                     // only the writes have a refusal
       {"--refuse", "write-block:x"},
       {"--reset-on", "pong"},
+      {"--reset-after", "pong"},
+      {"--reset-greeting", "A"},
+      {"--seed", "7"},                          // only with --vary
       {"--answer", "phone-info"},
       {"--answer", "phone-info=F"},
       {"--vanish-before-answer", "write-block:all"},
@@ -173,4 +193,34 @@ TEST(VirtualPhoneMisbehaviourOptions, AnUnknownOptionIsOneClearLine) {
     EXPECT_EQ(program.Errors(), "virtual-phone: unknown option or argument: " + word +
                                     "; 'virtual-phone --help' lists the options\n");
   }
+}
+
+// --vary: the seed on standard error, and the same seed plays the same answers again.
+TEST(VirtualPhoneMisbehaviourOptions, VaryPlaysASeedAgain) {
+  const auto answers = [](const std::vector<std::string>& more) {
+    VirtualPhoneProcess program(Args(more));
+    EXPECT_FALSE(program.Device().empty()) << program.Errors();
+    Line line(program.Device());
+    EXPECT_TRUE(line.ok());
+    std::vector<Bytes> got;
+    for (const Step& step : {kProbe, kBootBlock}) {
+      line.Write(step.write);
+      EXPECT_EQ(line.Read(step.read.size()), step.read);
+    }
+    // Answers of any length: all that comes until the line is quiet.
+    for (const Bytes& frame : {kPing, kPhoneInfo, kReadBlock, kReadBlock, kWritePrepare, kContrast30}) {
+      line.Write(frame);
+      got.push_back(line.Read(64, vphone::kQuietTime));
+    }
+    EXPECT_EQ(program.End(), 0);
+    const std::string seed = "--seed " + more.back() + " plays this run again";
+    EXPECT_NE(program.Errors().find(seed), std::string::npos) << program.Errors();
+    return got;
+  };
+  const auto first = answers({"--vary", "--seed", "11"});
+  EXPECT_EQ(answers({"--vary", "--seed", "11"}), first);
+  EXPECT_NE(answers({"--vary", "--seed", "12"}), first);
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(Bytes(first[0].end() - 5, first[0].end()), kPingReply);
+  EXPECT_NE(first[2], first[3]) << "each read's own filler";
 }

@@ -143,6 +143,38 @@ TEST_F(CliOnCom, InfoReadsThePhoneAndLetsItGo) {
   EXPECT_EQ(frames.find("05020710"), std::string::npos) << "info shows no contrast: " << frames;
 }
 
+// A phone that draws every reply byte it does not promise anew (acknowledgements of any
+// type or all 00, the model answer's header, the block answer's filler and check byte),
+// on a clean and an echoing line: the save reaches it, is read back and reported saved.
+TEST_F(CliOnCom, SetSaveReachesAPhoneThatVariesWhatItDoesNotPromise) {
+  for (const char* phone : {"phone on leading-zeros=2 model=S55 block=5A112233445566778899 vary=41",
+                            "phone on leading-zeros=2 model=S55 block=5A112233445566778899 vary=42 echo"}) {
+    SCOPED_TRACE(phone);
+    ASSERT_TRUE(control.Order(phone));
+    const Ended ended = RunCli({"set", "0x70", "--save", "--port", com, "--json"});
+    ASSERT_EQ(ended.code, 0u) << ended.err;
+    const auto result = nlohmann::json::parse(ended.out);
+    EXPECT_EQ(result["model"], "S55");
+    EXPECT_EQ(result["range"]["max"], 127);
+    EXPECT_EQ(result["saved"], true);
+    EXPECT_EQ(result["stored"], 0x70);
+    EXPECT_EQ(result["block"], "70112233445566778899");
+    EXPECT_NE(ended.err.find("saved: the phone stores contrast 0x70"), std::string::npos) << ended.err;
+
+    ASSERT_TRUE(control.Order("wait-stage normal"));
+    EXPECT_EQ(Ask("block"), "70112233445566778899");
+    // The write request and the block (check 8E ^ 11 ^ ... ^ 99 ^ 70 = EF), read back, let go.
+    const std::string frames = Ask("frames");
+    EXPECT_NE(frames.find(" 0502071070 140713118F130A000087 141004128F13000070112233445566778899EF "
+                          "14081C148F1300000A0082"),
+              std::string::npos)
+        << frames;
+    const std::string tail = " 14081C148F1300000A0082 0E010F04";
+    ASSERT_GE(frames.size(), tail.size()) << frames;
+    EXPECT_EQ(frames.substr(frames.size() - tail.size()), tail) << frames;
+  }
+}
+
 // A port text outside the ANSI code page reaches the tool as typed: the C runtime's argv
 // would have turned each such letter into '?'. No phone is needed; no such port exists.
 TEST(CliArguments, APortTextInAnyScriptArrivesWhole) {

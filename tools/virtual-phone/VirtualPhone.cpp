@@ -345,6 +345,7 @@ int VirtualPhone::PollTimeoutLocked(Clock::time_point now) const {
 
 void VirtualPhone::HandleInputLocked(const Byte* bytes, std::size_t count, Clock::time_point now) {
   record_.received.push_back({now, Bytes(bytes, bytes + count)});
+  if (config_.echo) EchoLocked(bytes, count, now);
   for (std::size_t i = 0; i < count && record_.stage != Stage::Vanished; ++i) {
     if (config_.replay)
       ReplayByteLocked(bytes[i], now);
@@ -472,15 +473,8 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
   if (auto it = config_.byteGapOf.find(kind); it != config_.byteGapOf.end()) gap = it->second;
 
   if (config_.resetOn && config_.resetOn->Matches(kind, nth)) {
-    // As at power-on: what the service mode had in hand is lost with it.
-    frameBytes_.clear();
-    bootBytes_.clear();
-    output_.clear();
-    LogLocked("reset into the boot ROM");
-    Bytes greeting = NoiseBeforeLocked(kind, nth);
-    greeting.push_back(config_.probeAnswer);
-    AnswerLocked(greeting, now, delay, gap);
-    EnterLocked(Stage::WaitingForProbe, now);
+    output_.clear();  // the answers not sent yet are lost with the service mode
+    ResetLocked(kind, nth, now, delay, gap);
     return;
   }
 
@@ -520,6 +514,10 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
       break;
   }
   if (refused) LogLocked(std::string("refused ") + FrameKindName(kind));
+  if (config_.varySeed) {
+    if (!unpromised_) unpromised_.emplace(*config_.varySeed);
+    reply = unpromised_->Vary(kind, reply);
+  }
   if (auto it = config_.replyOverride.find(kind); it != config_.replyOverride.end())
     reply = it->second;
   for (const Corruption& corruption : config_.corruptions) {
@@ -544,6 +542,30 @@ void VirtualPhone::HandleFrameLocked(Bytes frame, Clock::time_point now) {
     vanishAt_ = onLine.empty() || config_.silent ? now : answered + kVanishGrace;
     TimersLocked(now);
   }
+  if (config_.resetAfter && config_.resetAfter->Matches(kind, nth)) ResetLocked(kind, 0, now, delay, gap);
+}
+
+void VirtualPhone::ResetLocked(FrameKind kind, int nth, Clock::time_point now,
+                               std::optional<milliseconds> delay, std::optional<milliseconds> gap) {
+  // As at power-on: what the service mode had in hand is lost with it.
+  frameBytes_.clear();
+  bootBytes_.clear();
+  LogLocked("reset into the boot ROM");
+  Bytes greeting = nth > 0 ? NoiseBeforeLocked(kind, nth) : Bytes{};
+  const Bytes said = config_.resetGreeting.value_or(Bytes{config_.probeAnswer});
+  greeting.insert(greeting.end(), said.begin(), said.end());
+  AnswerLocked(greeting, now, delay, gap);
+  EnterLocked(Stage::WaitingForProbe, now);
+}
+
+void VirtualPhone::EchoLocked(const Byte* bytes, std::size_t count, Clock::time_point now) {
+  if (record_.stage == Stage::Vanished) return;
+  // On the wire at once: ahead of answers still waiting for their time, behind those due.
+  const auto at = std::find_if(output_.begin(), output_.end(),
+                               [now](const Pending& pending) { return pending.due > now; });
+  std::vector<Pending> echo;
+  for (std::size_t i = 0; i < count; ++i) echo.push_back({now, bytes[i]});
+  output_.insert(at, echo.begin(), echo.end());
 }
 
 Bytes VirtualPhone::NoiseBeforeLocked(AnswerKind kind, int nth) const {

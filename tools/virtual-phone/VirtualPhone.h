@@ -20,6 +20,7 @@
 
 #include "PhoneReplies.h"
 #include "ReplayScript.h"
+#include "Unpromised.h"
 #include "protocol/Frames.h"
 #include "serial/SerialDriver.h"
 
@@ -122,6 +123,17 @@ struct PhoneConfig {
   // The greeting comes as late and as paced as the frame's answer would, behind the
   // frame's noise; replyOverride and corruptions leave it alone.
   std::optional<FrameAt> resetOn;
+  // Once it has answered this frame the phone restarts as after a brown-out: its boot ROM
+  // greets right behind the answer and from then on answers no service frame.
+  std::optional<FrameAt> resetAfter;
+  // The boot ROM's greeting at a reset (resetOn, resetAfter); none: probeAnswer.
+  std::optional<Bytes> resetGreeting;
+  // Draws every reply byte the program may not judge anew for each reply, from this seed
+  // (Unpromised.h); before replyOverride and corruptions.
+  std::optional<std::uint64_t> varySeed;
+  // Every byte the program sends comes back at once, ahead of any answer, as on a cable
+  // whose send and receive wires are joined; whatever the phone's stage.
+  bool echo = false;
 
   // The device vanishes by itself when the phone reaches this stage or gets this frame
   // (before answering it).
@@ -251,6 +263,10 @@ class VirtualPhone {
   void TimersLocked(Clock::time_point now);
   void EnterLocked(Stage stage, Clock::time_point now);
   void VanishLocked(Clock::time_point now);
+  // Into the boot ROM, as at power-on, greeting behind what is already on its way.
+  void ResetLocked(FrameKind kind, int nth, Clock::time_point now, std::optional<milliseconds> delay,
+                   std::optional<milliseconds> gap);
+  void EchoLocked(const Byte* bytes, std::size_t count, Clock::time_point now);
   void LogLocked(const std::string& line) const;
 
   PhoneConfig config_;
@@ -279,6 +295,7 @@ class VirtualPhone {
   std::optional<Clock::time_point> vanishAt_;  // vanishAfterFrame: when the answer is out
   std::deque<Pending> output_;
   std::size_t replayMatched_ = 0;  // bytes of the current replay step that came
+  std::optional<Unpromised> unpromised_;  // varySeed: the bytes drawn so far
   std::thread thread_;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -228,6 +229,9 @@ int main(int argc, char** argv) {
   std::string vanishAfter, vanishBeforeAnswer, resetOn, blockExtra;
   int powerOnAfter = 2000;
   std::optional<int> sessions;
+  std::string resetAfter, resetGreeting;
+  bool vary = false;
+  std::optional<std::uint64_t> seed;
 
   CLI::App app{
       "Prints the device path of a pseudo-terminal on the first line and plays a phone on it\n"
@@ -296,8 +300,29 @@ int main(int argc, char** argv) {
       ->take_all());
   rules.push_back(app.add_option("--reset-on", resetOn,
                  "KIND[:N]: on the Nth (:all every) frame of this kind the phone drops back into\n"
-                 "its boot ROM, answers A0 in place of the frame's answer and answers no service\n"
-                 "frame until it is booted again"));
+                 "its boot ROM, answers A0 (--reset-greeting) in place of the frame's answer and\n"
+                 "answers no service frame until it is booted again"));
+  rules.push_back(app.add_option("--reset-after", resetAfter,
+                 "KIND[:N]: once it has answered the Nth (:all every) frame of this kind in\n"
+                 "service mode the phone restarts, as after a brown-out: its boot ROM greets\n"
+                 "right behind the answer (A0, see --reset-greeting) and answers no service\n"
+                 "frame until it is booted again (a 55 on the line is a probe to it)"));
+  rules.push_back(app.add_option("--reset-greeting", resetGreeting,
+                 "HEX or none: what the boot ROM says when --reset-on or --reset-after strikes,\n"
+                 "in place of A0; none: it says nothing. Example: --reset-greeting none"));
+  rules.push_back(app.add_flag("--vary", vary,
+                 "draw anew for each reply every byte the program may not judge: the five bytes\n"
+                 "of the contrast, write-prepare and write-block answers (any type, now and then\n"
+                 "five 00), bytes 0..3 of the model answer, the block answer's first four bytes\n"
+                 "and all after the block, and the runs of 00 ahead of the ping and block\n"
+                 "answers. The model text, the ten block bytes and the ping answer stay, and\n"
+                 "writes are carried out. The seed goes to standard error at the start"));
+  rules.push_back(app.add_option("--seed", seed,
+                 "N: the seed of --vary, to play a run again (default: a new one each run)")
+      ->needs("--vary"));
+  rules.push_back(app.add_flag("--echo", config.echo,
+                 "every byte the program sends comes back at once, ahead of any answer, as on a\n"
+                 "cable whose send and receive wires are joined"));
   rules.push_back(app.add_option("--answer", answers,
                  "KIND=HEX: these bytes answer every frame of this kind in place of its answer;\n"
                  "nothing after = is silence. Repeatable. Example: --answer phone-info=")
@@ -368,6 +393,11 @@ int main(int argc, char** argv) {
     for (const auto& text : corrupt) config.corruptions.push_back(ParseCorruption(text));
     for (const auto& text : refuse) config.refuse.push_back(ParseRefusal(text));
     if (!resetOn.empty()) config.resetOn = ParseFrameAt("--reset-on", resetOn, true);
+    if (!resetAfter.empty()) config.resetAfter = ParseFrameAt("--reset-after", resetAfter, true);
+    if (app.count("--reset-greeting") > 0)
+      config.resetGreeting = resetGreeting == "none" ? vphone::Bytes{}
+                                                     : ParseHexValue("--reset-greeting", resetGreeting, false);
+    if (vary) config.varySeed = seed.value_or(vphone::Unpromised::FreshSeed());
     for (const auto& text : answers) {
       const auto [kind, hex] = SplitAtEquals("--answer", text, "KIND=HEX");
       config.replyOverride.insert_or_assign(KindOf("--answer", kind),
@@ -409,6 +439,9 @@ int main(int argc, char** argv) {
   // A replayed phone plays its trace once; any other is switched on again after each session.
   const auto stages = std::make_shared<vphone::StageQueue>();
   if (!config.replay) config.stageEntered = [stages](vphone::Stage stage) { stages->Entered(stage); };
+  if (config.varySeed)
+    std::cerr << "virtual-phone: varying what the phone does not promise, --seed " << *config.varySeed
+              << " plays this run again" << std::endl;
   vphone::VirtualPhone phone(config);
   std::optional<vphone::PowerCycle> powerCycle;
   if (!config.replay)

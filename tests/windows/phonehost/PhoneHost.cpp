@@ -9,10 +9,12 @@
 //
 // Orders:
 //   phone [on] [silent] [byte-gap=MS] [reply-delay=MS] [leading-zeros=N] [block=HEX]
-//         [model=TEXT] [boot-answer=HEX] [unanswered=KIND]
+//         [model=TEXT] [boot-answer=HEX] [unanswered=KIND] [vary=SEED] [echo]
 //                                     a new phone (the old one goes); answers its path.
 //                                     unanswered: frames of that kind (ping, phone-info,
-//                                     read-block, ...) get no answer
+//                                     read-block, ...) get no answer; vary: every reply
+//                                     byte it does not promise drawn from SEED; echo:
+//                                     every byte sent comes back first
 //   switch-on                         the phone's power key: its boot ROM answers the probe
 //   line                              baud, data bits, parity and stop-bit codes of the pty
 //   received                          every byte the phone got, in hex
@@ -179,6 +181,8 @@ class Host {
       else if (key == "reply-delay") config.replyDelay = std::chrono::milliseconds(std::stoi(value));
       else if (key == "leading-zeros") config.leadingZeros = std::stoi(value);
       else if (key == "model") config.model = vphone::ModelBytes(value);
+      else if (key == "vary") config.varySeed = std::stoull(value);
+      else if (key == "echo") config.echo = true;
       else if (key == "unanswered") {
         // The phone hears frames of this kind and never answers them.
         bool known = false;

@@ -188,6 +188,48 @@ TEST_F(WindowWithPhone, SmallRangeSessionCrossesByteForByte) {
   EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
 }
 
+// A phone that draws every reply byte it does not promise anew (acknowledgements of any
+// type or all 00, the model answer's header, the block answer's filler and check byte), on
+// an echoing line too: the window takes the model and the block, the save is read back and
+// reported saved, reset reads it again, exit lets the phone go.
+TEST_F(WindowWithPhone, SessionWithAPhoneThatVariesWhatItDoesNotPromise) {
+  for (const char* line : {"vary=61", "vary=62 echo"}) {
+    SCOPED_TRACE(line);
+    NewPhone(std::string("model=S55 block=") + Hex(Bytes(kStored.begin(), kStored.end())) + " " + line);
+    ProgramUnderTest program(Settings(com));
+    StartWindow(program);
+    EnterServiceMode(program, "S55");
+    EXPECT_EQ(program.SliderMaximum(), 127);
+    EXPECT_EQ(program.SliderPosition(), 0x30);
+    ASSERT_TRUE(PhoneSays("contrast", "48"));
+    program.MoveSlider(0x70);
+    ASSERT_TRUE(PhoneSays("contrast", "112"));
+    program.Click(kCmdSave);
+    ASSERT_TRUE(WaitUntil([&] {
+      return program.ControlText(kLblStatus) == "saved: the phone stores contrast 0x70";
+    })) << program.ControlText(kLblStatus);
+    protocol::DisplayBlock saved = kStored;
+    saved[0] = 0x70;
+    EXPECT_EQ(Ask("block"), Hex(Bytes(saved.begin(), saved.end())));
+    const std::string frames = Ask("frames");
+    EXPECT_NE(frames.find(HexOf(protocol::WritePrepareFrame) + " " + HexOf(protocol::BuildWriteBlockFrame(saved)) +
+                          " " + HexOf(protocol::ReadBlockFrame)),
+              std::string::npos)
+        << frames;
+
+    program.MoveSlider(0x20);
+    ASSERT_TRUE(PhoneSays("contrast", "32"));
+    program.Click(kCmdReset);
+    ASSERT_TRUE(WaitUntil([&] { return program.SliderPosition() == 0x70; }));
+
+    program.Click(kCmdExitServicemode);
+    ASSERT_TRUE(phone.Order("wait-stage normal"));
+    ASSERT_TRUE(WaitUntil([&] { return program.LargeButton() == "start service mode"; }));
+    EXPECT_EQ(program.ControlText(kLblStatus), "");
+    EXPECT_FALSE(program.WaitForBox(milliseconds(0)));
+  }
+}
+
 TEST_F(WindowWithPhone, CancelWhileProbingClosesThePortAndAStartCanFollow) {
   NewPhone("");
   ProgramUnderTest program(Settings(com));

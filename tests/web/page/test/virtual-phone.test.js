@@ -60,24 +60,31 @@ async function startServiceMode(page) {
   }
 }
 
+// Into service mode with an S55 that stores 0x40; the slider moved to 0x3D, shown on the
+// phone and saved. Returns the slider.
+async function startAndSave3D(page) {
+  await startServiceMode(page);
+  await expectStatus(page, 'Servicemode ready (S55)');
+  await expectLarge(page, 'exit servicemode');
+  const slider = page.getByRole('slider', { name: 'contrast', exact: true });
+  assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
+  assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
+  await slider.focus();
+  await page.keyboard.press('PageDown');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
+    null, { timeout: patience });
+  // The contrast tick shows it on the phone before the save stores it.
+  await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3D'), 'the contrast 3D sent');
+  await page.getByRole('button', { name: 'save', exact: true }).click();
+  await expectStatus(page, 'saved: the phone stores contrast 0x3D');
+  return slider;
+}
+
 describe('against virtual-phone', () => {
   test('a whole session: the phone shows the new contrast, stores it, and is let go', async () => {
     const log = await withPhone('session', ['--model', 'S55', '--block', '40112233445566778899'], async (page) => {
-      await startServiceMode(page);
-      await expectStatus(page, 'Servicemode ready (S55)');
-      await expectLarge(page, 'exit servicemode');
-      const slider = page.getByRole('slider', { name: 'contrast', exact: true });
-      assert.equal(await slider.getAttribute('max'), '127', 'an S55 has the large range');
-      assert.equal(await slider.inputValue(), '64', 'the stored contrast 0x40');
-      await slider.focus();
-      await page.keyboard.press('PageDown');
-      await page.keyboard.press('ArrowLeft');
-      await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
-        null, { timeout: patience });
-      // The contrast tick shows it on the phone before the save stores it.
-      await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3D'), 'the contrast 3D sent');
-      await page.getByRole('button', { name: 'save', exact: true }).click();
-      await expectStatus(page, 'saved: the phone stores contrast 0x3D');
+      await startAndSave3D(page);
       await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
       await expectLarge(page, 'start service mode');
     });
@@ -85,6 +92,29 @@ describe('against virtual-phone', () => {
     assert.match(log, /^stored block: 3D 11 22 33 44 55 66 77 88 99$/m, log);
     assert.match(log, /frame exit\n.*stage normal/, 'the exit frame let the phone go');
   });
+
+  // Every reply byte the page may not judge drawn anew (acknowledgements of any type or all
+  // 00, the model answer's header, the block answer's filler and check byte, runs of 00),
+  // on a clean line and on one that echoes what is sent: the session still works.
+  for (const [name, more] of [['varying', ['--seed', '31']], ['varying-echo', ['--seed', '32', '--echo']]]) {
+    test(`a whole session with a phone that varies what it does not promise (${more.join(' ')})`, async () => {
+      const log = await withPhone(name, ['--model', 'S55', '--block', '40112233445566778899', '--vary', ...more],
+        async (page) => {
+          const slider = await startAndSave3D(page);
+          // reset reads the stored value back onto the slider.
+          await slider.focus();
+          await page.keyboard.press('PageUp');
+          await waitForRecord(page, (r) => r.written.includes('05 02 07 10 3F'), 'the contrast 3F sent');
+          await page.getByRole('button', { name: 'reset', exact: true }).click();
+          await page.waitForFunction(() => document.querySelector('#contrast-caption').textContent === 'contrast: 0x3D',
+            null, { timeout: patience });
+          await page.getByRole('button', { name: 'exit servicemode', exact: true }).click();
+          await expectLarge(page, 'start service mode');
+        });
+      assert.match(log, /^stored block: 3D 11 22 33 44 55 66 77 88 99$/m, log);
+      assert.match(log, /frame exit\n.*stage normal/, 'the exit frame let the phone go');
+    });
+  }
 
   test('the device vanishing in service mode is a pulled cable', async () => {
     await withPhone('pulled', ['--vanish-after', 'set-contrast'], async (page) => {
