@@ -110,7 +110,8 @@ void ServiceLink::ReadRest(Answer kind, ReplyBuffer& reply, int replyLength, Exc
 serial::PortResult ServiceLink::Drain(bool& heard) {
   if (!dirty_) return {};
   dirty_ = false;
-  const bool awaitLate = std::exchange(lastSilent_, false);
+  // A phone still booting sends nothing to wait for; one in service mode answers late.
+  const bool awaitLate = std::exchange(lastSilent_, false) && counting_;
   if (serial::PortResult set = link_.SetTimeouts(awaitLate ? kLateAnswerTimeouts : kDrainTimeouts); !set)
     return set;
   ReplyBuffer scrap{};

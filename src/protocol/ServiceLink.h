@@ -23,9 +23,10 @@ namespace protocol {
 // write limit is the service mode's.
 inline constexpr serial::Timeouts kDrainTimeouts{0, 0, 100, 100, 100};
 inline constexpr int kDrainTurns = 10;
-// After an exchange that brought no byte at all, its answer may still be on its way: the
-// drain's first read waits as long as a service answer may take (500 ms) for it, then ends
-// 100 ms after its last byte, so that it never arrives as the next frame's answer.
+// After an exchange in service mode that brought no byte at all, its answer may still be
+// on its way: the drain's first read waits as long as a service answer may take (500 ms)
+// for it, then ends 100 ms after its last byte, so that it never arrives as the next
+// frame's answer.
 inline constexpr serial::Timeouts kLateAnswerTimeouts{100, 0, 500, 100, 100};
 // An answer that leading 00 bytes push past the bytes asked for is read on in pieces of
 // this size while only 00 bytes come: the shortest block answer.

@@ -91,6 +91,7 @@ TEST(ServiceLink, WhatCameToTheLastFrameDecidesTheDrain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
+    rig.service.CountSilence();  // in service mode
     rig.link.answers.push_back({c.reply});
     const Exchanged got = rig.Send(kContrast, 5, Answer::Ack);
     EXPECT_EQ(got.count, static_cast<int>(c.reply.size()));
@@ -101,6 +102,16 @@ TEST(ServiceLink, WhatCameToTheLastFrameDecidesTheDrain) {
     expected.insert(expected.end(), {"Send 05 02 07 10 2A", "Receive 5"});
     EXPECT_EQ(rig.Take(), expected);
   }
+}
+
+// A phone still booting sends nothing worth waiting for: its drain is the short one.
+TEST(ServiceLink, ABootingPhonesSilenceIsDrainedBriefly) {
+  Rig rig;
+  rig.Send(kPing, 5, Answer::Ping);
+  rig.Take();
+  rig.Send(kPing, 5, Answer::Ping);
+  EXPECT_EQ(rig.Take(), (Lines{"SetTimeouts 0 0 100", "Receive 500", "SetTimeouts 100 100 500",
+                               "Send 02 01 03 14", "Receive 5"}));
 }
 
 // A late answer comes in the drain: it counts as the phone answering, and the next frame's

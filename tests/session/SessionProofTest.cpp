@@ -248,28 +248,41 @@ TEST(SessionProof, TheBootAnswerIsFoundAmongNoise) {
 }
 
 // Once the boot ROM took the block, a cancel lets the phone go only once its service mode
-// can hear it: up to two pings more, then the exit frame once; a phone whose answers all
-// come too late to count gets none, and the user is told it may still come up.
+// can hear it: up to two pings more, then the exit frame once. A ping's answer that comes
+// late still proves the service mode up. A phone that stays silent gets none, and the user
+// is told it may still come up.
 TEST(SessionProof, TheExitFrameWaitsForTheServiceModeToAnswer) {
-  for (const bool answersInTime : {true, false}) {
-    SCOPED_TRACE(answersInTime ? "answers the next ping in time" : "answers every ping too late");
+  const struct {
+    const char* what;
+    long long lateMs;   // the ping answers after the cancel
+    bool silent;
+    bool letGo;
+  } cases[] = {
+      {"answers the next ping in time", 0, false, true},
+      {"answers a ping after its read's limit", 1300, false, true},
+      {"stays silent", 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     SessionRig rig;
     // Well past the ping read's limit of 1000 ms after the pause, whatever the pauses last.
-    rig.phone.lateMs[FrameKind::Ping] = 1500;
-    rig.phone.pingsBeforeReady = 0;
+    // A silent phone's service mode never answers; the others' first answers come too
+    // late for their reads.
+    rig.phone.lateMs[FrameKind::Ping] = c.silent ? 0 : 1500;
+    rig.phone.pingsBeforeReady = c.silent ? 1 << 30 : 0;
     rig.seat.onWait = [&] {
       if (rig.session.Reading().stage != session::StartStage::WaitingForReady || rig.phone.pings < 1 ||
           rig.session.Reading().cancelRequested)
         return;
       rig.session.Cancel();
-      if (answersInTime) rig.phone.lateMs.erase(FrameKind::Ping);
+      rig.phone.lateMs[FrameKind::Ping] = c.lateMs;
     };
     rig.Start();
     EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::Cancelled);
-    EXPECT_EQ(Count(rig.phone.received, kExit), answersInTime ? 1 : 0);
-    EXPECT_EQ(rig.phone.received.back(), std::string(answersInTime ? kExit : kPing));
-    EXPECT_EQ(rig.session.Reading().mayComeUp, !answersInTime);
-    EXPECT_EQ(rig.seat.Texts().size(), answersInTime ? 0u : 1u);
+    EXPECT_EQ(Count(rig.phone.received, kExit), c.letGo ? 1 : 0);
+    EXPECT_EQ(rig.phone.received.back(), std::string(c.letGo ? kExit : kPing));
+    EXPECT_EQ(rig.session.Reading().mayComeUp, !c.letGo);
+    EXPECT_EQ(rig.seat.Texts().size(), c.letGo ? 0u : 1u);
     EXPECT_FALSE(rig.driver.DeviceOpen());
   }
 }

@@ -38,9 +38,9 @@ TEST(SessionWire, AWholeSessionCallByCall) {
   Append(expected, Exchange(kBootBlock, 1));
   Append(expected, {"SetTimeouts 100 100 500 100 100", "GetLineState", "SetLineState 57600 8 0 2"});
   Append(expected, Exchange("02 01 03 14", 5));  // unanswered
-  // An answer that may still come late is waited for (500 ms for a first byte after an
-  // exchange that brought none), then purged, before the next ping.
-  Append(expected, {"SetTimeouts 100 0 500 100 100", "Read 500", "SetTimeouts 100 100 500 100 100"});
+  // An answer that may still come late is waited for, then purged, before the next ping
+  // (a booting phone sends nothing to wait long for).
+  Append(expected, {"SetTimeouts 0 0 100 100 100", "Read 500", "SetTimeouts 100 100 500 100 100"});
   Append(expected, Exchange("02 01 03 14", 5));  // ready
   Append(expected, Exchange("02 01 03 14", 5));  // identification's own poll
   Append(expected, Exchange("0E 01 0F 07", 16));
