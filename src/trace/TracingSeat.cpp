@@ -17,4 +17,23 @@ void TracingSeat::Show(const session::Notice& notice) {
   inner_.Show(notice);
 }
 
+// Told where the host is waiting anyway, never amid a change of state: the run goes on,
+// only its trace stops short.
+void TracingSeat::TellTraceFailure() {
+  if (!file_ || failureTold_ || file_->Failure().empty()) return;
+  failureTold_ = true;
+  inner_.Show(session::PlainNotice("the trace file could not be written whole (" + file_->Failure() +
+                                   "): it stops here, without its end record"));
+}
+
+void TracingSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
+  TellTraceFailure();
+  inner_.PauseWithEvents(deadline);
+}
+
+void TracingSeat::DispatchEvents() {
+  TellTraceFailure();
+  inner_.DispatchEvents();
+}
+
 }  // namespace trace

@@ -20,8 +20,10 @@ namespace trace {
 // window made with it takes both, so the one object is all the wiring a window needs.
 class WindowDriver : public serial::SerialDriver {
  public:
-  // trace: null when nothing is traced. Both must outlive this driver.
-  WindowDriver(serial::SerialDriver& inner, TraceSink* trace) : inner_(inner), trace_(trace) {}
+  // trace: null when nothing is traced; file: the trace's file, whose failure a window
+  // tells in a box. All must outlive this driver.
+  WindowDriver(serial::SerialDriver& inner, TraceSink* trace, const TraceFile* file = nullptr)
+      : inner_(inner), trace_(trace), file_(file) {}
 
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override {
     return inner_.Open(deviceName);
@@ -38,6 +40,7 @@ class WindowDriver : public serial::SerialDriver {
  private:
   serial::SerialDriver& inner_;
   TraceSink* trace_;
+  const TraceFile* file_;
   std::optional<TracingSeat> seat_;
 };
 

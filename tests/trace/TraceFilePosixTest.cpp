@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../support/SmallDisk.h"
+#include "RecordingSeat.h"
 #include "trace/TraceFile.h"
+#include "trace/TracingSeat.h"
 
 TEST(TraceFileDisk, ATraceThatCannotBeWrittenAtItsStartIsSaidAtOnce) {
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -45,4 +47,29 @@ TEST(TraceFileDisk, ATraceThatMeetsAFullDiskKeepsWholeLinesAndNoEnd) {
     EXPECT_NE(record["event"], "end");
   }
   EXPECT_GT(records, 1);
+}
+
+// A window has no exit code to say it: the first failure of its trace is told in one box,
+// at the next wait, and the run goes on.
+TEST(TraceFileDisk, AWindowsTraceThatFailsLaterIsToldOnce) {
+  testsupport::SmallDisk disk;
+  if (!disk.Missing().empty()) GTEST_SKIP() << disk.Missing();
+  const std::string path = disk.Path() + "/t.jsonl";
+  trace::TraceFile file(path, {"phone-contrast", "1", "", std::nullopt});
+  RecordingSeat window;
+  trace::TracingSeat seat(window, file, &file);
+  seat.DispatchEvents();
+  EXPECT_TRUE(window.boxes.empty());
+  disk.Fill();
+  session::WindowState state;
+  for (int i = 0; i < 200 && file.Failure().empty(); ++i) {
+    state.status = "waiting for power on... " + std::to_string(i);
+    seat.Render(state);
+  }
+  ASSERT_FALSE(file.Failure().empty());
+  seat.DispatchEvents();
+  seat.PauseWithEvents(protocol::Clock::now());
+  EXPECT_EQ(window.Texts(), (std::vector<std::string>{
+                                "the trace file could not be written whole (cannot write the trace file " +
+                                path + " (No space left on device)): it stops here, without its end record"}));
 }
