@@ -125,3 +125,20 @@ export async function expectLargeDismissing(page, caption) {
   }
   throw new Error(`the large button never read "${caption}"`);
 }
+
+// The open box as Chromium's accessibility tree has it: its role, name and description,
+// which a screen reader announces.
+export async function noticeAccessibility(page) {
+  await page.locator('dialog#notice[open]').waitFor({ timeout: patience });
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const dialog = nodes.find((n) => !n.ignored && n.role?.value === 'dialog');
+    return dialog && { name: dialog.name?.value ?? '', description: dialog.description?.value ?? '' };
+  } finally {
+    await cdp.detach();
+  }
+}
+
+// The id of the element with the keyboard focus.
+export const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? '');
