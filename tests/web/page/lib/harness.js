@@ -110,22 +110,6 @@ export async function noticeText(page) {
   return page.locator('#notice-text').textContent();
 }
 
-// Waits for the large button's caption, answering every notice that comes up meanwhile
-// (a pulled cable is told at each exchange that cannot reach it).
-export async function expectLargeDismissing(page, caption) {
-  const end = Date.now() + patience;
-  while (Date.now() < end) {
-    const now = await page.evaluate(() => ({
-      caption: document.querySelector('#large').textContent,
-      notice: document.querySelector('#notice').open,
-    }));
-    if (now.notice) await page.locator('#notice-buttons button').first().click();
-    else if (now.caption === caption) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`the large button never read "${caption}"`);
-}
-
 // The open box as Chromium's accessibility tree has it: its role, name and description,
 // which a screen reader announces.
 export async function noticeAccessibility(page) {
