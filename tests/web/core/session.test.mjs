@@ -76,7 +76,10 @@ test('answers late, in pieces or garbled: what the start makes of them', async (
   const cases = [
     {name: 'the ping answered 300 ms late', kind: 'ping', late: 300, status: 'Servicemode ready (S45)'},
     {name: 'the model in two pieces 40 ms apart', kind: 'phone-info', split: 40, status: 'Servicemode ready (S45)'},
-    {name: 'the model garbled every time', kind: 'phone-info', garble: true, status: 'Servicemode ready (model unknown)'},
+    // Only the model text (bytes 4 to 15) is judged: a garbled head is still the model,
+    // an answer cut short of its text is none.
+    {name: 'the model\'s head garbled', kind: 'phone-info', garble: true, status: 'Servicemode ready (S45)'},
+    {name: 'the model cut short every time', kind: 'phone-info', cut: 8, status: 'Servicemode ready (model unknown)'},
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {
@@ -85,6 +88,7 @@ test('answers late, in pieces or garbled: what the start makes of them', async (
         distort: (kind, bytes) => {
           if (kind !== c.kind) return bytes;
           if (c.garble) return [bytes[0], bytes[1] ^ 0xFF, ...bytes.slice(2)];
+          if (c.cut) return bytes.slice(0, c.cut);
           if (c.late) {
             port.send(bytes, c.late);
           } else {
