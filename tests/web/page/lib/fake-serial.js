@@ -8,6 +8,7 @@
 //            replace: { kind: [bytes] } answers of that kind, garbled or cut short ([] silent) }
 //   usb: { usbVendorId, usbProductId }, granted: is the adapter granted at load,
 //   pullOrder: 'disconnect-first' to tell a pull in that order, disconnectLaterMs,
+//   openRefused: open() fails as for a port another program holds,
 //   bridge: 'ws://...' to use virtual-phone (lib/bridge.js) in place of the JS phone.
 // window.__fakeSerial lets a test see what was written (hex frames), how the port was opened,
 // pull the cable and plug it in again, and end a read stream with a line error.
@@ -119,6 +120,7 @@
 
     async open(options) {
       if (record.pulled) throw new DOMException('The device has been lost.', 'NetworkError');
+      if (config.openRefused) throw new DOMException('Failed to open serial port.', 'NetworkError');
       if (this.#open) throw new DOMException('The port is already open.', 'InvalidStateError');
       if (!options || !options.baudRate) throw new TypeError('baudRate is required');
       record.opens.push({ ...options, writesBefore: record.written.length });

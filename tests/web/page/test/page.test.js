@@ -178,10 +178,21 @@ describe('when the phone does not play along', () => {
         await expectLarge(page, 'start service mode');
       },
     },
+    {
+      name: 'a port another program holds: a "COM Port Error" box, and the start state',
+      config: { openRefused: true },
+      act: async () => {},
+      notice: /^Error opening the port: USB 0403:6001\. Port already in use\?$/,
+      title: 'COM Port Error',
+      after: async (page) => {
+        await expectLarge(page, 'start service mode');
+        assert.equal((await record(page)).written.length, 0);
+      },
+    },
   ];
   for (const failure of failures) {
     test(failure.name, async () => {
-      const { page, context, errors } = await openPage(browser, site, { ...granted, phone: failure.phone }, { storage: remembered });
+      const { page, context, errors } = await openPage(browser, site, { ...granted, phone: failure.phone, ...failure.config }, { storage: remembered });
       try {
         await large(page).click();
         await failure.act(page);
