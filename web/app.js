@@ -217,10 +217,15 @@ function start() {
   const notices = [];
   let shownNotice = null;
 
+  let focusBefore = null;   // the control that had the focus before the first box
+
+  // Each box is named by its kind, as a window's title bar: a port error by its caption,
+  // every other by the program's name; its text is its description.
   function showNextNotice() {
     if (shownNotice || notices.length === 0) return;
     shownNotice = notices.shift();
-    setText($('notice-caption'), shownNotice.caption ?? '');
+    if (!dialog.open) focusBefore = document.activeElement;
+    setText($('notice-caption'), shownNotice.caption || 'Phone Contrast');
     setText($('notice-text'), shownNotice.text ?? '');
     const labels = Array.isArray(shownNotice.buttons) && shownNotice.buttons.length
       ? shownNotice.buttons.map((b) => (typeof b === 'string' ? b : b.label ?? b.text ?? 'OK'))
@@ -240,6 +245,13 @@ function start() {
     worker.postMessage({ type: 'notice-done', id: shownNotice.id });
     shownNotice = null;
     showNextNotice();
+    if (shownNotice) return;
+    // Back to the control that had the focus, or, when the session hid or disabled it
+    // meanwhile, to the large button place.
+    const back = focusBefore;
+    focusBefore = null;
+    if (back && back.isConnected && back !== document.body && !back.hidden && !back.disabled) back.focus();
+    else if (back && back !== document.body) ui.large.focus();
   });
 
   // --- The trace: recorded on demand, saved as a file ----------------------------------

@@ -95,6 +95,10 @@ const serial = {
         this.failure = {kind: 'Gone', text: message.text};
         trace.note('port gone: ' + message.text);
         this.wake();
+        // A start or an exchange under way finds it at its next step; an idle service
+        // mode is told once the call in flight, if any, has returned.
+        queue.push({type: 'gone'});
+        if (core) deliverQueued();
         return;
       case 'lost':
         this.loss = this.loss ? this.loss + '; ' + message.text : message.text;
@@ -311,6 +315,7 @@ function deliver(message) {
     case 'exit': return call('pc_exit');
     case 'reset': return call('pc_reset');
     case 'save': return call('pc_save');
+    case 'gone': return call('pc_port_gone');
   }
 }
 

@@ -63,7 +63,10 @@ class SerialHost {
     this.abortedWrite = 0;
     this.steps = Promise.resolve();  // opens, writes and closes, one after the other
     this.abandon = null;      // ends the write under way for the worker's time limit
-    this.onDisconnect = () => this.goneWith('the device was disconnected');
+    this.writeReleased = Promise.resolve();  // ends when the write under way let go of its writer
+    // The browser tells a pulled cable twice: the pending read fails (NetworkError), and
+    // the port's disconnect follows some 290 ms later; whichever comes first ends it.
+    this.onDisconnect = () => this.goneWith('the cable or the adapter was pulled');
   }
 
   send(message) {
@@ -141,7 +144,8 @@ class SerialHost {
           this.send({op: 'lost', text: `${describe(error)}; the bytes the browser held were lost`});
           continue;
         }
-        this.goneWith(describe(error));
+        this.goneWith(error && error.name === 'NetworkError'
+          ? `the cable or the adapter was pulled (${describe(error)})` : describe(error));
       } finally {
         reader.releaseLock();
         if (this.reader === reader) this.reader = null;
@@ -163,6 +167,9 @@ class SerialHost {
     }
     const writer = this.port.writable.getWriter();
     this.writer = writer;
+    let released;
+    this.writeReleased = new Promise((resolve) => { released = resolve; });
+    let goneText = null;
     const abandoned = new Promise((resolve) => { this.abandon = resolve; });
     let count = 0;
     const writing = (async () => {
@@ -179,14 +186,17 @@ class SerialHost {
     } catch (error) {
       if (this.abortedWrite === id) return;  // the worker has moved on
       const gone = error && error.name === 'NetworkError';
-      if (gone) this.goneWith(describe(error));
+      if (gone) goneText = describe(error);
       this.send({op: 'written', id, ok: false, kind: gone ? 'Gone' : 'Io', text: describe(error), count});
     } finally {
       writing.catch(() => {});
       writer.releaseLock();
       this.writer = null;
       this.abandon = null;
+      released();
     }
+    // Only now: the port closes only with both its streams let go.
+    if (goneText !== null) this.goneWith(goneText);
   }
 
   goneWith(text) {
@@ -202,9 +212,11 @@ class SerialHost {
     if (!port) return;
     this.port = null;
     port.removeEventListener('disconnect', this.onDisconnect);
+    // The browser refuses to close a port while a stream of it is locked ("Cannot cancel a
+    // locked stream"), and the port would stay open: both are let go first.
     if (this.reader) await this.reader.cancel().catch(() => {});
     if (this.writer) this.writer.abort().catch(() => {});
-    await this.pumping;
+    await Promise.all([this.pumping, this.writeReleased]);
     this.pumping = null;
     await port.close().catch(() => {});
   }

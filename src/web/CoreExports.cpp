@@ -82,7 +82,18 @@ extern "C" {
 // loaded and after every call.
 EMSCRIPTEN_KEEPALIVE void pc_refresh() { TheCore().seat.Refresh(Session().State()); }
 
-EMSCRIPTEN_KEEPALIVE void pc_start(const char* portText) { Session().Start(portText); }
+EMSCRIPTEN_KEEPALIVE void pc_start(const char* portText) {
+  TheCore().seat.NewPort();
+  Session().Start(portText);
+}
+// The browser said the port went (its read failed, or the adapter's disconnect came) and
+// no call of the core runs: a start has ended on it by itself, but service mode with the
+// slider at rest would not touch the port until the next move. It ends now as after a
+// failed exchange: the exit frame finds the port gone (nothing reaches the wire), that is
+// the one message, and the window goes back to its start state.
+EMSCRIPTEN_KEEPALIVE void pc_port_gone() {
+  if (Session().Reading().serviceModeActive) Session().ExitServiceMode();
+}
 EMSCRIPTEN_KEEPALIVE void pc_cancel() { Session().Cancel(); }
 EMSCRIPTEN_KEEPALIVE void pc_exit() { Session().ExitServiceMode(); }
 EMSCRIPTEN_KEEPALIVE void pc_reset() { Session().Reset(); }

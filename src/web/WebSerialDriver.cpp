@@ -168,7 +168,12 @@ class WebSerialDevice : public serial::SerialDevice {
   serial::OsError LastOsError() const override { return last_; }
 
  private:
+  // With the browser's own words for why, when it said so (the cable was pulled).
   bool Gone(std::string text) {
+    if (pc_js_gone()) {
+      const std::string why = PageFailure().text;
+      if (!why.empty()) text += ": " + why;
+    }
     last_ = {serial::FailureKind::Gone, 0, std::move(text)};
     return false;
   }

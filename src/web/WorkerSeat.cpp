@@ -50,6 +50,10 @@ void WorkerSeat::Render(const session::WindowState& s) {
 }
 
 void WorkerSeat::Show(const session::Notice& notice) {
+  if (notice.portFailure && notice.portFailure->kind == serial::FailureKind::Gone) {
+    if (goneTold_) return Log(notice.text + ": " + notice.portFailure->osReason);
+    goneTold_ = true;
+  }
   nlohmann::ordered_json box{
       {"caption", notice.caption},
       {"text", notice.text},

@@ -73,36 +73,70 @@ test('an open the browser refuses is a port error of its kind', async (t) => {
   }
 });
 
-test('a port pulled in service mode: the next exchange says so, and "exit" still ends it', async () => {
+// The browser tells a pulled cable by the read's NetworkError and by 'disconnect', in
+// either order; with the slider at rest no exchange would find it.
+const kPullOrders = ['read-first', 'disconnect-first'];
+
+test('a port pulled in service mode ends it at once: one box, no exit frame, the port closed', async (t) => {
+  for (const order of kPullOrders) {
+    await t.test(order, async () => {
+      const port = new FakeSerialPort();
+      new JsPhone(port);
+      await withCore(port, async (rig) => {
+        await inServiceMode(rig);
+        const sent = port.wire.length;
+        port.pull({order});
+        const box = await rig.next((m) => m.type === 'notice');
+        assert.equal(box.text, 'Error sending commands to COM Port');
+        assert.equal(box.failure.kind, 'Gone');
+        assert.match(box.failure.reason, /pulled/);
+        const idle = await rig.state(kIdle);
+        assert.equal(idle.sliderEnabled, false);
+        await rig.until(() => !port.isOpen, 'the page letting go of the port');
+        // The rest of the pull arrives; it tells nothing more.
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        assert.equal(rig.notices().length, 1);
+        assert.equal(port.wire.length, sent, 'nothing written after the pull, the exit frame neither');
+      });
+    });
+  }
+});
+
+test('a port pulled as the slider moves is told once, and service mode ends', async () => {
   const port = new FakeSerialPort();
   new JsPhone(port);
   await withCore(port, async (rig) => {
     await inServiceMode(rig);
-    port.pull();
+    port.pull({laterMs: 0});
     rig.send({type: 'contrast', value: 0x30});
     const box = await rig.next((m) => m.type === 'notice');
-    assert.equal(box.text, 'Error sending commands to COM Port');
     assert.equal(box.failure.kind, 'Gone');
-    rig.send({type: 'exit'});
     await rig.state(kIdle);
-    assert.equal(port.isOpen, false);
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    assert.equal(rig.notices().length, 1);
   });
 });
 
-test('a port pulled while probing ends the start with the read\'s message', async () => {
-  const port = new FakeSerialPort();
-  new JsPhone(port, {probesBeforeOn: Infinity});
-  await withCore(port, async (rig) => {
-    rig.send({type: 'start', portText: 'USB 0403:6001'});
-    await rig.until(() => port.wire.length >= 1, 'a probe');
-    port.pull();
-    const box = await rig.next((m) => m.type === 'notice');
-    assert.match(box.text, /^(can't read from COM Port|Error sending commands to COM Port)$/);
-    assert.equal(box.failure.kind, 'Gone');
-    const idle = await rig.state(kIdle);
-    assert.equal(idle.status, '');
-    assert.equal(rig.notices().length, 1);
-  });
+test('a port pulled while probing ends the start with the read\'s message', async (t) => {
+  for (const order of kPullOrders) {
+    await t.test(order, async () => {
+      const port = new FakeSerialPort();
+      new JsPhone(port, {probesBeforeOn: Infinity});
+      await withCore(port, async (rig) => {
+        rig.send({type: 'start', portText: 'USB 0403:6001'});
+        await rig.until(() => port.wire.length >= 1, 'a probe');
+        port.pull({order});
+        const box = await rig.next((m) => m.type === 'notice');
+        assert.match(box.text, /^(can't read from COM Port|Error sending commands to COM Port)$/);
+        assert.equal(box.failure.kind, 'Gone');
+        const idle = await rig.state(kIdle);
+        assert.equal(idle.status, '');
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        assert.equal(rig.notices().length, 1);
+        await rig.until(() => !port.isOpen, 'the page letting go of the port');
+      });
+    });
+  }
 });
 
 test('a framing error mid-answer: the next stream is read, the loss is traced', async () => {

@@ -15,6 +15,7 @@ export class FakeSerialPort extends EventTarget {
     this.stallWrites = false;  // writes never finish (an adapter that stopped taking data)
     this.onBytes = () => {};  // the far end: gets each written chunk
     this.isOpen = false;
+    this.closes = (this.closes ?? 0) + 1;
     this.readable = null;
     this.writable = null;
   }
@@ -23,6 +24,7 @@ export class FakeSerialPort extends EventTarget {
 
   async open(options) {
     if (this.openError) throw this.openError;
+    if (this.pulled) throw new DOMException('The device has been lost.', 'NetworkError');
     if (this.isOpen) throw new DOMException('The port is already open.', 'InvalidStateError');
     this.opens.push(options);
     this.isOpen = true;
@@ -30,7 +32,7 @@ export class FakeSerialPort extends EventTarget {
     this.writable = new WritableStream({
       write: (chunk) => {
         if (this.stallWrites) return new Promise(() => {});
-        if (!this.isOpen) throw new DOMException('The device has been lost.', 'NetworkError');
+        if (!this.isOpen || this.pulled) throw new DOMException('The device has been lost.', 'NetworkError');
         const bytes = Uint8Array.from(chunk);
         this.wire.push(hex(bytes));
         this.onBytes(bytes);
@@ -48,6 +50,7 @@ export class FakeSerialPort extends EventTarget {
     if (this.readable && this.readable.locked) throw new TypeError('Cannot cancel a locked stream');
     if (this.writable && this.writable.locked) throw new TypeError('Cannot close a locked stream');
     this.isOpen = false;
+    this.closes = (this.closes ?? 0) + 1;
     this.readable = null;
     this.writable = null;
   }
@@ -68,13 +71,25 @@ export class FakeSerialPort extends EventTarget {
     controller.error(new DOMException(`A ${name} was detected.`, name));
   }
 
-  pull() {
-    if (!this.isOpen) return;
-    this.isOpen = false;
-    const controller = this.controller;
-    this.readable = null;
-    controller.error(new DOMException('The device has been lost.', 'NetworkError'));
-    this.dispatchEvent(new Event('disconnect'));
+  // As Chromium tells a pulled adapter: the pending read fails with NetworkError at once,
+  // and the port's 'disconnect' follows some 290 ms later. order 'disconnect-first' plays
+  // the reverse, which a browser may do too. The port stays open until the page closes it.
+  pull({order = 'read-first', laterMs = 290} = {}) {
+    if (this.pulled || !this.isOpen) return;
+    this.pulled = true;
+    const failRead = () => {
+      const controller = this.controller;
+      this.readable = null;
+      try {
+        controller.error(new DOMException('The device has been lost.', 'NetworkError'));
+      } catch {
+        // the page cancelled the stream already
+      }
+    };
+    const disconnect = () => this.dispatchEvent(new Event('disconnect'));
+    const [first, second] = order === 'read-first' ? [failRead, disconnect] : [disconnect, failRead];
+    first();
+    setTimeout(second, laterMs);
   }
 }
 

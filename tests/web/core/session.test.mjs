@@ -76,9 +76,10 @@ test('answers late, in pieces or garbled: what the start makes of them', async (
   const cases = [
     {name: 'the ping answered 300 ms late', kind: 'ping', late: 300, status: 'Servicemode ready (S45)'},
     {name: 'the model in two pieces 40 ms apart', kind: 'phone-info', split: 40, status: 'Servicemode ready (S45)'},
-    // Bytes 0 to 3 of the model answer are the phone's own: only the text counts.
-    {name: 'the model answer\'s header garbled every time', kind: 'phone-info', garble: true, status: 'Servicemode ready (S45)'},
-    {name: 'the model answer cut short every time', kind: 'phone-info', cut: 15, status: 'Servicemode ready (model unknown)'},
+    // Only the model text (bytes 4 to 15) is judged: a garbled head is still the model,
+    // an answer cut short of its text is none.
+    {name: 'the model\'s head garbled', kind: 'phone-info', garble: true, status: 'Servicemode ready (S45)'},
+    {name: 'the model cut short every time', kind: 'phone-info', cut: 8, status: 'Servicemode ready (model unknown)'},
   ];
   for (const c of cases) {
     await t.test(c.name, async () => {

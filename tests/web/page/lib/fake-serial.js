@@ -7,9 +7,11 @@
 //            lateMs (answer delay), pullAfter: kind name, e.g. 'set-contrast',
 //            replace: { kind: [bytes] } answers of that kind, garbled or cut short ([] silent) }
 //   usb: { usbVendorId, usbProductId }, granted: is the adapter granted at load,
+//   pullOrder: 'disconnect-first' to tell a pull in that order, disconnectLaterMs,
+//   openRefused: open() fails as for a port another program holds,
 //   bridge: 'ws://...' to use virtual-phone (lib/bridge.js) in place of the JS phone.
 // window.__fakeSerial lets a test see what was written (hex frames), how the port was opened,
-// and pull the cable.
+// pull the cable and plug it in again, and end a read stream with a line error.
 (() => {
   const config = window.__fakeSerialConfig ?? {};
   if (config.noSerial) {
@@ -28,6 +30,7 @@
     signals: [],     // each setSignals() argument
     closes: 0,
     pulled: false,
+    disconnected: false,  // the pull's 'disconnect' has come
   };
 
   // The phone's side of the line: takes the bytes the program writes, returns its answers.
@@ -117,6 +120,7 @@
 
     async open(options) {
       if (record.pulled) throw new DOMException('The device has been lost.', 'NetworkError');
+      if (config.openRefused) throw new DOMException('Failed to open serial port.', 'NetworkError');
       if (this.#open) throw new DOMException('The port is already open.', 'InvalidStateError');
       if (!options || !options.baudRate) throw new TypeError('baudRate is required');
       record.opens.push({ ...options, writesBefore: record.written.length });
@@ -159,8 +163,12 @@
       return { dataCarrierDetect: false, clearToSend: true, ringIndicator: false, dataSetReady: true };
     }
 
+    // As Chromium: a port whose stream is locked is not closed ("Cannot cancel a locked
+    // stream"); a pulled one closes once its streams are let go.
     async close() {
       if (!this.#open) throw new DOMException('The port is already closed.', 'InvalidStateError');
+      if (this.readable?.locked) throw new TypeError('Cannot cancel a locked stream');
+      if (this.writable?.locked) throw new TypeError('Cannot abort a locked stream');
       this.#open = false;
       record.closes += 1;
       this.#wire?.close();
@@ -172,16 +180,50 @@
 
     async forget() {}
 
-    // The cable is pulled: the stream errors, the port and navigator.serial say so.
+    // A break, framing or parity error: the read stream errors with it and drops what it
+    // held, and the port offers a new stream.
+    lineError(name) {
+      const inbox = this.#inbox;
+      if (!inbox) return;
+      this.readable = new ReadableStream({ start: (c) => { this.#inbox = c; } });
+      inbox.error(new DOMException(`A ${name} was detected.`, name));
+    }
+
+    // The cable is pulled, told as Chromium tells it: the pending read fails with a
+    // NetworkError at once, 'disconnect' follows some 290 ms later, on the port and then on
+    // navigator.serial. config.pullOrder 'disconnect-first' plays the reverse order.
     pull() {
+      if (record.pulled) return;
       record.pulled = true;
-      try { this.#inbox?.error(new DOMException('The device has been lost.', 'NetworkError')); } catch {}
-      const event = new Event('disconnect', { bubbles: true });
-      this.dispatchEvent(event);
-      this.ondisconnect?.(event);
-      serial.dispatchEvent(new Event('disconnect'));
+      const failRead = () => {
+        const inbox = this.#inbox;
+        this.#inbox = null;
+        if (this.#open) this.readable = null;
+        try { inbox?.error(new DOMException('The device has been lost.', 'NetworkError')); } catch {}
+      };
+      const disconnect = () => {
+        const event = new Event('disconnect', { bubbles: true });
+        this.dispatchEvent(event);
+        this.ondisconnect?.(event);
+        serial.dispatchEvent(aimedAt(new Event('disconnect'), this));
+        record.disconnected = true;
+      };
+      const [first, second] = config.pullOrder === 'disconnect-first' ? [disconnect, failRead] : [failRead, disconnect];
+      first();
+      setTimeout(second, config.disconnectLaterMs ?? 290);
+    }
+
+    // Plugged in again: navigator.serial offers it again and says so.
+    plug() {
+      record.pulled = false;
+      record.disconnected = false;
+      serial.dispatchEvent(aimedAt(new Event('connect'), this));
     }
   }
+
+  // The port's events reach navigator.serial with the port as their target, as they bubble
+  // up in the browser.
+  const aimedAt = (event, target) => Object.defineProperty(event, 'target', { value: target });
 
   let phone = null;
   function makeWire(deliver) {
@@ -238,7 +280,7 @@
   class FakeSerial extends EventTarget {
     onconnect = null;
     ondisconnect = null;
-    async getPorts() { return granted ? [port] : []; }
+    async getPorts() { return granted && !record.pulled ? [port] : []; }
     async requestPort() {
       if (config.chooserCancels) throw new DOMException('No port selected by the user.', 'NotFoundError');
       granted = true;
@@ -247,5 +289,7 @@
   }
   const serial = new FakeSerial();
   Object.defineProperty(Navigator.prototype, 'serial', { get: () => serial, configurable: true });
-  window.__fakeSerial = { record, pull: () => port.pull() };
+  window.__fakeSerial = {
+    record, pull: () => port.pull(), plug: () => port.plug(), lineError: (name) => port.lineError(name),
+  };
 })();

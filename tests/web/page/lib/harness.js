@@ -110,18 +110,19 @@ export async function noticeText(page) {
   return page.locator('#notice-text').textContent();
 }
 
-// Waits for the large button's caption, answering every notice that comes up meanwhile
-// (a pulled cable is told at each exchange that cannot reach it).
-export async function expectLargeDismissing(page, caption) {
-  const end = Date.now() + patience;
-  while (Date.now() < end) {
-    const now = await page.evaluate(() => ({
-      caption: document.querySelector('#large').textContent,
-      notice: document.querySelector('#notice').open,
-    }));
-    if (now.notice) await page.locator('#notice-buttons button').first().click();
-    else if (now.caption === caption) return;
-    await new Promise((r) => setTimeout(r, 50));
+// The open box as Chromium's accessibility tree has it: its role, name and description,
+// which a screen reader announces.
+export async function noticeAccessibility(page) {
+  await page.locator('dialog#notice[open]').waitFor({ timeout: patience });
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const dialog = nodes.find((n) => !n.ignored && n.role?.value === 'dialog');
+    return dialog && { name: dialog.name?.value ?? '', description: dialog.description?.value ?? '' };
+  } finally {
+    await cdp.detach();
   }
-  throw new Error(`the large button never read "${caption}"`);
 }
+
+// The id of the element with the keyboard focus.
+export const focusedId = (page) => page.evaluate(() => document.activeElement?.id ?? '');

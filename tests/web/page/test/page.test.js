@@ -10,8 +10,8 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  expectLarge, expectLargeDismissing, expectStatus, large, noticeText, openPage, patience, record, screenshot,
-  siteDir, startBrowser, startSite, waitForRecord,
+  expectLarge, expectStatus, focusedId, large, noticeAccessibility, noticeText, openPage, patience, record,
+  screenshot, siteDir, startBrowser, startSite, waitForRecord,
 } from '../lib/harness.js';
 
 const remembered = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
@@ -167,51 +167,139 @@ describe('when the phone does not play along', () => {
 
   const failures = [
     {
-      name: 'a pulled cable in service mode is reported and ends the session',
-      // The cable goes after the contrast first shown; the next move finds it gone.
-      phone: { pullAfter: 'set-contrast' },
-      act: async (page) => {
-        await page.locator('#contrast:enabled').waitFor({ timeout: patience });
-        await waitForRecord(page, (r) => r.pulled, 'the cable pulled');
-        await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
-        await page.keyboard.press('ArrowRight');
-      },
-      notice: /COM Port/,
-      shot: 'notice',
-      // As in the window: the session stays up until "exit servicemode", which cannot
-      // reach the phone either and then leaves it.
-      after: async (page) => {
-        assert.equal(await large(page).textContent(), 'exit servicemode');
-        await large(page).click();
-        await expectLargeDismissing(page, 'start service mode');
-        assert.equal(await page.locator('#contrast').isDisabled(), true);
-      },
-    },
-    {
       name: 'a refused boot block says so and leaves "cancel" up',
       phone: { bootAnswer: 0x00 },
       act: async () => {},
       notice: /^error starting servicemode$/,
+      title: 'Phone Contrast',
       after: async (page) => {
         await expectLarge(page, 'cancel');
         await large(page).click();
         await expectLarge(page, 'start service mode');
       },
     },
+    {
+      name: 'a port another program holds: a "COM Port Error" box, and the start state',
+      config: { openRefused: true },
+      act: async () => {},
+      notice: /^Error opening the port: USB 0403:6001\. Port already in use\?$/,
+      title: 'COM Port Error',
+      after: async (page) => {
+        await expectLarge(page, 'start service mode');
+        assert.equal((await record(page)).written.length, 0);
+      },
+    },
   ];
   for (const failure of failures) {
     test(failure.name, async () => {
-      const { page, context, errors } = await openPage(browser, site, { ...granted, phone: failure.phone }, { storage: remembered });
+      const { page, context, errors } = await openPage(browser, site, { ...granted, phone: failure.phone, ...failure.config }, { storage: remembered });
       try {
         await large(page).click();
         await failure.act(page);
-        assert.match(await noticeText(page), failure.notice);
+        const text = await noticeText(page);
+        assert.match(text, failure.notice);
+        assert.deepEqual(await noticeAccessibility(page), { name: failure.title, description: text });
         if (failure.shot) await screenshot(page, failure.shot);
         // The box is modal: the page behind it takes no clicks until it is dismissed.
         assert.equal(await page.evaluate(() => document.querySelector('#notice').matches(':modal')), true);
         await page.locator('#notice-buttons button').first().click();
         await page.waitForFunction(() => !document.querySelector('#notice').open, null, { timeout: patience });
+        assert.equal(await focusedId(page), 'large', 'the focus is back on the button that was clicked');
         await failure.after(page);
+        assert.deepEqual(errors, []);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
+// A pulled cable as Chromium tells it: the pending read fails at once, 'disconnect'
+// comes some 290 ms later (or the other way round). Each ends the session on the spot,
+// also in service mode with the slider at rest: one box, nothing more written, the start
+// state, the adapter gone from the list and selected again when it comes back.
+describe('a pulled cable', () => {
+  const moments = [
+    {
+      name: 'in service mode, the slider at rest',
+      phone: {},
+      reach: async (page) => {
+        await expectStatus(page, 'Servicemode ready (S45i)');
+        await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+        await page.locator('#contrast').focus();
+      },
+      notice: 'Error sending commands to COM Port',
+    },
+    {
+      name: 'while probing',
+      phone: { probesBeforeOn: 1e9 },
+      reach: async (page) => {
+        await expectStatus(page, 'waiting for power on...');
+        await waitForRecord(page, (r) => r.written.length >= 2, 'two probes');
+      },
+      notice: /^(can't read from COM Port|Error sending commands to COM Port)$/,
+    },
+  ];
+  for (const moment of moments) {
+    for (const pullOrder of ['read-first', 'disconnect-first']) {
+      test(`${moment.name}, ${pullOrder}`, async () => {
+        const { page, context, errors } = await openPage(browser, site,
+          { ...granted, phone: moment.phone, pullOrder }, { storage: remembered });
+        try {
+          await large(page).click();
+          await moment.reach(page);
+          const before = await record(page);
+          await page.evaluate(() => window.__fakeSerial.pull());
+          const text = await noticeText(page);
+          assert.match(text, moment.notice instanceof RegExp ? moment.notice : new RegExp(`^${moment.notice}$`));
+          assert.deepEqual(await noticeAccessibility(page), { name: 'Phone Contrast', description: text });
+          if (moment.phone.probesBeforeOn === undefined && pullOrder === 'read-first') await screenshot(page, 'notice');
+          await page.locator('#notice-buttons button').first().click();
+          await expectLarge(page, 'start service mode');
+          // The rest of the pull has come, and told nothing more.
+          await waitForRecord(page, (r) => r.disconnected, 'the disconnect');
+          await page.waitForFunction(() => document.querySelector('#port').options.length === 0, null,
+            { timeout: patience });
+          assert.equal(await page.evaluate(() => document.querySelector('#notice').open), false, 'one box only');
+          assert.equal(await page.locator('#contrast').isDisabled(), true);
+          assert.equal(await focusedId(page), 'large', 'the focus goes on from the large button place');
+          const after = await record(page);
+          assert.deepEqual(after.written, before.written, 'nothing written after the pull, no exit frame');
+          assert.equal(after.closes, before.closes + 1, 'the port closed, its streams let go first');
+
+          await page.evaluate(() => window.__fakeSerial.plug());
+          await page.waitForFunction(() => document.querySelector('#port').value === 'USB 0403:6001', null,
+            { timeout: patience });
+          assert.deepEqual(errors, []);
+        } finally {
+          await context.close();
+        }
+      });
+    }
+  }
+});
+
+// A break or a framing error ends the browser's read stream and drops what it held; the
+// port offers a new stream and the session goes on on it.
+describe('a line error on a read', () => {
+  for (const name of ['BreakError', 'FramingError']) {
+    test(`${name} in service mode: the next contrast goes out and is answered`, async () => {
+      const { page, context, errors } = await openPage(browser, site, { ...granted }, { storage: remembered });
+      try {
+        await large(page).click();
+        await expectStatus(page, 'Servicemode ready (S45i)');
+        await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+        await page.evaluate((n) => window.__fakeSerial.lineError(n), name);
+        const answered = (await record(page)).answers.length;
+        await page.locator('#contrast').focus();
+        await page.keyboard.press('ArrowRight');
+        await waitForRecord(page, (r) => r.written.includes('05 02 07 10 2B') && r.answers.length > answered,
+          'the contrast sent and answered');
+        // Answered on the new stream: the next move goes out as well, and no box came.
+        await page.keyboard.press('ArrowRight');
+        await waitForRecord(page, (r) => r.written.includes('05 02 07 10 2C'), 'the next contrast');
+        assert.equal(await page.evaluate(() => document.querySelector('#notice').open), false);
+        await expectStatus(page, 'Servicemode ready (S45i)');
         assert.deepEqual(errors, []);
       } finally {
         await context.close();

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBridge } from '../lib/bridge.js';
 import {
-  expectLarge, expectLargeDismissing, expectStatus, large, noticeText, openPage, patience, startBrowser, startSite, waitForRecord,
+  expectLarge, expectStatus, large, noticeText, openPage, patience, startBrowser, startSite, waitForRecord,
 } from '../lib/harness.js';
 
 const remembered = { 'phone-contrast.adapter': JSON.stringify({ usbVendorId: 0x0403, usbProductId: 0x6001 }) };
@@ -119,15 +119,14 @@ describe('against virtual-phone', () => {
   test('the device vanishing in service mode is a pulled cable', async () => {
     await withPhone('pulled', ['--vanish-after', 'set-contrast'], async (page) => {
       await startServiceMode(page);
-      // The device goes 100 ms after the contrast first shown; the next move finds it gone.
+      // The device goes 100 ms after the contrast first shown; the page hears of it from
+      // the browser and ends the session without a move of the slider.
       await waitForRecord(page, (r) => r.pulled, 'the device gone');
-      await page.getByRole('slider', { name: 'contrast', exact: true }).focus();
-      await page.keyboard.press('ArrowRight');
       assert.match(await noticeText(page), /COM Port/);
       await page.locator('#notice-buttons button').first().click();
-      await page.waitForFunction(() => !document.querySelector('#notice').open, null, { timeout: patience });
-      await large(page).click();
-      await expectLargeDismissing(page, 'start service mode');
+      await expectLarge(page, 'start service mode');
+      assert.equal(await page.evaluate(() => document.querySelector('#notice').open), false, 'one box only');
+      assert.equal(await page.locator('#contrast').isDisabled(), true);
     });
   });
 });
