@@ -13,6 +13,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=O
 cmake --build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --timeout 300
 
+# The README's run command itself, to the window's first paint and a clean close.
+PC_RUN_CHECK=1 scripts/run.sh
+
 # The browser's page: the core in WebAssembly under Node, and the page in headless Chromium.
 scripts/test-web.sh
 
