@@ -5,6 +5,29 @@
 # tests run on Qt's offscreen platform.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/test-home.sh
+
+# The whole run gets a home of its own; the real one must look the same afterwards.
+# PC_HOME_CHECK_IGNORE: paths under it (relative, space-separated) that something
+# outside the tests changes meanwhile, such as the shell history of a session still open.
+if [[ -z ${PC_TEST_HOME:-} ]]; then
+  real_home=$HOME
+  read -r -a ignored <<<"${PC_HOME_CHECK_IGNORE:-}"
+  before=$(mktemp)
+  pc_tree_listing "$real_home" "${ignored[@]}" >"$before"
+  status=0
+  pc_in_own_home scripts/test.sh "$@" || status=$?
+  changed=$(pc_tree_listing "$real_home" "${ignored[@]}" | diff "$before" - | grep '^[<>]' || true)
+  rm -f "$before"
+  if [[ -n $changed ]]; then
+    echo "== the tests changed the home of whoever ran them ($real_home):" >&2
+    sed 's/^> /now:    /; s/^< /before: /' <<<"$changed" | head -n 50 >&2
+    exit 1
+  fi
+  echo "== the real home ($real_home) is as it was before the tests"
+  exit "$status"
+fi
+
 source scripts/packages.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_TEST_PACKAGES[@]}"
 

@@ -9,6 +9,8 @@
 # committed package-lock.json (npm ci). virtual-phone is VIRTUAL_PHONE, or build/'s, or
 # built into build-vphone/. Exits non-zero when a test fails.
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/test-home.sh"
+pc_own_home "$0" "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
 shots=
