@@ -57,4 +57,10 @@ if [[ -n $bench ]]; then
   exit 0
 fi
 echo "== the page's browser tests against $site" >&2
-PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-concurrency=1 test/
+# One file after the other (each its own run): the tests share the one virtual-phone and
+# port, and Node 18 has no --test-concurrency.
+status=0
+for file in test/*.test.js; do
+  PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test "$file" || status=1
+done
+exit "$status"
