@@ -17,7 +17,10 @@ if [[ -z ${PC_TEST_HOME:-} ]]; then
   pc_tree_listing "$real_home" "${ignored[@]}" >"$before"
   status=0
   pc_in_own_home scripts/test.sh "$@" || status=$?
-  changed=$(pc_tree_listing "$real_home" "${ignored[@]}" | diff "$before" - | grep '^[<>]' || true)
+  # An empty ~/.ssh is systemd's (its tmpfiles make it when apt installs systemd, which
+  # Chromium brings along on a bare system); anything put into it still counts.
+  changed=$(pc_tree_listing "$real_home" "${ignored[@]}" | diff "$before" - | grep '^[<>]' |
+              grep -vx '> d \.ssh' || true)
   rm -f "$before"
   if [[ -n $changed ]]; then
     echo "== the tests changed the home of whoever ran them ($real_home):" >&2
