@@ -25,6 +25,7 @@ if [[ -z ${PC_TEST_HOME:-} ]]; then
   if [[ -n $changed ]]; then
     echo "== the tests changed the home of whoever ran them ($real_home):" >&2
     sed 's/^> /now:    /; s/^< /before: /' <<<"$changed" | head -n 50 >&2
+    echo "(what another program of yours wrote there meanwhile is left out by naming it in PC_HOME_CHECK_IGNORE)" >&2
     exit 1
   fi
   echo "== the real home ($real_home) is as it was before the tests"
