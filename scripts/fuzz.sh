@@ -6,6 +6,8 @@
 # short while (scripts/test.sh); longer runs find more.
 # Usage: scripts/fuzz.sh [SECONDS_EACH [TARGET...]]   (default: 60 s, every target)
 set -euo pipefail
+source "$(dirname "$0")/test-home.sh"
+pc_own_home "$0" "$@"
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_FUZZ_PACKAGES[@]}"

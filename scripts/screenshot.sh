@@ -24,7 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$build/src/phone-contrast" "$work/"
+cp "$build/src/qt/phone-contrast" "$work/"
 printf '[Application]\r\nTop=16\r\nLeft=16\r\n[COMPort]\r\nAutodetect=0\r\n[COM Port]\r\nCOMPortNumber=COM1\r\n' \
   > "$work/phone-contrast.INI"
 

@@ -20,21 +20,25 @@ pc_source_files() {
       while IFS= read -r -d '' file; do [[ -e $top/$file ]] && printf '%s\0' "$file"; done
     return
   fi
-  echo "source tree: no git repository at $top, so every file less what .gitignore names" >&2
-  # The forms .gitignore uses: "/NAME/" or "/NAME" at the top only, "NAME" anywhere,
-  # both with shell wildcards.
-  local prune=(-name .git) pattern
-  if [[ -f $top/.gitignore ]]; then
+  echo "source tree: no git repository at $top, so every file less what the .gitignore files name" >&2
+  # The forms a .gitignore uses: "/NAME/" or "/NAME" in its own folder only, "NAME" there
+  # and anywhere beneath, both with shell wildcards. Each folder's file counts for that
+  # folder (tests/web/page/.gitignore leaves out its node_modules/).
+  local prune=(-name .git) pattern ignore dir
+  while IFS= read -r -d '' ignore; do
+    dir=${ignore%.gitignore}  # "./" or "./FOLDER/"
     while IFS= read -r pattern || [[ -n $pattern ]]; do
       [[ -z $pattern || $pattern == '#'* ]] && continue
       pattern=${pattern%/}
       if [[ $pattern == /* ]]; then
-        prune+=(-o -path "./${pattern#/}")
-      else
+        prune+=(-o -path "$dir${pattern#/}")
+      elif [[ $dir == ./ ]]; then
         prune+=(-o -name "$pattern")
+      else
+        prune+=(-o -path "$dir$pattern" -o -path "$dir*/$pattern")
       fi
-    done <"$top/.gitignore"
-  fi
+    done <"$top/$ignore"
+  done < <(cd "$top" && find . -name .gitignore -type f -print0)
   (cd "$top" && find . -mindepth 1 \( "${prune[@]}" \) -prune -o \( -type f -o -type l \) -printf '%P\0')
 }
 

@@ -8,6 +8,8 @@
 # stops. Prints how long each step took.
 # Usage: scripts/test-linux-guest.sh [BUILD]   (BUILD: the native build, default build/)
 set -euo pipefail
+source "$(dirname "$0")/test-home.sh"
+pc_own_home "$0" "$@"
 cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/packages.sh

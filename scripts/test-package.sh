@@ -11,6 +11,8 @@
 # as a tarball (PC_ROOT_CACHE, default /var/cache/phone-contrast/bookworm-minbase.tar.gz);
 # each run unpacks a fresh copy into build-deb/root.
 set -euo pipefail
+source "$(dirname "$0")/test-home.sh"
+pc_own_home "$0" "$@"
 cd "$(dirname "$0")/.."
 if [[ $(id -u) -ne 0 ]]; then
   echo "test-package: run it as root: debootstrap, chroot and mount need it" >&2

@@ -4,6 +4,8 @@
 # runs the whole suite. Any finding ends the test that hit it, a leak at exit included.
 # Leaks of third-party libraries are suppressed by tests/sanitizer-suppressions.txt.
 set -euo pipefail
+source "$(dirname "$0")/test-home.sh"
+pc_own_home "$0" "$@"
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 scripts/deps.sh "${PC_BUILD_PACKAGES[@]}" "${PC_TEST_PACKAGES[@]}"

@@ -5,6 +5,8 @@
 # (tests/web/core). Then the page's own tests, when they are there.
 # Usage: scripts/test-web.sh [OUTDIR]   (default build-web)
 set -euo pipefail
+source "$(dirname "$0")/test-home.sh"
+pc_own_home "$0" "$@"
 cd "$(dirname "$0")/.."
 out=${1:-build-web}
 PC_WEB_TESTS=ON scripts/build-web.sh "$out" >/dev/null

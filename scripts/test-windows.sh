@@ -6,6 +6,8 @@
 # window's on an X display of its own (Xvfb). Installs the Debian packages it needs when
 # run as root; otherwise names them and stops. Prints how long each step took.
 set -euo pipefail
+source "$(dirname "$0")/test-home.sh"
+pc_own_home "$0" "$@"
 cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/packages.sh

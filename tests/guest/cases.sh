@@ -32,12 +32,30 @@ wait_for() {
   return 1
 }
 
+# Waits at most 60 s until the adapter is attached and its sysfs entry whole: the tty with
+# its device node, and the USB device above it with the ids, product, maker and serial
+# number that the port list reads. The kernel makes these one after another.
+wait_for_adapter() {
+  local usb
+  for _ in $(seq 600); do
+    if [ -e /sys/class/tty/ttyUSB0/device ] && [ -c /dev/ttyUSB0 ]; then
+      usb="$(readlink -f /sys/class/tty/ttyUSB0/device)/../.."
+      if [ -s "$usb/idVendor" ] && [ -s "$usb/idProduct" ] && [ -s "$usb/product" ] &&
+         [ -s "$usb/manufacturer" ] && [ -s "$usb/serial" ]; then
+        return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 # One port's object of a "ports --json" line.
 port_json() { sed 's/},{/}\n{/g' "$1" | grep "\"device\":\"$2\""; }
 
 plug() {
-  ask plug "$1" && wait_for there /sys/class/tty/ttyUSB0 && wait_for there /dev/ttyUSB0 && return 0
-  fail "plug $1" "no /dev/ttyUSB0 after device_add"
+  ask plug "$1" && wait_for_adapter && return 0
+  fail "plug $1" "no whole /dev/ttyUSB0 within 60 s of device_add"
   return 1
 }
 unplug() {
@@ -47,6 +65,9 @@ unplug() {
 # The list: the adapter with what its USB device says in sysfs (QEMU's FTDI: 0403:6001),
 # the UARTs, the console marked. No udev runs here: all of it comes from sysfs.
 case_ports() {
+  # The adapter is plugged at boot, and the kernel may still be attaching it.
+  wait_for_adapter || { fail ports "no whole /dev/ttyUSB0 within 60 s of boot"; return; }
+  wait_for there /sys/class/tty/ttyS1 || { fail ports "no /sys/class/tty/ttyS1 within 60 s of boot"; return; }
   $cli ports --json > /out/ports.json 2> /out/ports.err
   $cli ports > /out/ports.txt 2>> /out/ports.err
   local usb s0 s1

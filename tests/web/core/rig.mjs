@@ -3,12 +3,17 @@
 // port, and what the worker said, to wait on. Every check of what the worker did waits
 // for it (10 s at most): the worker runs on its own thread and its own clock.
 import {Worker} from 'node:worker_threads';
+import fs from 'node:fs';
 import path from 'node:path';
-import {fileURLToPath, pathToFileURL} from 'node:url';
+import {fileURLToPath} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const site = path.resolve(process.env.PC_WEB_SITE || path.join(here, '../../../build-web/site'));
-const {attachSerialHost} = await import(pathToFileURL(path.join(site, 'serial-host.js')).href);
+// serial-host.js is an ES module with the .js name a browser wants; Node 18 reads a .js file
+// without a "type": "module" package.json beside it as CommonJS. Loaded from its text, it
+// is a module on every Node.
+const hostSource = fs.readFileSync(path.join(site, 'serial-host.js'));
+const {attachSerialHost} = await import(`data:text/javascript;base64,${hostSource.toString('base64')}`);
 // The loader reads its .wasm from the current folder when it runs under Node.
 process.chdir(site);
 

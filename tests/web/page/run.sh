@@ -9,6 +9,8 @@
 # committed package-lock.json (npm ci). virtual-phone is VIRTUAL_PHONE, or build/'s, or
 # built into build-vphone/. Exits non-zero when a test fails.
 set -euo pipefail
+source "$(dirname "$0")/../../../scripts/test-home.sh"
+pc_own_home "$0" "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
 shots=
@@ -55,4 +57,10 @@ if [[ -n $bench ]]; then
   exit 0
 fi
 echo "== the page's browser tests against $site" >&2
-PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test --test-concurrency=1 test/
+# One file after the other (each its own run): the tests share the one virtual-phone and
+# port, and Node 18 has no --test-concurrency.
+status=0
+for file in test/*.test.js; do
+  PAGE_SITE=$site PAGE_SCREENSHOTS=$shots nice -n 10 node --test "$file" || status=1
+done
+exit "$status"
