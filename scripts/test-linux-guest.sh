@@ -115,7 +115,9 @@ step "initramfs (busybox-static)" build_initramfs
 # boot, the others come in with device_add for the cases that pull it.
 declare -A phone_options=(
   [phone]=""
-  [uart]=""
+  # One session only: once let go it stays off, so a later run that finds ttyS1 by itself
+  # ends when --wait runs out (the console-skipped case), however long the run takes.
+  [uart]="--sessions 1"
   [listed]=""
   [silent]="--silent"
   [slowinfo]="--late phone-info=3000"
