@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The remembered port name against a port list: which entry it selects, and that the
-// name stored for any entry finds that entry again (or an earlier one it also begins).
+// The remembered port name against a port list: which entry it selects (by its beginning,
+// else by the port's other name), and that the name stored for any entry finds that entry
+// again (or an earlier one it also begins).
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "settings/PortAlias.h"
 #include "settings/PortChoice.h"
 #include "settings/SettingsFile.h"
 
@@ -35,7 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string line; entries.size() < 300 && std::getline(text, line);) entries.push_back(line);
 
   const int index = RememberedPortIndex(entries, name);
-  FUZZ_CHECK(index == FirstBeginningWith(entries, name));
+  // The first entry that begins with the name; else the first whose port is the name's
+  // other name (COM1 and /dev/ttyS0), when it has one.
+  int expected = FirstBeginningWith(entries, name);
+  if (expected < 0) {
+    if (const auto alias = settings::PortAlias(name)) {
+      for (std::size_t i = 0; i < entries.size() && expected < 0; ++i)
+        if (settings::PortNameFromListText(entries[i]) == *alias) expected = static_cast<int>(i);
+    }
+  }
+  FUZZ_CHECK(index == expected);
   FUZZ_CHECK(index >= -1 && index < static_cast<int>(entries.size()));
   if (name.empty()) FUZZ_CHECK(index == (entries.empty() ? -1 : 0));
 
