@@ -58,6 +58,8 @@ class ServiceLink {
   serial::Transfer SendUnanswered(std::span<const Byte> frame);
   // Time-outs for every later read; the drain puts them back after its own.
   serial::PortResult SetTimeouts(const serial::Timeouts& timeouts);
+  // The time-outs the exchanges read under now.
+  const serial::Timeouts& Timeouts() const { return kept_; }
 
   // The phone's service mode answered: from now on silence counts.
   void CountSilence() { counting_ = true; }

@@ -165,7 +165,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   // byte, rather than those the contrast leaves (500 ms, whatever comes): the time-outs in
   // force come back afterwards.
   const BlockRead back =
-      ReadProvenBlock(/*finishing=*/true, {kServiceTimeouts, port_.StoredTimeouts()});
+      ReadProvenBlock(/*finishing=*/true, {kServiceTimeouts, link_.Timeouts()});
   if (!back.proven) return outcome;
   outcome.holds = back.proven;
   settingsBuffer_ = *back.proven;

@@ -49,8 +49,4 @@ inline serial::PortResult Apply(TCommPort& port, const LineSetting& line) {
   return port.SetLine(line.baudRate, line.byteSize, line.stopBits, line.parity);
 }
 
-inline serial::PortResult Apply(TCommPort& port, const TimeoutSetting& t) {
-  return port.SetTimeouts(t);
-}
-
 }  // namespace session
