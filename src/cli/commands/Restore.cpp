@@ -6,7 +6,6 @@
 #include "cli/ExitCodes.h"
 
 namespace cli {
-
 namespace {
 
 struct RestoreOptions {

@@ -70,7 +70,8 @@ class SetCommand final : public ParsedCommand {
       return "contrast " + std::to_string(*number) + " is out of range for every phone; "
              "give a value from 0 to 127 (0 to 63 on phones with the small range)";
     own_.value = *number;
-    if (own_.each && !own_.save) return "--each saves the value in phone after phone: give --save with it";
+    if (own_.each && !own_.save)
+      return "--each saves the value in phone after phone: give --save with it";
     return {};
   }
 
