@@ -104,6 +104,8 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
       {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set, adjust and restore"},
       {{"--port", "COM1", "info"}, "--port"},  // options belong after their command
       {{"set"}, "set needs the VALUE to show, such as 42 or 0x2A"},
+      {{"restore", "--accept-unsigned"}, "restore needs the FILE of a kept display block"},
+      {{"restore", "a.block", "b.block"}, "'b.block' is more than restore takes"},
       {{"set", "abc"}, "VALUE must be a contrast"},
       {{"set", "0x"}, "not '0x'"},
       {{"set", "300"}, "not '300'"},
