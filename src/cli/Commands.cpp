@@ -9,6 +9,7 @@
 
 #include "Version.h"
 #include "cli/CommandEnd.h"
+#include "cli/CommandSpec.h"
 #include "cli/ExitCodes.h"
 #include "cli/PortChoice.h"
 #include "trace/TraceFile.h"
@@ -16,64 +17,33 @@
 namespace cli {
 namespace {
 
-std::string CommandName(Command command) {
-  switch (command) {
-    case Command::Ports:
-      return "ports";
-    case Command::Info:
-      return "info";
-    case Command::Set:
-      return "set";
-    case Command::Adjust:
-      return "adjust";
-    case Command::Restore:
-      return "restore";
-  }
-  return "";
-}
-
 // The command a word names, or empty.
 std::string CommandNamed(const std::string& word) {
-  for (Command command : {Command::Ports, Command::Info, Command::Set, Command::Adjust, Command::Restore})
-    if (CommandName(command) == word) return word;
+  for (const CommandSpec* spec : kCommands)
+    if (spec->name == word) return word;
   return "";
 }
 
 // The trace's first record is written here, its last once the command has ended.
-std::unique_ptr<trace::TraceFile> OpenTrace(const Options& options, const std::optional<std::string>& port) {
+std::unique_ptr<trace::TraceFile> OpenTrace(const CommandSpec& spec, const Options& options,
+                                            const std::optional<std::string>& port) {
   if (!options.trace) return nullptr;
   return std::make_unique<trace::TraceFile>(
       *options.trace, trace::TraceStart{"phone-contrast-cli", PHONE_CONTRAST_VERSION,
-                                        CommandName(options.command), port});
+                                        std::string(spec.name), port});
 }
 
-CommandResult RunTraced(const Options& options, const std::optional<std::string>& port, Streams streams) {
+CommandResult RunTraced(const ParsedArguments& parsed, const std::optional<std::string>& port,
+                        Streams streams) {
+  const Options& options = *parsed.options;
   std::unique_ptr<trace::TraceFile> trace;
   try {
-    trace = OpenTrace(options, port);
+    trace = OpenTrace(*parsed.spec, options, port);
   } catch (const std::runtime_error& error) {
-    return Refuse(options.json, CommandName(options.command), kUsage,
+    return Refuse(options.json, std::string(parsed.spec->name), kUsage,
                   std::string(error.what()) + "; give --trace the name of a new file in a folder you can write", streams);
   }
-  CommandResult result;
-  switch (options.command) {
-    case Command::Ports:
-      result = Ports(options, streams, trace.get());
-      break;
-    case Command::Info:
-      result = Info(options, *port, streams, trace.get());
-      break;
-    case Command::Set:
-      result = options.each ? SetEach(options, *port, streams, trace.get())
-                            : Set(options, *port, streams, trace.get());
-      break;
-    case Command::Adjust:
-      result = Adjust(options, *port, streams, trace.get());
-      break;
-    case Command::Restore:
-      result = Restore(options, *port, streams, trace.get());
-      break;
-  }
+  CommandResult result = parsed.command->Run({options, port, streams, trace.get()});
   if (!trace) return result;
   trace->End({{"exitCode", result.exitCode}});
   // A trace cut short is said once: by the run's verdict when it was cut during the run,
@@ -86,21 +56,20 @@ CommandResult RunTraced(const Options& options, const std::optional<std::string>
   return result;
 }
 
-}  // namespace
-
-CommandResult RunCommand(const Options& options, Streams streams) {
-  if (options.command == Command::Ports) return RunTraced(options, std::nullopt, streams);
-  if (options.command == Command::Adjust && !Console::InputIsTerminal())
-    return Refuse(options.json, "adjust", kUsage,
-                  "adjust reads keys from a terminal, and standard input is none; use 'set' in "
-                  "scripts",
-                  streams);
+CommandResult RunCommand(const ParsedArguments& parsed, Streams streams) {
+  const CommandSpec& spec = *parsed.spec;
+  const Options& options = *parsed.options;
+  if (!spec.opensPort) return RunTraced(parsed, std::nullopt, streams);
+  if (const std::string why = parsed.command->Unrunnable(); !why.empty())
+    return Refuse(options.json, std::string(spec.name), kUsage, why, streams);
   const PortChoice choice = options.port ? ChoosePort(options.port, {})
                                          : ChoosePort(std::nullopt, DetectedPorts(), SystemConsoles());
-  if (!choice.port) return Refuse(options.json, CommandName(options.command), kUsage, choice.problem, streams);
+  if (!choice.port) return Refuse(options.json, std::string(spec.name), kUsage, choice.problem, streams);
   if (!options.port && !options.quiet) streams.err << "using " << *choice.port << '\n';
-  return RunTraced(options, choice.port, streams);
+  return RunTraced(parsed, choice.port, streams);
 }
+
+}  // namespace
 
 int Main(int argc, const char* const* argv, Streams streams) {
   // Known before the arguments are understood, so that even bad ones get their object.
@@ -115,7 +84,7 @@ int Main(int argc, const char* const* argv, Streams streams) {
       streams.out << parsed.out << std::flush;
       return parsed.exitCode;
     }
-    const CommandResult result = RunCommand(*parsed.options, streams);
+    const CommandResult result = RunCommand(parsed, streams);
     if (result.interrupt) EndAsInterrupted(*result.interrupt);
     return result.exitCode;
   } catch (const std::exception& error) {

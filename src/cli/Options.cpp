@@ -2,21 +2,25 @@
 #include "cli/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "Version.h"
-#include "cli/ContrastValue.h"
+#include "cli/CommandSpec.h"
 #include "cli/ExitCodes.h"
 #include "cli/WaitTime.h"
-#include "cli/Verdict.h"
 
 namespace cli {
-namespace {
 
-// The top of the large contrast range; the small one ends at 63.
-constexpr int kHighestContrast = 127;
+ParsedArguments::ParsedArguments() = default;
+ParsedArguments::ParsedArguments(ParsedArguments&&) noexcept = default;
+ParsedArguments& ParsedArguments::operator=(ParsedArguments&&) noexcept = default;
+ParsedArguments::~ParsedArguments() = default;
+
+namespace {
 
 const char* const kDescription =
     "Sets the display contrast of an old mobile phone over its serial data cable. Connect "
@@ -28,32 +32,52 @@ std::string Footer(const char* exitCodes) {
   return std::string(exitCodes) + "\nManual: " + PC_CLI_MANUAL + "\n";
 }
 
-void AddTraceOption(CLI::App& command, Options& options) {
+// The options every command shares, after its own; a phone's only where it opens a port.
+void AddSharedOptions(CLI::App& command, const CommandSpec& spec, Options& options,
+                      std::optional<std::string>& waitText) {
+  if (spec.opensPort) {
+    command.add_option("-p,--port", options.port,
+                       "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
+                       "entry as 'ports' lists it. Default: the only port detected")
+        ->type_name("PORT");
+    command.add_option("-w,--wait", waitText,
+                       "Give up when the phone has not answered the power-on probe this many "
+                       "seconds after the start (30, 2.5, 90s or 2m). Once it took the boot "
+                       "block, the tool carries on until the phone is let go. Default: wait as "
+                       "long as it takes")
+        ->type_name("SECONDS");
+  }
+  command.add_flag("--json", options.json, spec.jsonHelp);
+  if (spec.opensPort) {
+    CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet,
+                                          "Print no status lines, only the result and errors");
+    command.add_flag("-v,--verbose", options.verbose,
+                     "Also print every exchange with the phone, byte for byte, on standard error")
+        ->excludes(quiet);
+  }
   command.add_option("--trace", options.trace,
                      "Write every exchange with the port, status and message to FILE as JSON "
                      "Lines, for whoever helps you with the phone (see Manual below)")
       ->type_name("FILE");
+  command.footer(Footer(spec.exitCodes));
 }
 
-void AddPhoneOptions(CLI::App& command, Options& options, std::optional<std::string>& waitText) {
-  command.add_option("-p,--port", options.port,
-                     "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
-                     "entry as 'ports' lists it. Default: the only port detected")
-      ->type_name("PORT");
-  command.add_option("-w,--wait", waitText,
-                     "Give up when the phone has not answered the power-on probe this many "
-                     "seconds after the start (30, 2.5, 90s or 2m). Once it took the boot "
-                     "block, the tool carries on until the phone is let go. Default: wait as "
-                     "long as it takes")
-      ->type_name("SECONDS");
-  command.add_flag("--json", options.json, "Print the result as one JSON object");
-  CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet,
-                                        "Print no status lines, only the result and errors");
-  command.add_flag("-v,--verbose", options.verbose,
-                   "Also print every exchange with the phone, byte for byte, on standard error")
-      ->excludes(quiet);
-  AddTraceOption(command, options);
-  command.footer(Footer(kExitCodeHelp));
+// The shared options' values that the parser lets through but no command can use.
+std::string SharedProblem(Options& options, const std::optional<std::string>& waitText) {
+  // An empty name (a variable that was never set, --port "$PORT") names no device at all.
+  if (options.port && options.port->find_first_not_of(" \t") == std::string::npos)
+    return "--port needs a port such as /dev/ttyUSB0 or COM1, not an empty name; "
+           "'phone-contrast-cli ports' lists them, and without --port the tool uses "
+           "the one port it detects";
+  if (waitText) {
+    const auto seconds = ParseWaitSeconds(*waitText);
+    if (!seconds)
+      return "--wait takes a number of seconds above 0 and up to a day, such as 30, "
+             "2.5, 90s or 2m, not '" + *waitText + "'; leave it out to wait as long "
+             "as it takes";
+    options.waitSeconds = *seconds;
+  }
+  return {};
 }
 
 // What a value of each kind looks like, for "needs a value" in plain words.
@@ -66,7 +90,7 @@ std::string ValueExample(const std::string& typeName) {
 
 // The parser's own words (its type names, "REQUIRED", "not expected") in the tool's.
 std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
-                         const std::vector<std::string>& extras) {
+                         const CommandSpec& spec, const std::vector<std::string>& extras) {
   const std::string name = command.get_name();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty()) {
     const std::string& extra = extras.front();
@@ -78,18 +102,53 @@ std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
       if (std::string(error.what()).rfind(option->get_name() + ":", 0) == 0)
         return option->get_name() + " needs " + ValueExample(option->get_type_name()) + " after it";
   }
-  if (dynamic_cast<const CLI::RequiredError*>(&error) && name == "set")
-    return "set needs the VALUE to show, such as 42 or 0x2A";
-  if (dynamic_cast<const CLI::RequiredError*>(&error) && name == "restore")
-    return "restore needs the FILE of a kept display block";
+  if (dynamic_cast<const CLI::RequiredError*>(&error) && !spec.whenMissing.empty())
+    return std::string(spec.whenMissing);
   return error.what();
+}
+
+// "ports, info, set, adjust and restore"
+std::string CommandList() {
+  std::string list;
+  for (std::size_t i = 0; i < kCommands.size(); ++i)
+    list += std::string(i == 0 ? "" : i + 1 == kCommands.size() ? " and " : ", ") +
+            std::string(kCommands[i]->name);
+  return list;
+}
+
+// Each command's part of the command line, with its own options bound.
+struct Declared {
+  const CommandSpec* spec;
+  CLI::App* app;
+  std::unique_ptr<ParsedCommand> command;
+};
+
+// The command the parser took; there is one once it has seen a command's name.
+Declared& GivenCommand(std::vector<Declared>& declared, const CLI::App& app) {
+  const CLI::App* given = app.get_subcommands().front();
+  return *std::find_if(declared.begin(), declared.end(),
+                       [given](const Declared& each) { return each.app == given; });
+}
+
+// Bad usage in one line, with where to read the right one.
+std::string UsageProblem(const CLI::ParseError& error, const CLI::App& app,
+                         std::vector<Declared>& declared, const std::string& first) {
+  if (app.get_subcommands().empty()) {
+    // CLI11 would only say that a subcommand is required, also for a misspelt one.
+    const std::string problem = first.empty()       ? "a command is needed"
+                                : first[0] == '-' ? "unknown option '" + first + "'"
+                                                  : "unknown command '" + first + "'";
+    return problem + "; the commands are " + CommandList() + ", see phone-contrast-cli --help";
+  }
+  const Declared& given = GivenCommand(declared, app);
+  return PlainProblem(error, *given.app, *given.spec, app.remaining(true)) +
+         "; see phone-contrast-cli " + given.app->get_name() + " --help";
 }
 
 }  // namespace
 
 ParsedArguments ParseArguments(int argc, const char* const* argv) {
   Options options;
-  std::string value;
   std::optional<std::string> waitText;  // checked once parsed, in plain words
 
   CLI::App app(kDescription, "phone-contrast-cli");
@@ -99,56 +158,13 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   // Help in plain words: no "REQUIRED" beside VALUE, which the usage line shows anyway.
   app.get_formatter()->label("REQUIRED", "");
   app.footer(Footer(kExitCodeHelp));
-
-  CLI::App* ports = app.add_subcommand(
-      "ports", "List the serial ports of this machine, one 'device: description' a line");
-  ports->add_flag("--json", options.json, "Print the list as one JSON object");
-  AddTraceOption(*ports, options);
-  ports->footer(Footer(kPortsExitCodeHelp));
-  ports->callback([&] { options.command = Command::Ports; });
-
-  CLI::App* info = app.add_subcommand(
-      "info", "Show the phone's model, its contrast range, the stored contrast and the "
-              "display block, then let the phone go");
-  AddPhoneOptions(*info, options, waitText);
-  info->callback([&] { options.command = Command::Info; });
-
-  CLI::App* set = app.add_subcommand(
-      "set", "Show VALUE on the phone's display at once; with --save also store it in the "
-             "phone. VALUE is refused before anything is sent when it lies outside the "
-             "phone's range (0..63 or 0..127, known once the phone has answered)");
-  set->add_option("VALUE", value, "The contrast, decimal (42) or hexadecimal (0x2A), 0 to 127")
-      ->required()
-      ->type_name("");
-  set->add_flag("--save", options.save, "Store the value in the phone, as 'save' does");
-  set->add_flag("--each", options.each,
-                "With --save, a repair bench: phone after phone on the port, each switched on "
-                "once the last was let go; one line per phone, a summary at the end, which "
-                "Ctrl-C (or SIGTERM) or the end of standard input brings; exit code 0 when "
-                "every phone was saved, 11 when not");
-  AddPhoneOptions(*set, options, waitText);
-  set->callback([&] { options.command = Command::Set; });
-
-  CLI::App* adjust = app.add_subcommand(
-      "adjust", "Move the contrast with the keys while you watch the phone's display: "
-                "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "
-                "the stored value again, q, Esc or Enter lets the phone go and quits");
-  AddPhoneOptions(*adjust, options, waitText);
-  adjust->callback([&] { options.command = Command::Adjust; });
-
-  CLI::App* restore = app.add_subcommand(
-      "restore", "Write a kept display block back into the phone: FILE is one of the copies "
-                 "kept of every block read (the manual's \"Kept display blocks\"). Only a file this "
-                 "program kept, unchanged, only into a phone of the model it was read from, and "
-                 "only a contrast in its range; confirmed by reading the block back");
-  restore->add_option("FILE", options.file, "The kept block, a .block file")
-      ->required()
-      ->type_name("");
-  restore->add_flag("--accept-unsigned", options.acceptUnsigned,
-                    "Write a file without a digest, as older versions kept them, once you have "
-                    "checked its block; the model and the range are checked all the same");
-  AddPhoneOptions(*restore, options, waitText);
-  restore->callback([&] { options.command = Command::Restore; });
+  std::vector<Declared> declared;
+  for (const CommandSpec* spec : kCommands) {
+    CLI::App* command = app.add_subcommand(std::string(spec->name), std::string(spec->help));
+    auto own = spec->declare(*command);
+    AddSharedOptions(*command, *spec, options, waitText);
+    declared.push_back({spec, command, std::move(own)});
+  }
 
   ParsedArguments parsed;
   try {
@@ -161,63 +177,20 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
       return parsed;
     }
     parsed.exitCode = kUsage;
-    if (app.get_subcommands().empty()) {
-      // CLI11 would only say that a subcommand is required, also for a misspelt one.
-      const std::string given = argc > 1 ? argv[1] : "";
-      const std::string problem = given.empty()       ? "a command is needed"
-                                  : given[0] == '-' ? "unknown option '" + given + "'"
-                                                    : "unknown command '" + given + "'";
-      parsed.problem = problem + "; the commands are ports, info, set, adjust and restore, see "
-                                 "phone-contrast-cli --help";
-      return parsed;
-    }
-    const CLI::App& command = *app.get_subcommands().front();
-    parsed.problem = PlainProblem(error, command, app.remaining(true)) + "; see phone-contrast-cli " +
-                     command.get_name() + " --help";
+    parsed.problem = UsageProblem(error, app, declared, argc > 1 ? argv[1] : "");
     return parsed;
   }
-  // An empty name (a variable that was never set, --port "$PORT") names no device at all.
-  if (options.port && options.port->find_first_not_of(" \t") == std::string::npos) {
+  Declared& given = GivenCommand(declared, app);
+  std::string problem = SharedProblem(options, waitText);
+  if (problem.empty()) problem = given.command->Check();
+  if (!problem.empty()) {
     parsed.exitCode = kUsage;
-    parsed.problem = "--port needs a port such as /dev/ttyUSB0 or COM1, not an empty name; "
-                     "'phone-contrast-cli ports' lists them, and without --port the tool uses "
-                     "the one port it detects";
+    parsed.problem = problem;
     return parsed;
-  }
-  if (waitText) {
-    const auto seconds = ParseWaitSeconds(*waitText);
-    if (!seconds) {
-      parsed.exitCode = kUsage;
-      parsed.problem = "--wait takes a number of seconds above 0 and up to a day, such as 30, "
-                       "2.5, 90s or 2m, not '" + *waitText + "'; leave it out to wait as long "
-                       "as it takes";
-      return parsed;
-    }
-    options.waitSeconds = *seconds;
-  }
-  if (options.command == Command::Set) {
-    const auto number = ParseContrastValue(value);
-    if (!number) {
-      parsed.exitCode = kUsage;
-      parsed.problem = "VALUE must be a contrast from 0 to 127, decimal (42) or hexadecimal "
-                       "(0x2A), not '" + value + "'";
-      return parsed;
-    }
-    // No phone takes more than 127: refused before anyone switches a phone on for it.
-    if (*number > kHighestContrast) {
-      parsed.exitCode = kUsage;
-      parsed.problem = "contrast " + std::to_string(*number) + " is out of range for every phone; "
-                       "give a value from 0 to 127 (0 to 63 on phones with the small range)";
-      return parsed;
-    }
-    options.value = *number;
-    if (options.each && !options.save) {
-      parsed.exitCode = kUsage;
-      parsed.problem = "--each saves the value in phone after phone: give --save with it";
-      return parsed;
-    }
   }
   parsed.options = options;
+  parsed.spec = given.spec;
+  parsed.command = std::move(given.command);
   return parsed;
 }
 

@@ -1,30 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The command line: subcommands, their options and what --help and --version print.
+// The command line: the options every command shares, and the parse that finds the
+// command, its own options and what --help and --version print. The commands themselves
+// are in the table of CommandSpec.h.
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace cli {
 
-enum class Command { Ports, Info, Set, Adjust, Restore };
+struct CommandSpec;
+class ParsedCommand;
 
+// The options every command shares; a run with a phone and the result read them.
 struct Options {
-  Command command = Command::Info;
   std::optional<std::string> port;   // --port
   std::optional<double> waitSeconds; // --wait; none: as long as it takes
   bool json = false;                 // --json
-  int value = 0;                     // set VALUE, 0..255; the phone's range is checked later
-  bool save = false;                 // set --save
-  bool each = false;                 // set --each: phone after phone on the port
-  std::string file;                  // restore FILE: a kept display block
-  bool acceptUnsigned = false;       // restore --accept-unsigned: a file without a digest
   std::optional<std::string> trace;  // --trace FILE
   bool quiet = false;                // --quiet: no status lines
   bool verbose = false;              // --verbose: every exchange on standard error too
 };
 
 struct ParsedArguments {
-  std::optional<Options> options;  // run these; else exit with exitCode
+  ParsedArguments();
+  ParsedArguments(ParsedArguments&&) noexcept;
+  ParsedArguments& operator=(ParsedArguments&&) noexcept;
+  ~ParsedArguments();
+
+  std::optional<Options> options;  // run the command with these; else exit with exitCode
+  const CommandSpec* spec = nullptr;       // the command run, when options are set
+  std::unique_ptr<ParsedCommand> command;  // with its own options, when options are set
   int exitCode = 0;
   std::string out;  // for standard output (--help, --version)
   std::string problem;  // for standard error: one line, naming the problem and the way out

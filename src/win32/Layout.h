@@ -2,7 +2,7 @@
 #pragma once
 // The window's controls as the layout draws them: the application core's table, each row
 // with its Win32 class and styles, in creation order. Creation order is also the tab
-// order; Form.cpp then raises "cancel" and "exit servicemode" above "start service mode".
+// order; FormControls.cpp then raises "cancel" and "exit servicemode" above "start service mode".
 #include <windows.h>
 
 #include <span>

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "Version.h"
+#include "cli/CommandSpec.h"
 #include "cli/ContrastValue.h"
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
 #include "cli/WaitTime.h"
+#include "cli/commands/Set.h"
 
 using namespace cli;
 
@@ -56,33 +58,35 @@ TEST(WaitTime, SecondsAsPeopleTypeThem) {
 TEST(Arguments, EachSubcommandWithItsOptions) {
   auto parsed = Parse({"info", "--port", "/dev/ttyUSB0", "--wait", "2.5", "--json"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->command, Command::Info);
+  EXPECT_EQ(parsed.spec->name, "info");
   EXPECT_EQ(parsed.options->port, "/dev/ttyUSB0");
   EXPECT_EQ(parsed.options->waitSeconds, 2.5);
   EXPECT_TRUE(parsed.options->json);
 
   parsed = Parse({"set", "0x2A", "--save", "-p", "COM3: Serial2"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->command, Command::Set);
-  EXPECT_EQ(parsed.options->value, 42);
-  EXPECT_TRUE(parsed.options->save);
+  EXPECT_EQ(parsed.spec->name, "set");
+  ASSERT_TRUE(SetOptionsOf(*parsed.command));
+  EXPECT_EQ(SetOptionsOf(*parsed.command)->value, 42);
+  EXPECT_TRUE(SetOptionsOf(*parsed.command)->save);
   EXPECT_EQ(parsed.options->port, "COM3: Serial2");
   EXPECT_FALSE(parsed.options->waitSeconds) << "no --wait: as long as it takes";
   EXPECT_FALSE(parsed.options->json);
 
   parsed = Parse({"set", "17"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_FALSE(parsed.options->save);
+  ASSERT_TRUE(SetOptionsOf(*parsed.command));
+  EXPECT_FALSE(SetOptionsOf(*parsed.command)->save);
   EXPECT_FALSE(parsed.options->port);
 
   parsed = Parse({"adjust", "-w", "2m"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->command, Command::Adjust);
+  EXPECT_EQ(parsed.spec->name, "adjust");
   EXPECT_EQ(parsed.options->waitSeconds, 120.0);
 
   parsed = Parse({"ports", "--json"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.options->command, Command::Ports);
+  EXPECT_EQ(parsed.spec->name, "ports");
   EXPECT_TRUE(parsed.options->json);
 }
 
@@ -100,6 +104,8 @@ TEST(Arguments, BadUsageIsOneLineAndTheUsageCode) {
       {{"frobnicate"}, "unknown command 'frobnicate'; the commands are ports, info, set, adjust and restore"},
       {{"--port", "COM1", "info"}, "--port"},  // options belong after their command
       {{"set"}, "set needs the VALUE to show, such as 42 or 0x2A"},
+      {{"restore", "--accept-unsigned"}, "restore needs the FILE of a kept display block"},
+      {{"restore", "a.block", "b.block"}, "'b.block' is more than restore takes"},
       {{"set", "abc"}, "VALUE must be a contrast"},
       {{"set", "0x"}, "not '0x'"},
       {{"set", "300"}, "not '300'"},

@@ -17,11 +17,9 @@ std::string ContrastBar(const session::WindowState& state) {
          std::to_string(state.sliderPosition) + ")";
 }
 
-}  // namespace
-
-CommandResult Adjust(const Options& options, const std::string& port, Streams streams,
-                     trace::TraceFile* trace) {
-  PhoneRun run(options, port, streams.err, trace);
+CommandResult Adjust(const CommandCall& call) {
+  const std::string& port = *call.port;
+  PhoneRun run(call.options, port, call.streams.err, call.trace);
   if (run.Start()) {
     auto& session = run.Session();
     RawKeyboard keyboard;  // the terminal is put back when this goes, however the run ends
@@ -71,8 +69,32 @@ CommandResult Adjust(const Options& options, const std::string& port, Streams st
                             result.block ? std::optional<int>((*result.block)[0]) : std::nullopt};
   // Also after an interrupt: what the display shows and what the phone stores now.
   const bool reached = result.shown.has_value();
-  return Conclude(options, result, verdict, run.Interrupts().Caught(), AdjustText(report), streams,
-                  /*textOnError=*/reached && verdict.exitCode != kPortError);
+  return Conclude(call.options, result, verdict, run.Interrupts().Caught(), AdjustText(report),
+                  call.streams, /*textOnError=*/reached && verdict.exitCode != kPortError);
 }
+
+class AdjustCommand final : public ParsedCommand {
+ public:
+  std::string Unrunnable() const override {
+    if (Console::InputIsTerminal()) return {};
+    return "adjust reads keys from a terminal, and standard input is none; use 'set' in "
+           "scripts";
+  }
+  CommandResult Run(const CommandCall& call) const override { return Adjust(call); }
+};
+
+std::unique_ptr<ParsedCommand> Declare(CLI::App&) { return std::make_unique<AdjustCommand>(); }
+
+}  // namespace
+
+constexpr CommandSpec kAdjustCommand{
+    .name = "adjust",
+    .help = "Move the contrast with the keys while you watch the phone's display: "
+            "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "
+            "the stored value again, q, Esc or Enter lets the phone go and quits",
+    .jsonHelp = kResultAsJson,
+    .exitCodes = kExitCodeHelp,
+    .declare = &Declare,
+};
 
 }  // namespace cli

@@ -4,24 +4,27 @@
 // next phone's power-on. Only an interrupt, the end of standard input, --wait or a port
 // that fails ends the bench; a phone that was not saved is told and the bench goes on.
 #include "cli/BenchReport.h"
+#include "cli/commands/Set.h"
 #include "cli/CommandEnd.h"
 #include "cli/ExitCodes.h"
 
 namespace cli {
 
-CommandResult SetEach(const Options& options, const std::string& port, Streams streams,
-                      trace::TraceFile* trace) {
+CommandResult SetEach(const SetOptions& set, const CommandCall& call) {
+  const Options& options = call.options;
+  const std::string& port = *call.port;
+  const Streams streams = call.streams;
   Console console;  // one for the whole bench: an interrupt between two phones ends it too
   BenchSummary summary;
   std::optional<Verdict> stopped;
   for (;;) {
-    PhoneRun run(options, port, streams.err, trace, &console);
+    PhoneRun run(options, port, streams.err, call.trace, &console);
     run.Seat().CancelProbingAtInputEnd(true);
     std::optional<int> before;
     std::optional<Verdict> refused;
     if (run.Start()) {
       if (const auto& block = run.Session().Reading().block) before = (*block)[0];
-      refused = ShowAndSave(options, run);
+      refused = ShowAndSave(set, run);
     }
     Verdict verdict = run.Finish(/*blockNeeded=*/true, /*saveAsked=*/true);
     if (verdict.exitCode == kSuccess && refused) verdict = *refused;
