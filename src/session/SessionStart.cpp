@@ -64,6 +64,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   TellPortFailure(link_.SetTimeouts(kProbeTimeouts).failure, /*quiet=*/line.failure.has_value());
   if (ending_ == Ending::Cancel) ending_ = Ending::None;  // a close is never undone by a new start
   if (const auto ended = WaitForPowerOn()) return *ended;
+  if (phone_ == PhoneHold::Cut) return AbandonStart();  // the port went in the last pause
   if (CloseAsked()) return EndBoot();
   Go(StageEvent::PoweredOn);
 
@@ -80,6 +81,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
     TellPortFailure(answer.failure);
     return AbandonStart();
   }
+  if (phone_ == PhoneHold::Cut) return AbandonStart();
   if (!answer.done && CloseAsked()) return EndBoot();
   if (!answer.done) {
     seat_.ShowMessage("error starting servicemode");
@@ -152,6 +154,7 @@ std::optional<StartOutcome> PhoneSession::WaitForServiceMode() {
   for (Ping ping = Poll(); !ping.ready; ping = Poll()) {
     if (const auto ended = BootFailedOrEnded(ping.portFailure.has_value())) return ended;
   }
+  if (phone_ == PhoneHold::Cut) return AbandonStart();  // it answered as the port went
   phone_ = PhoneHold::Listening;
   link_.CountSilence();
   return std::nullopt;
