@@ -35,7 +35,7 @@ EM_JS(void, pc_js_make_trace_device, (const char* path), {
 EM_JS(void, pc_js_closed, (), { Module.pcHost.closed(); });
 // The browser's words for why the port went, cut to the buffer.
 EM_JS(void, pc_js_gone_reason, (char* text, int size), {
-  stringToUTF8(Module.pcHost.serialFailure().text || "", text, size);
+  stringToUTF8((Module.pcHost.serialFailure() || {}).text || "", text, size);
 });
 
 namespace {
