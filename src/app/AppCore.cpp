@@ -29,13 +29,13 @@ PortListView AppCore::FinishStart() {
     ~Finished() { starting.reset(); }
   } finished{starting_};
   const settings::AppSettings stored = starting_.value_or(settings::AppSettings{});
-  PortListView view{Fill(stored.autodetect), -1};
+  PortListView view{Fill(stored.autodetect, /*startUp=*/true), -1};
   view.selected = sessionPort_ ? SessionPortIndex(view.entries)
                                : settings::RememberedPortIndex(view.entries, stored.portName);
   return view;
 }
 
-PortListView AppCore::AutodetectClicked(bool ticked) { return {Fill(ticked), 0}; }
+PortListView AppCore::AutodetectClicked(bool ticked) { return {Fill(ticked, /*startUp=*/false), 0}; }
 
 std::optional<PortListView> AppCore::DropDown(bool ticked, const std::vector<std::string>& shown,
                                               const std::string& chosen) {
@@ -77,13 +77,18 @@ void AppCore::SaveOnClose(Point frame, bool ticked, const std::string& listText)
   }
 }
 
-std::vector<std::string> AppCore::Fill(bool ticked) {
+std::vector<std::string> AppCore::Fill(bool ticked, bool startUp) {
   std::vector<std::string> entries;
   if (ticked) {
     entries = detect_();
     if (entries.empty()) {
-      // The box stays ticked: the next fill and the next start try detection again.
-      seat_.ShowMessage(kNotDetectedMessage);
+      // The box stays ticked: the next fill and the next start try detection again. At
+      // start-up the window waits for the box; a tick later may lie above a start that
+      // waits for the phone, whose probes go on while the box is up.
+      if (startUp)
+        seat_.ShowMessage(kNotDetectedMessage);
+      else
+        seat_.NotifyMessage(kNotDetectedMessage);
       entries = settings::PlainPortList();
     }
   } else {

@@ -84,7 +84,7 @@ class AppCore {
  private:
   // Empties nothing: the entries a fill gives, detected or plain, telling the user when
   // detection found nothing. Selects nothing.
-  std::vector<std::string> Fill(bool ticked);
+  std::vector<std::string> Fill(bool ticked, bool startUp);
   int SessionPortIndex(const std::vector<std::string>& entries) const;
 
   PortSource detect_;

@@ -13,6 +13,19 @@ using namespace std::chrono_literals;
 constexpr const char* kSwitchOnNow = "waiting for power on... switch the phone on now";
 constexpr auto kTickPeriod = session::PhoneSession::kContrastPeriod;
 
+// The phone answered the probe: the start went on past it.
+bool PastProbe(session::Stage stage) {
+  switch (stage) {
+    case session::Stage::Idle:
+    case session::Stage::Opening:
+    case session::Stage::Probing:
+    case session::Stage::Closed:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 void CliSeat::Start(const std::string& portText, std::optional<std::chrono::duration<double>> limit) {
@@ -38,12 +51,6 @@ void CliSeat::RunUntil(const std::function<bool()>& done) {
   }
 }
 
-std::optional<SessionMessage> CliSeat::FirstPortFailure() const {
-  for (const auto& message : messages_)
-    if (message.port) return message;
-  return std::nullopt;
-}
-
 void CliSeat::WakeReadsOf(serial::SerialDriver& driver, std::intptr_t wake) {
   wakeDriver_ = &driver;
   wake_ = wake;
@@ -52,14 +59,12 @@ void CliSeat::WakeReadsOf(serial::SerialDriver& driver, std::intptr_t wake) {
 
 void CliSeat::Render(const session::WindowState& state) {
   const auto now = Clock::now();
-  if (session_ && starting_ && session_->Reading().stage != session::StartStage::Idle &&
-      session_->Reading().stage != session::StartStage::Probing)
-    answered_ = true;
+  if (session_ && starting_ && PastProbe(session_->Reading().stage)) answered_ = true;
   if (state.status != shownStatus_) {
     shownStatus_ = state.status;
     waitingSince_.reset();
     // A cancel while probing empties the status: that is no new wait to announce.
-    if (!state.status.empty() && session_ && session_->Reading().stage == session::StartStage::Probing) {
+    if (!state.status.empty() && session_ && session_->Reading().stage == session::Stage::Probing) {
       waitingSince_ = now;
       ShowWaiting(now);
     } else if (!state.status.empty()) {
@@ -75,8 +80,7 @@ void CliSeat::Render(const session::WindowState& state) {
   if (watcher_) watcher_(state);
 }
 
-// Taken down for the closing line; the port's failures are told from the session's own
-// messages by the failure the notice carries.
+// Taken down for the closing line; the session's reading keeps the port's failure.
 void CliSeat::Show(const session::Notice& notice) {
   const auto& failure = notice.portFailure;
   messages_.push_back({notice.text, failure});
@@ -90,13 +94,13 @@ void CliSeat::Log(const std::string& line) {
 }
 
 bool CliSeat::Probing() const {
-  return starting_ && session_->Reading().stage == session::StartStage::Probing;
+  return starting_ && session_->Reading().stage == session::Stage::Probing;
 }
 
 bool CliSeat::Limited() const {
   if (!starting_) return false;
   const auto stage = session_->Reading().stage;
-  return stage == session::StartStage::Probing || stage == session::StartStage::WaitingForReady;
+  return stage == session::Stage::Probing || stage == session::Stage::WaitingForService;
 }
 
 void CliSeat::PauseWithEvents(Clock::time_point deadline) {

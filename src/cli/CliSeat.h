@@ -64,8 +64,9 @@ class CliSeat : public session::Seat {
   // Dispatches events until done() holds.
   void RunUntil(const std::function<bool()>& done);
 
+  // The session's messages as they came, for the closing line of a run that ended
+  // without a port failure (the session's reading has that).
   const std::vector<SessionMessage>& Messages() const { return messages_; }
-  std::optional<SessionMessage> FirstPortFailure() const;
 
   // The session's side.
   void Render(const session::WindowState& state) override;

@@ -61,7 +61,8 @@ bool PhoneRun::Start() {
 
 bool PhoneRun::MustStop() {
   console_.Poll();
-  return console_.Caught() || session_.Reading().closeRequested || seat_.FirstPortFailure();
+  const session::PhoneReading reading = session_.Reading();
+  return console_.Caught() || reading.closeRequested || reading.failure;
 }
 
 Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
@@ -81,7 +82,8 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   facts.waitRanOutAfterBoot = seat_.WaitRanOutAfterBoot();
   facts.phoneStopped = session_.Reading().phoneStopped;
   facts.mayComeUp = session_.Reading().mayComeUp;
-  facts.firstPortFailure = seat_.FirstPortFailure();
+  if (const auto& failure = session_.Reading().failure)
+    facts.firstPortFailure = SessionMessage{failure->port.message, failure->port};
   if (facts.firstPortFailure && facts.firstPortFailure->IsOpenFailure()) facts.notADevice = NotADevice(port_);
   if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
   facts.blockNeeded = blockNeeded;

@@ -6,3 +6,6 @@
 
 // Over the active window; returns once the user has answered the box.
 void ShowQtBox(const session::Notice& notice);
+// The same box, and returns at once: the window's input waits for the box, but the event
+// loop beneath goes on (a start's probes).
+void ShowQtBoxBeside(const session::Notice& notice);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/TForm1.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -326,6 +328,15 @@ void TForm1::Show(const session::Notice& notice) {
   else
     ShowQtBox(notice);
 }
+
+void TForm1::Notify(const session::Notice& notice) {
+  if (noticesTo_)
+    noticesTo_->Notify(notice);
+  else
+    ShowQtBoxBeside(notice);
+}
+
+void TForm1::Log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void TForm1::DispatchEvents() {
   if (!wait_) QCoreApplication::processEvents();

@@ -102,6 +102,9 @@ class TForm1 : public QWidget, public session::Seat {
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
   void Show(const session::Notice& notice) override;
+  void Notify(const session::Notice& notice) override;
+  // On standard error: where a program started from a terminal tells what it logs.
+  void Log(const std::string& line) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
 

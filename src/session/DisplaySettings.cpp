@@ -16,29 +16,30 @@ using namespace protocol;
 PhoneSession::Ping PhoneSession::Poll() {
   ReplyBuffer reply{};
   const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength, Answer::Ping);
-  return {IsGoodPingAnswer(reply, got.count), got.failed};
+  return {IsGoodPingAnswer(reply, got.count), got.failure};
 }
 
 // Pings and asks the model, again when the ping or the model answer is missing or cut
 // short. A phone that never says it gets the range both profiles share, so End can never
 // send a value beyond its range.
 PhoneSession::Identified PhoneSession::Identify() {
-  Identified identified{{}, false, false};
+  Identified identified{{}, false, std::nullopt};
   bool ready = false;
-  for (int ask = 0; ask < kModelTries && !identified.known && !closeRequested_ && !phoneGone_;
+  for (int ask = 0; ask < kModelTries && !identified.known && !CloseAsked() &&
+                  MayReach(phone_);
        ++ask) {
     if (!ready) {
       const Ping ping = Poll();
-      if (ping.portFailed) return {{}, false, true};
+      if (ping.portFailure) return {{}, false, ping.portFailure};
       ready = ping.ready;
-      if (!ready || closeRequested_) continue;
+      if (!ready || CloseAsked()) continue;
     }
     ReplyBuffer reply{};
     const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength, Answer::PhoneInfo);
-    if (got.failed) return {{}, false, true};
-    if (ModelAnswerCame(got.count)) identified = {ModelTextFromReply(reply), true, false};
+    if (got.failed) return {{}, false, got.failure};
+    if (ModelAnswerCame(got.count)) identified = {ModelTextFromReply(reply), true, std::nullopt};
   }
-  if (closeRequested_ || phoneGone_) return identified;
+  if (CloseAsked() || !MayReach(phone_)) return identified;
   model_ = identified.model;
   modelKnown_ = identified.known;
   TakeProfile(identified.known ? ProfileForModel(identified.model) : kUnknownModelRange);
@@ -57,20 +58,20 @@ void PhoneSession::TakeProfile(const DisplayProfile& profile) {
 // with an earlier one: the filler around them is the phone's and may differ every time.
 PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing, const ReadTimeouts& timeouts) {
   std::vector<DisplayBlock> unchecked;  // blocks of answers without a right check byte so far
-  for (int read = 0; read < kBlockReads && (finishing || !closeRequested_) && MayWrite(); ++read) {
+  for (int read = 0; read < kBlockReads && (finishing || !CloseAsked()) && MayWrite(); ++read) {
     ReplyBuffer reply{};
     const serial::Transfer got =
         Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, Answer::Block, timeouts);
-    if (got.failed) return {std::nullopt, true};
+    if (got.failed) return {std::nullopt, got.failure};
     const BlockAnswer answer = ReadBlockAnswer(reply, got.count);
-    if (answer.block && answer.checked) return {answer.block, false};
+    if (answer.block && answer.checked) return {answer.block, std::nullopt};
     if (answer.block) {
       if (std::find(unchecked.begin(), unchecked.end(), *answer.block) != unchecked.end())
-        return {answer.block, false};
+        return {answer.block, std::nullopt};
       unchecked.push_back(*answer.block);
     }
   }
-  return {std::nullopt, false};
+  return {std::nullopt, std::nullopt};
 }
 
 PhoneSession::BlockRead PhoneSession::ReadBlock() {
@@ -127,7 +128,7 @@ SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
     return refused;
   }
   ExchangeGate::Hold hold(gate_);
-  state_.saving = true;
+  Go(StageEvent::SaveBegins);
   SetStatus("writing Data");
   Show(&WindowState::resetShown, false);
   // The slider's value of this moment, after the phone has been told to expect the block.
@@ -135,7 +136,7 @@ SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
   lastSave_ = outcome;
   // Until a read shows it, nothing is said of what a phone holds after an unconfirmed save.
   if (outcome.result == SaveResult::Unconfirmed) storedKnown_ = false;
-  state_.saving = false;
+  Go(StageEvent::SaveEnded);
   SetStatus(SaveStatusText(outcome));
   Show(&WindowState::resetShown, true);
   return outcome;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One phone on one serial port: the port, the phone's display block as last read, the
-// flags of a start and of service mode, the gate that keeps exchanges one at a time, and
+// stage of a start and of service mode, the gate that keeps exchanges one at a time, and
 // every operation from the power-on probe to the exit frame. It talks to its host only
 // through a Seat, so the Qt window, the Win32 window and the command line share every
-// byte, pause and rule. PhoneSession.cpp holds what happens at each step.
+// byte, pause and rule. Where it stands is one Stage (SessionStage.h) with what the phone
+// may still be sent and the end asked for. SessionStart.cpp holds the start,
+// SessionService.cpp service mode and its clicks, SessionClose.cpp the ends, and
+// DisplaySettings.cpp the block and the save.
 #include <array>
 #include <chrono>
 #include <functional>
@@ -22,6 +25,7 @@
 #include "session/BlockKeeper.h"
 #include "session/RestoreCheck.h"
 #include "session/SaveOutcome.h"
+#include "session/SessionStage.h"
 #include "session/Seat.h"
 #include "session/WindowState.h"
 
@@ -40,15 +44,12 @@ enum class StartOutcome {
   Closed,        // the host closed the session during the start
 };
 
-// Where a start stands, and service mode after it.
-enum class StartStage {
-  Idle,             // no start runs and the phone is not in service mode
-  Probing,          // the power-on probe: nothing but 55 has gone out
-  LoadingBoot,      // the boot block has gone out; the boot ROM's A5 is awaited
-  WaitingForReady,  // the boot ROM took the block; the service mode's ping answer is awaited
-  Identifying,      // the good ping answer came: the phone is in service mode
-  ReadingBlock,
-  ServiceMode,
+// A failure of the port the user was told of, with where it happened.
+struct SessionFailure {
+  serial::PortFailure port;  // its kind, the system's code, the port call and the message
+  Stage stage = Stage::Idle;  // where the session stood when it came
+  std::string portText;       // the port it came on, as the start was given it
+  bool operator==(const SessionFailure&) const = default;
 };
 
 // What the session has read from the phone and where it stands: one value for a host that
@@ -64,8 +65,12 @@ struct PhoneReading {
   std::optional<protocol::DisplayBlock> block;
   std::optional<SaveOutcome> lastSave;          // of the last save since the start
   std::optional<int> contrastSent;  // the last value sent (a failed one too: not tried again)
+  // The first port failure the user was told of since the last start: the cause. A port
+  // that fails once fails every call after it, and those add nothing.
+  std::optional<SessionFailure> failure;
   StartOutcome start = StartOutcome::None;
-  StartStage stage = StartStage::Idle;
+  Stage stage = Stage::Idle;
+  PhoneHold phone = PhoneHold::Untouched;
   bool serviceModeActive = false;
   // The boot ROM took the boot block (A5) since the last start, and the exit frame has not
   // gone out yet: whatever ends the session must let the phone go.
@@ -123,6 +128,11 @@ class PhoneSession {
   // logging off): the phone is let go if its service mode answered, the port is closed,
   // and nothing is sent afterwards. Call Close first.
   void EndNow();
+  // The system says the port went (the browser's disconnect, a hang-up) outside any call
+  // of the session. A start or service mode ends as on a failed port: the failure is told
+  // once, nothing more is written (the exit frame neither), and the window goes back to
+  // its start state. An exchange under way finishes first.
+  void PortLost(const serial::PortFailure& failure);
 
   // --- What the host acts on ---
   // A save as "save" runs it, for a host that must know how it ended (the command line).
@@ -146,6 +156,10 @@ class PhoneSession {
   bool StartBootReachable() const;
   // A start runs, or an exchange holds the port.
   bool Busy() const { return startRunning_ || gate_.Busy(); }
+  // Moves the stage by the table (SessionStage.cpp).
+  void Go(StageEvent event) { stage_ = Next(stage_, event); }
+  bool CloseAsked() const { return ending_ == Ending::Close; }
+  bool EndAsked() const { return ending_ != Ending::None; }
 
   // Steps of a start. Each that can end it returns how it ended; the waits return nothing
   // while the start goes on.
@@ -159,6 +173,12 @@ class PhoneSession {
   void LetGoOfBootingPhone();
   void PhoneStoppedAnswering();
   void EndSilentServiceMode();
+  // Service mode ends without the exit frame (the phone cannot hear it, or must not):
+  // the port closed, the slider at rest, the start state.
+  void EndUnheard();
+  // Back to the start state: the port closed, the window's buttons of the start and of
+  // service mode hidden, the slider at rest.
+  void ShowStartState();
   // A notice of the session's own: a box, or a log line while closing.
   void Tell(const std::string& text);
   StartOutcome AbandonStart();
@@ -168,19 +188,19 @@ class PhoneSession {
   void ResetOnClick();
   void SaveOnClick();
 
-  // What a ping, an identification, a block read found, and whether the port failed in it.
+  // What a ping, an identification, a block read found, and how the port failed in it.
   struct Ping {
     bool ready;
-    bool portFailed;
+    std::optional<serial::PortFailure> portFailure;
   };
   struct Identified {
     std::string model;  // empty when no answer came
     bool known;         // a well-formed answer came
-    bool portFailed;
+    std::optional<serial::PortFailure> portFailure;
   };
   struct BlockRead {
     std::optional<protocol::DisplayBlock> proven;
-    bool portFailed;
+    std::optional<serial::PortFailure> portFailure;
   };
   Ping Poll();
   Identified Identify();
@@ -200,11 +220,11 @@ class PhoneSession {
   protocol::Exchanged Exchange(std::span<const protocol::Byte> frame,
                                protocol::ReplyBuffer& reply, int replyLength,
                                protocol::Answer kind, const protocol::ReadTimeouts& timeouts = {});
-  bool MayWrite() const { return !closed_ && !exitSent_ && !phoneGone_; }
+  bool MayWrite() const { return stage_ != Stage::Closed && MayReach(phone_); }
   // quiet: part of the exchange that just failed, so a dead port shows no second box.
   void SendExitFrame(bool quiet = false);
   void Pause(std::chrono::milliseconds duration);
-  void Deferred(bool WindowState::*button, void (PhoneSession::*handler)());
+  void Deferred(void (PhoneSession::*handler)());
   void FinishCloseIfUnwound();
   // Shows a failure the port returned, one per failed step; quiet: a second failure of a
   // step whose first was shown, only logged.
@@ -212,6 +232,8 @@ class PhoneSession {
 
   // State changes, rendered at once.
   void SetStatus(const std::string& text);
+  // The ready text, and behind it whether the block is read (what a save needs).
+  void ShowReady(bool blockRead);
   void SetSliderMaximum(int maximum);
   void SetSliderPosition(int position);
   void Show(bool WindowState::*what, bool shown);
@@ -225,26 +247,26 @@ class PhoneSession {
   protocol::DisplayBlock settingsBuffer_{};
   bool settingsBufferValid_ = false;
   bool storedKnown_ = false;  // no save since the last read left the phone's block unknown
-  bool cancelRequested_ = false;
-  bool serviceModeActive_ = false;
-  bool exitOwed_ = false;   // the boot ROM took the block; the exit frame has not gone out
-  bool exitSent_ = false;   // it has: nothing more goes to the phone until the next start
-  bool serviceAnswered_ = false;  // the good ping answer came: the phone hears the exit frame
-  bool phoneGone_ = false;  // silent in service mode: no further frame until the next start
-  bool mayComeUp_ = false;  // let go unheard: its service mode never answered
+  // Where the session stands: the stage, what the phone may still get, the end asked for.
+  Stage stage_ = Stage::Idle;
+  PhoneHold phone_ = PhoneHold::Untouched;
+  Ending ending_ = Ending::None;
+  // Start is on the stack: also a start that ends (closed or not) is busy until it returns.
+  bool startRunning_ = false;
+  // The status line says that the block is not read: a proven read takes that back, a
+  // save's own result stays.
+  bool notReadShown_ = false;
   int lastContrastSent_ = -1;  // none yet, also when the port never opened
   protocol::DisplayProfile profile_ = protocol::kLargeRange;
   std::string model_;
   bool modelKnown_ = false;
+  std::string portText_;         // of this start
   std::string readyStatus_;      // "Servicemode ready (MODEL)" of this start
   std::optional<SaveOutcome> lastSave_;
+  std::optional<SessionFailure> failure_;  // the first port failure told since the start
   BlockKeeper* keeper_ = nullptr;
   std::string keepFailure_;  // why the copy of the block in SettingsBuffer could not be kept
   StartOutcome outcome_ = StartOutcome::None;
-  StartStage stage_ = StartStage::Idle;
-  bool startRunning_ = false;
-  bool closeRequested_ = false;
-  bool closed_ = false;
   bool detached_ = false;  // the host is gone: no rendering, no boxes
   std::vector<std::function<void()>> closeDone_;
 };

@@ -11,10 +11,19 @@ void TracingSeat::Render(const session::WindowState& state) {
 }
 
 // Written before the box is shown: a box nobody answers is in the trace all the same.
-void TracingSeat::Show(const session::Notice& notice) {
+void TracingSeat::TraceBox(const session::Notice& notice) {
   trace_.Write("box", {{"text", notice.text},
                        {"caption", notice.caption.empty() ? Record(nullptr) : Record(notice.caption)}});
+}
+
+void TracingSeat::Show(const session::Notice& notice) {
+  TraceBox(notice);
   inner_.Show(notice);
+}
+
+void TracingSeat::Notify(const session::Notice& notice) {
+  TraceBox(notice);
+  inner_.Notify(notice);
 }
 
 // Told where the host is waiting anyway, never amid a change of state: the run goes on,

@@ -17,12 +17,14 @@ class TracingSeat : public session::Seat {
 
   void Render(const session::WindowState& state) override;
   void Show(const session::Notice& notice) override;
+  void Notify(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
   void Log(const std::string& line) override { inner_.Log(line); }
 
  private:
   void TellTraceFailure();
+  void TraceBox(const session::Notice& notice);
 
   session::Seat& inner_;
   TraceSink& trace_;

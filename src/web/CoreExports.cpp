@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 #include <fcntl.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,10 @@ EM_JS(void, pc_js_make_trace_device, (const char* path), {
   FS.mkdev(UTF8ToString(path), device);
 });
 EM_JS(void, pc_js_closed, (), { Module.pcHost.closed(); });
+// The browser's words for why the port went, cut to the buffer.
+EM_JS(void, pc_js_gone_reason, (char* text, int size), {
+  stringToUTF8((Module.pcHost.serialFailure() || {}).text || "", text, size);
+});
 
 namespace {
 
@@ -82,17 +87,15 @@ extern "C" {
 // loaded and after every call.
 EMSCRIPTEN_KEEPALIVE void pc_refresh() { TheCore().seat.Refresh(Session().State()); }
 
-EMSCRIPTEN_KEEPALIVE void pc_start(const char* portText) {
-  TheCore().seat.NewPort();
-  Session().Start(portText);
-}
+EMSCRIPTEN_KEEPALIVE void pc_start(const char* portText) { Session().Start(portText); }
 // The browser said the port went (its read failed, or the adapter's disconnect came) and
-// no call of the core runs: a start has ended on it by itself, but service mode with the
-// slider at rest would not touch the port until the next move. It ends now as after a
-// failed exchange: the exit frame finds the port gone (nothing reaches the wire), that is
-// the one message, and the window goes back to its start state.
+// no call of the core runs: service mode with the slider at rest would not touch the port
+// until the next move. It ends now, told as the next write would have found it.
 EMSCRIPTEN_KEEPALIVE void pc_port_gone() {
-  if (Session().Reading().serviceModeActive) Session().ExitServiceMode();
+  std::array<char, 256> why{};
+  pc_js_gone_reason(why.data(), static_cast<int>(why.size()));
+  Session().PortLost({serial::FailedCall::Write, "Error sending commands to COM Port", "",
+                      std::string("the port has gone: ") + why.data(), serial::FailureKind::Gone, 0, ""});
 }
 EMSCRIPTEN_KEEPALIVE void pc_cancel() { Session().Cancel(); }
 EMSCRIPTEN_KEEPALIVE void pc_exit() { Session().ExitServiceMode(); }

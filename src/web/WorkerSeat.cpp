@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "web/WebSerialDriver.h"
@@ -50,10 +51,6 @@ void WorkerSeat::Render(const session::WindowState& s) {
 }
 
 void WorkerSeat::Show(const session::Notice& notice) {
-  if (notice.portFailure && notice.portFailure->kind == serial::FailureKind::Gone) {
-    if (goneTold_) return Log(notice.text + ": " + notice.portFailure->osReason);
-    goneTold_ = true;
-  }
   nlohmann::ordered_json box{
       {"caption", notice.caption},
       {"text", notice.text},
@@ -66,6 +63,8 @@ void WorkerSeat::Show(const session::Notice& notice) {
     box["failure"] = {{"kind", KindName(notice.portFailure->kind)}, {"reason", notice.portFailure->osReason}};
   pc_js_notice(box.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
+
+void WorkerSeat::Log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void WorkerSeat::PauseWithEvents(protocol::Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - protocol::Clock::now());

@@ -18,11 +18,9 @@ class WorkerSeat : public session::Seat {
   // Renders again if the state or busy changed since the last render: the session renders
   // on its changes, but lets go of the port without one.
   void Refresh(const session::WindowState& state);
-  // A port that went is told once: the exchange that found it and the exit frame that
-  // follows both fail on it, and the second box would say nothing new.
   void Show(const session::Notice& notice) override;
-  // A start on a new port: its loss is told again.
-  void NewPort() { goneTold_ = false; }
+  // On the worker's console.
+  void Log(const std::string& line) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
 
@@ -30,7 +28,6 @@ class WorkerSeat : public session::Seat {
   std::function<bool()> busy_;
   std::optional<session::WindowState> shown_;
   bool shownBusy_ = false;
-  bool goneTold_ = false;
 };
 
 }  // namespace web

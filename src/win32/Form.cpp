@@ -134,8 +134,6 @@ std::string TForm1::PortListText() const {
 // A handler's error is the program's own message, with the error icon; the port's open
 // error carries its caption.
 void TForm1::Show(const session::Notice& notice) {
-  // The core's message over a start that waits (CoreSeat): the start's probes go on.
-  if (std::exchange(nextBoxBeside_, false)) return ShowMessageBeside(notice.text);
   switch (notice.kind) {
     case session::NoticeKind::Message:
       return Box(notice.text, kMessageCaption, MB_OK);
@@ -166,6 +164,8 @@ BOOL CALLBACK CloseBox(HWND box, LPARAM) {
 }
 
 }  // namespace
+
+void TForm1::Notify(const session::Notice& notice) { ShowMessageBeside(notice.text); }
 
 // The same box as ShowMessage, on a thread of its own: a modal box runs its own message
 // loop, which would hold a wait of the session beneath it (the power-on probes) until

@@ -68,6 +68,8 @@ class TForm1 : public session::Seat {
   // The host's side of the session.
   void Render(const session::WindowState& state) override;
   void Show(const session::Notice& notice) override;
+  // Beside the window, on a thread of its own (ShowMessageBeside).
+  void Notify(const session::Notice& notice) override;
   void PauseWithEvents(protocol::Clock::time_point deadline) override;
   void DispatchEvents() override;
 
@@ -96,11 +98,11 @@ class TForm1 : public session::Seat {
   void ShowPortList(const app::PortListView& view);
 
   // The application core's seat: its messages go on to the session's seat, so a trace
-  // has them as it has the session's; beside the window while a start waits beneath the
-  // event that brought them (FormSettings.cpp).
+  // has them as it has the session's.
   struct CoreSeat : session::Seat {
     explicit CoreSeat(TForm1& owner) : form(owner) {}
-    void Show(const session::Notice& notice) override;
+    void Show(const session::Notice& notice) override { form.seat_.Show(notice); }
+    void Notify(const session::Notice& notice) override { form.seat_.Notify(notice); }
     TForm1& form;
   };
 
@@ -131,7 +133,6 @@ class TForm1 : public session::Seat {
   HWND savedFocus_ = nullptr;
   app::WindowClose close_;
   bool endingSession_ = false;  // Windows is ending the user's session: no boxes
-  bool nextBoxBeside_ = false;  // the core's message now on its way through seat_ goes beside
   HANDLE besideBox_ = nullptr;   // the thread of a box that leaves this thread's loop running
   DWORD besideBoxThread_ = 0;
 };

@@ -61,21 +61,6 @@ POINT FramePosition(HWND window) {
 
 }  // namespace
 
-// A start waiting for the phone lies beneath a click on the detection box: its probes go
-// on while the box is up. At close the session has let go, and the box is an ordinary one.
-// Either way the message passes the session's seat first, which traces it under --trace,
-// and reaches the window's Show, which takes the flag.
-void TForm1::CoreSeat::Show(const session::Notice& notice) {
-  form.nextBoxBeside_ = form.session_.Reading().busy && !form.close_.Closing();
-  try {
-    form.seat_.Show(notice);
-  } catch (...) {
-    form.nextBoxBeside_ = false;
-    throw;
-  }
-  form.nextBoxBeside_ = false;
-}
-
 void TForm1::FormCreate() {
   LoadSettings();
 }

@@ -12,8 +12,14 @@
 class RecordingSeat : public session::Seat {
  public:
   void Show(const session::Notice& notice) override { boxes.push_back(notice); }
+  // Taken down with the others; besides counts the boxes the caller did not wait for.
+  void Notify(const session::Notice& notice) override {
+    ++besides;
+    Show(notice);
+  }
 
   std::vector<session::Notice> boxes;
+  int besides = 0;
   // The texts alone, in order.
   std::vector<std::string> Texts() const;
   // As a user reads them: "caption: text" for a box with a caption, else the text.

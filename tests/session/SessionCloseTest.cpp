@@ -155,7 +155,7 @@ TEST(SessionClose, ACloseSeenAfterAPingReadEndsTheWaitForTheServiceMode) {
   rig.phone.pingsBeforeReady = 1 << 30;
   std::size_t mark = 0;
   rig.seat.onDispatch = [&] {
-    if (rig.session.Reading().stage != session::StartStage::WaitingForReady || rig.session.Reading().closeRequested)
+    if (rig.session.Reading().stage != session::Stage::WaitingForService || rig.session.Reading().closeRequested)
       return;
     mark = rig.phone.received.size();
     rig.session.Close();

@@ -271,7 +271,7 @@ TEST(SessionProof, TheExitFrameWaitsForTheServiceModeToAnswer) {
     rig.phone.lateMs[FrameKind::Ping] = c.silent ? 0 : 1500;
     rig.phone.pingsBeforeReady = c.silent ? 1 << 30 : 0;
     rig.seat.onWait = [&] {
-      if (rig.session.Reading().stage != session::StartStage::WaitingForReady || rig.phone.pings < 1 ||
+      if (rig.session.Reading().stage != session::Stage::WaitingForService || rig.phone.pings < 1 ||
           rig.session.Reading().cancelRequested)
         return;
       rig.session.Cancel();

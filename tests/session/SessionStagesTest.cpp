@@ -13,15 +13,17 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using session::LargeButton;
+using session::Stage;
 using session::StartOutcome;
 
-enum class Event { Cancel, Close, PortFailure, Silence };
+enum class Event { Cancel, Close, PortFailure, PortLost, Silence };
 
 const char* Name(Event e) {
   switch (e) {
     case Event::Cancel: return "cancel";
     case Event::Close: return "close";
     case Event::PortFailure: return "port failure";
+    case Event::PortLost: return "port lost";
     case Event::Silence: return "silence";
   }
   return "";
@@ -49,6 +51,7 @@ struct Case {
   Event event;
   int pingsBeforeReady;
   StartOutcome outcome;
+  Stage after;                  // where the session stands once the start and the event are over
   std::optional<Lines> frames;  // received from the event on; none: not compared (silence)
   Lines boxes;
   LargeButton button;
@@ -62,76 +65,95 @@ const Case kCases[] = {
     // cycle or one more ping goes out; a start past its readiness loop completes. After
     // the boot ROM's A5 the phone is pinged until its service mode answers (two pings at
     // most), so that it hears the exit frame; one that does not answer is named.
-    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kProbe}, {},
+    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Stage::Idle, Lines{kProbe}, {},
      LargeButton::StartServiceMode, "", false},
     // in the pause of the probe the phone answered: the boot goes out all the same, and
     // the first unanswered ping ends the start, once a ping was answered
-    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled,
+    {kProbing, Event::Cancel, 1, StartOutcome::Cancelled, Stage::Idle,
      Lines{kBootBlockHex, kPing, kPing, kExit}, {}, LargeButton::StartServiceMode,
      kWaitingForReady, false, 3},
-    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing, kPing, kExit}, {},
+    {kBootPause, Event::Cancel, 1, StartOutcome::Cancelled, Stage::Idle, Lines{kPing, kPing, kExit}, {},
      LargeButton::StartServiceMode, kWaitingForReady, false},
     // a ping answered at once leaves no look at the cancel: the start completes, its
     // frames those of a start without a cancel
-    {kBootPause, Event::Cancel, 0, StartOutcome::Ready,
+    {kBootPause, Event::Cancel, 0, StartOutcome::Ready, Stage::InService,
      Lines{kPing, kPing, kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
-    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Lines{kPing, kExit}, {},
+    {kWaitingForReady, Event::Cancel, 1, StartOutcome::Cancelled, Stage::Idle, Lines{kPing, kExit}, {},
      LargeButton::StartServiceMode, "", false},
     // a phone that never gets ready, cancelled a few pings in: two pings more, no exit
     // frame into a phone that cannot hear it, and the user is told to switch it off
-    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Lines{kPing, kPing},
+    {kWaitingForReady, Event::Cancel, 1000, StartOutcome::Cancelled, Stage::Idle, Lines{kPing, kPing},
      {kMayComeUp}, LargeButton::StartServiceMode, "", false, 3},
-    {kIdentifying, Event::Cancel, 1, StartOutcome::Ready, Lines{kPhoneInfo, kReadBlock}, {},
+    {kIdentifying, Event::Cancel, 1, StartOutcome::Ready, Stage::InService, Lines{kPhoneInfo, kReadBlock}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 
     // close: the start ends at its next step; from the boot ROM's A5 on (read even when
     // the close came in the pause before it), the exit frame goes out once the service
     // mode answered, and nothing after it.
-    {kProbing, Event::Close, 1, StartOutcome::Closed, Lines{kProbe}, {}, LargeButton::Cancel,
+    {kProbing, Event::Close, 1, StartOutcome::Closed, Stage::Closed, Lines{kProbe}, {}, LargeButton::Cancel,
      nullptr, false},
-    {kBootPause, Event::Close, 1, StartOutcome::Closed, Lines{kPing, kPing, kExit}, {},
+    {kBootPause, Event::Close, 1, StartOutcome::Closed, Stage::Closed, Lines{kPing, kPing, kExit}, {},
      LargeButton::Cancel, nullptr, false},
-    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Lines{kPing, kExit}, {},
+    {kWaitingForReady, Event::Close, 1, StartOutcome::Closed, Stage::Closed, Lines{kPing, kExit}, {},
      LargeButton::Cancel, nullptr, false},
-    {kWaitingForReady, Event::Close, 0, StartOutcome::Closed, Lines{kExit}, {},
+    {kWaitingForReady, Event::Close, 0, StartOutcome::Closed, Stage::Closed, Lines{kExit}, {},
      LargeButton::StartServiceMode, nullptr, false},
-    {kIdentifying, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {},
+    {kIdentifying, Event::Close, 1, StartOutcome::Closed, Stage::Closed, Lines{kExit}, {},
      LargeButton::StartServiceMode, nullptr, false},
-    {kBlockRead, Event::Close, 1, StartOutcome::Closed, Lines{kExit}, {},
+    {kBlockRead, Event::Close, 1, StartOutcome::Closed, Stage::Closed, Lines{kExit}, {},
      LargeButton::StartServiceMode, nullptr, false},
-    {kServiceMode, Event::Close, 1, StartOutcome::Ready, Lines{kExit}, {},
+    {kServiceMode, Event::Close, 1, StartOutcome::Ready, Stage::Closed, Lines{kExit}, {},
      LargeButton::ExitServicemode, nullptr, false},
 
     // port failure: one message, then the start ends with the port closed and the window
     // idle; in service mode one message per failed exchange.
-    {kProbing, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kWriteError},
+    {kProbing, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
      LargeButton::StartServiceMode, "", false},
-    {kBootPause, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+    {kBootPause, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kReadError},
      LargeButton::StartServiceMode, "", false},
-    {kWaitingForReady, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+    {kWaitingForReady, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kReadError},
      LargeButton::StartServiceMode, "", false},
-    {kIdentifying, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+    {kIdentifying, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kReadError},
      LargeButton::StartServiceMode, "", false},
-    {kBlockRead, Event::PortFailure, 1, StartOutcome::PortFailed, Lines{}, {kReadError},
+    {kBlockRead, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kReadError},
      LargeButton::StartServiceMode, "", false},
-    {kServiceMode, Event::PortFailure, 1, StartOutcome::Ready, Lines{}, {kWriteError},
+    {kServiceMode, Event::PortFailure, 1, StartOutcome::Ready, Stage::InService, Lines{}, {kWriteError},
      LargeButton::ExitServicemode, kBlockRead, true},
+
+    // port lost: the system says the port went, outside any call of the session. Nothing
+    // more is written, the exit frame neither; one message, and the start state.
+    {kProbing, Event::PortLost, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    {kBootPause, Event::PortLost, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    {kWaitingForReady, Event::PortLost, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    // the boot ROM took the block and its service mode answers the ping under way: it
+    // cannot be let go through a port that is gone
+    {kWaitingForReady, Event::PortLost, 0, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    {kIdentifying, Event::PortLost, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    {kBlockRead, Event::PortLost, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
+    {kServiceMode, Event::PortLost, 1, StartOutcome::Ready, Stage::Idle, Lines{}, {kWriteError},
+     LargeButton::StartServiceMode, "", false},
 
     // silence: the loops wait for the phone until the user gives up; a silent boot ROM
     // refuses the boot; a service mode that answered and then lets two exchanges in a row
     // pass without a byte gets nothing more, and the start ends with a message.
-    {kProbing, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {},
+    {kProbing, Event::Silence, 1, StartOutcome::Cancelled, Stage::Idle, std::nullopt, {},
      LargeButton::StartServiceMode, "", false},
-    {kBootPause, Event::Silence, 1, StartOutcome::BootRefused, Lines{},
+    {kBootPause, Event::Silence, 1, StartOutcome::BootRefused, Stage::BootRefused, Lines{},
      {"error starting servicemode"}, LargeButton::Cancel, kBootPause, false},
-    {kWaitingForReady, Event::Silence, 1, StartOutcome::Cancelled, std::nullopt, {kMayComeUp},
+    {kWaitingForReady, Event::Silence, 1, StartOutcome::Cancelled, Stage::Idle, std::nullopt, {kMayComeUp},
      LargeButton::StartServiceMode, "", false},
-    {kIdentifying, Event::Silence, 1, StartOutcome::PhoneStopped, Lines{kPing}, {kStopped},
+    {kIdentifying, Event::Silence, 1, StartOutcome::PhoneStopped, Stage::Idle, Lines{kPing}, {kStopped},
      LargeButton::StartServiceMode, "", false},
-    {kBlockRead, Event::Silence, 1, StartOutcome::PhoneStopped, Lines{kReadBlock}, {kStopped},
+    {kBlockRead, Event::Silence, 1, StartOutcome::PhoneStopped, Stage::Idle, Lines{kReadBlock}, {kStopped},
      LargeButton::StartServiceMode, "", false},
-    {kServiceMode, Event::Silence, 1, StartOutcome::Ready, Lines{"05 02 07 10 05"}, {},
+    {kServiceMode, Event::Silence, 1, StartOutcome::Ready, Stage::InService, Lines{"05 02 07 10 05"}, {},
      LargeButton::ExitServicemode, kBlockRead, true},
 };
 
@@ -162,6 +184,10 @@ TEST(SessionStages, EachEventAtEachStage) {
           rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 1);
           rig.driver.FailCall("Read", rig.driver.CallCount("Read") + 1);
           break;
+        case Event::PortLost:
+          rig.session.PortLost({serial::FailedCall::Write, kWriteError, "", "the adapter was pulled",
+                                serial::FailureKind::Gone, 0, ""});
+          break;
         case Event::Silence:  // not even what was under way arrives
           rig.phone.silent = true;
           rig.driver.received.clear();
@@ -187,6 +213,7 @@ TEST(SessionStages, EachEventAtEachStage) {
     ASSERT_TRUE(fired) << "the stage was never reached";
 
     EXPECT_EQ(rig.session.Reading().start, c.outcome);
+    EXPECT_EQ(session::StageName(rig.session.Reading().stage), std::string(session::StageName(c.after)));
     if (c.frames) {
       EXPECT_EQ(rig.FramesSince(mark), *c.frames);
     }

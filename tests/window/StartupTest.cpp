@@ -122,7 +122,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     if (c.settings) WriteSettingsFile(*c.settings);
     detected = c.detected;
     detections = 0;
-    boxes.Clear();
+    boxes = RecordingSeat{};
 
     TForm1 form(fake, Host());
     form.ShowNoticesIn(&boxes);
@@ -134,6 +134,7 @@ TEST_F(Startup, FormCreateAppliesTheSettings) {
     EXPECT_EQ(Items(form.cmbCOMPort), c.items.isEmpty() ? Plain() : c.items);
     EXPECT_EQ(form.cmbCOMPort->currentText(), c.selected);
     EXPECT_EQ(boxes.Texts(), c.messages);
+    EXPECT_EQ(boxes.besides, 0) << "the window waits for a start-up box";
     EXPECT_EQ(form.pos(), c.position);
   }
 }
@@ -177,6 +178,7 @@ TEST_F(Startup, TickingTheBoxWithNothingDetectedTellsOnceAndKeepsItTicked) {
   form.chkAutoDetect->click();
   EXPECT_TRUE(form.chkAutoDetect->isChecked());
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNotDetected});
+  EXPECT_EQ(boxes.besides, 1) << "a start waiting beneath the click goes on while the box is up";
   EXPECT_EQ(Items(form.cmbCOMPort), Plain());
   EXPECT_EQ(form.cmbCOMPort->currentText(), "COM1");
 }
