@@ -35,6 +35,7 @@ PhoneReading PhoneSession::Reading() const {
   if (settingsBufferValid_ && storedKnown_) reading.block = settingsBuffer_;
   if (lastContrastSent_ >= 0) reading.contrastSent = lastContrastSent_;
   reading.failure = failure_;
+  reading.lastFailure = lastFailure_;
   reading.start = outcome_;
   reading.stage = stage_;
   reading.phone = phone_;
@@ -89,6 +90,7 @@ void PhoneSession::Pause(std::chrono::milliseconds duration) {
 
 void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& failure, bool quiet) {
   if (!failure || detached_) return;
+  lastFailure_ = SessionFailure{*failure, stage_, portText_};
   // A closing program shows no new box: nobody may be there to answer it (a logout, a
   // signal), and it would hold the end up. Nor does a second failure of a step whose first
   // one was shown (the line, then the time-outs of a dead adapter). Those are written
@@ -97,7 +99,7 @@ void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& fai
     seat_.Log(failure->message + (failure->osReason.empty() ? "" : ": " + failure->osReason));
     return;
   }
-  if (!failure_) failure_ = SessionFailure{*failure, stage_, portText_};
+  if (!failure_) failure_ = lastFailure_;
   seat_.Show(PortFailureNotice(*failure));
 }
 

@@ -68,6 +68,9 @@ struct PhoneReading {
   // The first port failure the user was told of since the last start: the cause. A port
   // that fails once fails every call after it, and those add nothing.
   std::optional<SessionFailure> failure;
+  // The latest port failure since the last start, told or only logged (a second failure of
+  // a step, one while closing): what the port did last.
+  std::optional<SessionFailure> lastFailure;
   StartOutcome start = StartOutcome::None;
   Stage stage = Stage::Idle;
   PhoneHold phone = PhoneHold::Untouched;
@@ -264,6 +267,7 @@ class PhoneSession {
   std::string readyStatus_;      // "Servicemode ready (MODEL)" of this start
   std::optional<SaveOutcome> lastSave_;
   std::optional<SessionFailure> failure_;  // the first port failure told since the start
+  std::optional<SessionFailure> lastFailure_;  // and the latest, told or logged
   BlockKeeper* keeper_ = nullptr;
   std::string keepFailure_;  // why the copy of the block in SettingsBuffer could not be kept
   StartOutcome outcome_ = StartOutcome::None;

@@ -28,6 +28,7 @@ void PhoneSession::Start(const std::string& portText) {
   outcome_ = StartOutcome::Running;
   portText_ = portText;
   failure_.reset();
+  lastFailure_.reset();
   Render();
   if (const serial::PortResult opened = port_.Open(portText); !opened) {
     TellPortFailure(opened.failure);

@@ -53,6 +53,30 @@ TEST(SessionFailures, TheReadingKeepsTheFirstFailureToldWithItsStageAndPort) {
   }
 }
 
+// A dead adapter fails the block read and then the exit frame behind it: the reading names
+// the read as the cause and the write, only logged, as what the port did last.
+TEST(SessionFailures, TheLastFailureIsKeptBesideTheFirst) {
+  SessionRig rig;
+  rig.phone.probesBeforeOn = 0;
+  rig.phone.model = "S45";
+  bool armed = false;
+  rig.driver.onCall = [&](const std::string& name) {
+    if (name == "Write" && rig.seat.state.status == "Servicemode ready (S45)" && !armed) {
+      armed = true;
+      rig.driver.FailCall("Read", rig.driver.CallCount("Read") + 1);
+      rig.driver.FailCall("Write", rig.driver.CallCount("Write") + 2);
+    }
+  };
+  rig.Start();
+  const auto reading = rig.session.Reading();
+  ASSERT_TRUE(reading.failure.has_value());
+  ASSERT_TRUE(reading.lastFailure.has_value());
+  EXPECT_EQ(reading.failure->port.call, serial::FailedCall::Read);
+  EXPECT_EQ(reading.lastFailure->port.call, serial::FailedCall::Write);
+  EXPECT_EQ(reading.lastFailure->port.message, "Error sending commands to COM Port");
+  EXPECT_EQ(rig.seat.Shown(), Lines{"can't read from COM Port"});
+}
+
 TEST(SessionFailures, ANewStartForgetsTheLastFailure) {
   SessionRig rig;
   rig.phone.probesBeforeOn = 0;
@@ -62,6 +86,7 @@ TEST(SessionFailures, ANewStartForgetsTheLastFailure) {
   rig.Start();
   EXPECT_TRUE(rig.session.Reading().serviceModeActive);
   EXPECT_FALSE(rig.session.Reading().failure.has_value());
+  EXPECT_FALSE(rig.session.Reading().lastFailure.has_value());
 }
 
 // The exchange under way reads its reply; then nothing more goes out and the window is
