@@ -141,6 +141,18 @@ class Win32Device : public SerialDevice {
     return true;
   }
 
+  // Asks for the modem lines, the cheapest call a COM port driver answers: it reads and
+  // clears nothing (ClearCommError would clear the line errors a read is to report), and
+  // on a device that was removed it fails with the errors the I/O calls fail with.
+  bool HungUp() override {
+    DWORD lines = 0;
+    if (GetCommModemStatus(handle_.get(), &lines)) return false;
+    const OsError error = LastOsErrorOf("GetCommModemStatus", KindOfIoError);
+    if (error.kind != FailureKind::Gone) return false;
+    last_ = error;
+    return true;
+  }
+
   std::string LastError() const override { return last_.text; }
   OsError LastOsError() const override { return last_; }
 

@@ -16,7 +16,7 @@ using namespace protocol;
 PhoneSession::Ping PhoneSession::Poll() {
   ReplyBuffer reply{};
   const serial::Transfer got = Exchange(PingFrame, reply, kPingReplyLength, Answer::Ping);
-  return {IsGoodPingAnswer(reply, got.count), got.failed};
+  return {IsGoodPingAnswer(reply, got.count), got.failure.has_value()};
 }
 
 // Pings and asks the model, again when the ping or the model answer is missing or cut
@@ -35,7 +35,7 @@ PhoneSession::Identified PhoneSession::Identify() {
     }
     ReplyBuffer reply{};
     const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength, Answer::PhoneInfo);
-    if (got.failed) return {{}, false, true};
+    if (got.failure.has_value()) return {{}, false, true};
     if (ModelAnswerCame(got.count)) identified = {ModelTextFromReply(reply), true, false};
   }
   if (closeRequested_ || phoneGone_) return identified;
@@ -61,7 +61,7 @@ PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing, const Read
     ReplyBuffer reply{};
     const serial::Transfer got =
         Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, Answer::Block, timeouts);
-    if (got.failed) return {std::nullopt, true};
+    if (got.failure.has_value()) return {std::nullopt, true};
     const BlockAnswer answer = ReadBlockAnswer(reply, got.count);
     if (answer.block && answer.checked) return {answer.block, false};
     if (answer.block) {
@@ -147,7 +147,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt};
   ReplyBuffer reply{};
   Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength, Answer::Ack);
-  if (got.failed) return outcome;
+  if (got.failure.has_value()) return outcome;
   // A phone that sent nothing to the write request may have gone: it gets no block.
   if (!got.heard) {
     outcome.reason = SaveReason::NoPrepareAnswer;
@@ -159,7 +159,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   // From here the block may be in the phone: only the read-back tells.
   outcome.result = SaveResult::Unconfirmed;
   outcome.reason = SaveReason::NotReadBack;
-  if (got.failed) return outcome;
+  if (got.failure.has_value()) return outcome;
   const DisplayBlock before = settingsBuffer_;
   // Read under the service mode's own limits, which end the read 100 ms after the last
   // byte, rather than those the contrast leaves (500 ms, whatever comes): the time-outs in

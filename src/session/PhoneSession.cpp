@@ -123,7 +123,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   stage_ = StartStage::LoadingBoot;
 
   SetStatus("phone powered on, loading boot...");
-  if (const BootStep sent = link_.SendBootBlock(); sent.failed) {
+  if (const BootStep sent = link_.SendBootBlock(); sent.failure.has_value()) {
     TellPortFailure(sent.failure);
     return AbandonStart();
   }
@@ -131,7 +131,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   // Read even when a close came in the pause: whether the boot ROM took the block decides
   // whether the phone must be let go.
   const BootStep answer = link_.AwaitBootAnswer();
-  if (answer.failed) {
+  if (answer.failure.has_value()) {
     TellPortFailure(answer.failure);
     return AbandonStart();
   }
@@ -197,7 +197,7 @@ std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
     const BootStep probe = link_.Probe();
     const auto tick = Clock::now();
     TellPortFailure(probe.failure);
-    if (const auto ended = BootFailedOrEnded(probe.failed)) return ended;
+    if (const auto ended = BootFailedOrEnded(probe.failure.has_value())) return ended;
     seat_.PauseWithEvents(tick + kProbePause);
     if (probe.done) return std::nullopt;
   }

@@ -76,12 +76,6 @@ class TraceFile : public TraceSink {
   bool ended_ = false;
 };
 
-// "55 A0" -> "55A0": upper-case hex, two digits a byte, no separator.
-std::string HexBytes(std::span<const std::uint8_t> bytes);
-// The bytes of a record's "bytes" field (two hex digits each, either case); nothing when
-// the text is not that.
-std::optional<std::vector<std::uint8_t>> BytesFromHex(std::string_view text);
-
 // The operating system, as uname or Windows names it ("Linux 6.1.0-18-amd64 x86_64").
 std::string SystemName();
 
