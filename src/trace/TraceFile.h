@@ -61,9 +61,8 @@ class TraceFile : public TraceSink {
   // Writes the "end" record, which says the trace is whole, and closes the file.
   void End(Record fields = Record::object());
 
-  // Why the trace is not whole ("cannot write the trace file F (No space left on
-  // device)"); empty while every write went through.
-  const std::string& Failure() const { return failure_; }
+  // Why the trace is not whole; empty while every write went through.
+  std::string Failure() const override { return failure_; }
 
  private:
   void Begin(const TraceStart& start, const std::optional<PhoneStart>& phone);
