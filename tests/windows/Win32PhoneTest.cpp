@@ -241,6 +241,19 @@ TEST_F(PhoneOnCom, WritePurgesAStaleReply) {
   EXPECT_EQ(Ask("received"), "55");
 }
 
+// The look for a hang-up between two exchanges asks the driver of a live port for its
+// modem lines alone: the port is there, and the bytes waiting at the device stay for the
+// read that is to take them.
+TEST_F(PhoneOnCom, LineGoneOfALivePortTakesNoByte) {
+  NewPhone();
+  OpenServiceLine(300);
+  ASSERT_TRUE(control.Order("send A0A5AA"));
+  ASSERT_TRUE(control.Order("wait-waiting 3"));
+  EXPECT_EQ(port.LineGone(), std::nullopt);
+  EXPECT_EQ(ReadBytes(3), (Bytes{0xA0, 0xA5, 0xAA}));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 // Probe, boot block, readiness, identification, block read, live contrast, save and exit,
 // as the service-mode operations run them, through TCommPort over the Win32 driver.
 TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
