@@ -141,15 +141,18 @@ class Win32Device : public SerialDevice {
     return true;
   }
 
-  // Asks for the modem lines, the cheapest call a COM port driver answers: it reads and
-  // clears nothing (ClearCommError would clear the line errors a read is to report), and
-  // on a device that was removed it fails with the errors the I/O calls fail with.
+  // Asks for the time-outs, which every COM port driver answers from what it holds,
+  // with no side effect and no talk to the device: it clears nothing (ClearCommError would
+  // clear the line errors a read is to report) and needs no modem lines (many virtual
+  // ports have none). A driver fails the requests on the handle of a device that was
+  // removed (ERROR_ACCESS_DENIED while its deletion is pending, ERROR_DEVICE_REMOVED,
+  // ERROR_GEN_FAILURE, ...), so any failure here is taken for the device gone; a driver
+  // that still answers is found out by the next read or write.
   bool HungUp() override {
-    DWORD lines = 0;
-    if (GetCommModemStatus(handle_.get(), &lines)) return false;
-    const OsError error = LastOsErrorOf("GetCommModemStatus", KindOfIoError);
-    if (error.kind != FailureKind::Gone) return false;
-    last_ = error;
+    COMMTIMEOUTS values{};
+    if (GetCommTimeouts(handle_.get(), &values)) return false;
+    last_ = LastOsErrorOf("GetCommTimeouts", KindOfIoError);
+    last_.kind = FailureKind::Gone;
     return true;
   }
 
