@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Hex.h"
 #include "trace/TraceFile.h"
 
 namespace bench {
@@ -39,7 +40,7 @@ std::optional<PhoneLog> ParsePhoneLog(std::istream& in) {
       continue;
     }
     if (!record.contains("bytes") || !record["bytes"].is_string()) return std::nullopt;
-    const auto bytes = trace::BytesFromHex(record["bytes"].get<std::string>());
+    const auto bytes = BytesFromHex(record["bytes"].get<std::string>());
     if (!bytes || bytes->empty()) return std::nullopt;
     auto& stream = event == "read" ? log.received : log.sent;
     for (Byte b : *bytes) stream.push_back({time, b});

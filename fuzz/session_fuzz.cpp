@@ -156,13 +156,13 @@ struct Wire {
     const bool checked = answer[k] == 0x14 && end > k + 14 && end <= answer.size() &&
                          protocol::XorOf(answer.data() + k + 3, static_cast<int>(end - k - 4)) ==
                              answer[end - 1];
-    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "  block answer: %s%s\n", HexBytes(answer).c_str(), checked ? " (checked)" : "");
+    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "  block answer: %s%s\n", HexText(answer, " ").c_str(), checked ? " (checked)" : "");
     if (checked || std::find(answers.begin(), answers.end(), block) != answers.end()) proven.push_back(rest);
     answers.push_back(block);
   }
 
   void OnRead(const Bytes& bytes) {
-    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "  read: %s\n", HexBytes(bytes).c_str());
+    if (std::getenv("FUZZ_VERBOSE")) std::fprintf(stderr, "  read: %s\n", HexText(bytes, " ").c_str());
     awaitingRead = false;
     if (bootWindow && std::find(bytes.begin(), bytes.end(), 0xA5) != bytes.end()) bootTaken = true;
     // Only an exchange's own reads count (right after its write and the time-outs it puts

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup/Digest.h"
+#include "common/Hex.h"
 #include "protocol/ModelProfile.h"
 #include "settings/SettingsPlatform.h"
 
@@ -17,37 +18,11 @@ constexpr const char* kDigestKey = "sha256";
 // Every line a kept file may hold after its first, in the order it is written.
 constexpr const char* kKeys[] = {"model", "model-hex", "read", "port", "block", kDigestKey};
 
-std::string Hex(const std::string& bytes, const char* separator, const char* format = "%02X") {
-  std::string text;
-  char digits[3];
-  for (unsigned char b : bytes) {
-    if (!text.empty()) text += separator;
-    std::snprintf(digits, sizeof digits, format, b);
-    text += digits;
-  }
-  return text;
-}
-
+// The bytes of a kept line's hex ("55 A0 ..."), spaces anywhere.
 std::optional<std::string> FromHex(const std::string& text) {
-  std::string bytes;
-  std::string digits;
-  for (char c : text) {
-    if (c == ' ') continue;
-    digits += c;
-  }
-  if (digits.size() % 2 != 0) return std::nullopt;
-  for (std::size_t i = 0; i < digits.size(); i += 2) {
-    unsigned value = 0;
-    for (char c : digits.substr(i, 2)) {
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-      else return std::nullopt;
-    }
-    bytes += static_cast<char>(value);
-  }
-  return bytes;
+  const auto bytes = BytesFromHex(text, " ");
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // The digest of the lines before the digest line, each ending in LF: a file whose line
@@ -55,7 +30,7 @@ std::optional<std::string> FromHex(const std::string& text) {
 std::string DigestOf(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
-  return Hex(Sha256(text), "", "%02x");
+  return HexText(Sha256(text), "", HexLetters::Lower);
 }
 
 bool KnownKey(const std::string& key) {
@@ -67,14 +42,13 @@ bool KnownKey(const std::string& key) {
 }  // namespace
 
 std::string BlockFileText(const KeptBlock& kept) {
-  const std::string block(kept.block.begin(), kept.block.end());
   // A port text is the user's: escaped like the model, so it stays one line.
   const std::vector<std::string> lines{kFirstLine,
                                        "model: " + protocol::PrintableText(kept.model),
-                                       "model-hex: " + Hex(kept.model, ""),
+                                       "model-hex: " + HexText(kept.model),
                                        "read: " + kept.time,
                                        "port: " + protocol::PrintableText(kept.port),
-                                       "block: " + Hex(block, " ")};
+                                       "block: " + HexText(kept.block, " ")};
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text + kDigestKey + ": " + DigestOf(lines) + "\n";

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ExitCodes.h"
+#include "common/Hex.h"
 #include "protocol/ModelProfile.h"
 #include "serial/PortText.h"
 
@@ -29,14 +30,7 @@ std::string PrintableModel(const std::string& model) {
 }
 
 std::string BlockHex(const protocol::DisplayBlock& block, const char* separator) {
-  std::string text;
-  char digits[4];
-  for (auto byte : block) {
-    if (!text.empty()) text += separator;
-    std::snprintf(digits, sizeof digits, "%02X", byte);
-    text += digits;
-  }
-  return text;
+  return HexText(block, separator);
 }
 
 namespace {

@@ -10,17 +10,17 @@ namespace protocol {
 
 BootStep ProbeOnce(serial::Link& link) {
   const std::array<Byte, 1> probe{kProbeByte};
-  if (auto sent = link.Send(probe); sent.failed) return BootStep::Failed(sent);
+  if (auto sent = link.Send(probe); sent.failure) return BootStep::Failed(sent);
   std::array<Byte, 2> reply{};
-  if (auto got = link.Receive(reply); got.failed) return BootStep::Failed(got);
+  if (auto got = link.Receive(reply); got.failure) return BootStep::Failed(got);
   const bool echoed = reply[0] == kProbeByte;
-  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, false, std::nullopt, echoed};
+  return {reply[0] == kBootRomAnswer || reply[1] == kBootRomAnswer, std::nullopt, echoed};
 }
 
 BootStep SendBootBlock(serial::Link& link) {
   const serial::Transfer sent = link.Send(BootBlock);
-  if (sent.failed) return BootStep::Failed(sent);
-  return {true, false, std::nullopt};
+  if (sent.failure) return BootStep::Failed(sent);
+  return {true, std::nullopt, false};
 }
 
 BootStep AwaitBootAnswer(serial::Link& link) {
@@ -29,7 +29,7 @@ BootStep AwaitBootAnswer(serial::Link& link) {
   bool inEcho = true;      // the echo comes whole and first: a byte unlike it ends it
   for (std::size_t got = 0; got < window.size();) {
     const serial::Transfer read = link.Receive(std::span(window).subspan(got, 1));
-    if (read.failed) return BootStep::Failed(read);
+    if (read.failure) return BootStep::Failed(read);
     if (read.count == 0) break;
     if (inEcho && echoed < BootBlock.size() && window[got] == BootBlock[echoed]) {
       ++echoed;
@@ -37,9 +37,9 @@ BootStep AwaitBootAnswer(serial::Link& link) {
     }
     inEcho = false;
     ++got;
-    if (BootBlockTaken(std::span(window).first(got))) return {true, false, std::nullopt, echoed > 0};
+    if (BootBlockTaken(std::span(window).first(got))) return {true, std::nullopt, echoed > 0};
   }
-  return {false, false, std::nullopt, echoed > 0};
+  return {false, std::nullopt, echoed > 0};
 }
 
 }  // namespace protocol

@@ -15,11 +15,10 @@ namespace protocol {
 inline constexpr std::size_t kBootAnswerWindow = 32;
 
 struct BootStep {
-  bool done = false;    // the probe was answered (A0) / the boot block was taken (A5)
-  bool failed = false;  // the port failed on the way
-  std::optional<serial::PortFailure> failure;  // and why, for the user
+  bool done = false;  // the probe was answered (A0) / the boot block was taken (A5)
+  std::optional<serial::PortFailure> failure;  // the port failed on the way, and why
   bool echoed = false;  // what was sent came back first: the line echoes
-  static BootStep Failed(const serial::Transfer& transfer) { return {false, true, transfer.failure}; }
+  static BootStep Failed(const serial::Transfer& transfer) { return {false, transfer.failure, false}; }
 };
 
 // One probe: 55 out, up to two bytes back under the time-outs in force; done when A0 came

@@ -7,8 +7,7 @@ namespace protocol {
 
 namespace {
 Exchanged Failed(Exchanged result, const serial::PortResult& why) {
-  result.failed = true;
-  result.failure = why.failure;
+  result.failure = why.FailureOr(serial::FailedCall::SetTimeouts);
   return result;
 }
 }  // namespace
@@ -19,10 +18,9 @@ Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBu
   reply.fill(0);
   Exchanged result;
   const serial::Transfer sent = port.Send(frame);
-  result.sentWhole = !sent.failed && sent.count == static_cast<std::int32_t>(frame.size());
-  result.failed = sent.failed;
+  result.sentWhole = !sent.failure && sent.count == static_cast<std::int32_t>(frame.size());
   result.failure = sent.failure;
-  if (sent.failed) return result;
+  if (sent.failure) return result;
   wait(Clock::now() + kExchangePause);
   if (timeouts.beforeRead) {
     if (auto set = port.SetTimeouts(*timeouts.beforeRead); !set) return Failed(result, set);
@@ -31,9 +29,8 @@ Exchanged ExchangeFrame(serial::Link& port, std::span<const Byte> frame, ReplyBu
   const serial::Transfer got =
       port.Receive(std::span(reply.data(), static_cast<std::size_t>(replyLength)));
   result.count = got.count;
-  result.failed = got.failed;
   result.failure = got.failure;
-  if (got.failed) return result;
+  if (got.failure) return result;
   if (timeouts.afterRead) {
     if (auto set = port.SetTimeouts(*timeouts.afterRead); !set) return Failed(result, set);
   }

@@ -45,8 +45,7 @@ Exchanged ServiceLink::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
   bool heard = false;
   if (serial::PortResult drained = Drain(heard); !drained) {
     Exchanged failed;
-    failed.failed = true;
-    failed.failure = std::move(drained.failure);
+    failed.failure = drained.FailureOr(serial::FailedCall::SetTimeouts);
     return failed;
   }
   replyLength = std::clamp(replyLength, 0, kReplyBufferSize);
@@ -56,18 +55,17 @@ Exchanged ServiceLink::Exchange(std::span<const Byte> frame, ReplyBuffer& reply,
   // once it is all in.
   Exchanged got = ExchangeFrame(link_, frame, reply, std::min(replyLength + echo, kReplyBufferSize),
                                 wait, {timeouts.beforeRead, std::nullopt});
-  if (!got.failed && echoes_) StepOverEcho(frame, reply, got);
-  if (!got.failed) ReadRest(kind, reply, replyLength, got);
-  if (!got.failed && timeouts.afterRead) {
+  if (!got.failure && echoes_) StepOverEcho(frame, reply, got);
+  if (!got.failure) ReadRest(kind, reply, replyLength, got);
+  if (!got.failure && timeouts.afterRead) {
     kept_ = *timeouts.afterRead;
     if (serial::PortResult set = link_.SetTimeouts(*timeouts.afterRead); !set) {
-      got.failed = true;
-      got.failure = std::move(set.failure);
+      got.failure = set.FailureOr(serial::FailedCall::SetTimeouts);
     }
   }
   heard = heard || got.count > 0;
   got.heard = heard;
-  if (got.failed) return got;  // a failed port is no silent phone
+  if (got.failure) return got;  // a failed port is no silent phone
   // After a read that did not take the whole answer, the rest may still be on its way.
   dirty_ = !AnswerCameWhole(kind, reply, got.count, replyLength);
   lastSilent_ = got.count == 0;
@@ -91,12 +89,11 @@ void ServiceLink::StepOverEcho(std::span<const Byte> frame, ReplyBuffer& reply, 
 void ServiceLink::ReadRest(Answer kind, ReplyBuffer& reply, int replyLength, Exchanged& got) {
   int asked = replyLength;
   const int chunk = std::min(replyLength, kAnswerChunk);
-  while (!got.failed) {
+  while (!got.failure) {
     const int owed = BytesOwed(kind, reply, got.count, asked, chunk);
     if (owed <= 0) break;
     const serial::Transfer more = link_.Receive(std::span(reply).subspan(
         static_cast<std::size_t>(got.count), static_cast<std::size_t>(owed)));
-    got.failed = more.failed;
     got.failure = more.failure;
     got.count += more.count;
     if (more.count < owed) break;  // the line went quiet
@@ -117,7 +114,7 @@ serial::PortResult ServiceLink::Drain(bool& heard) {
   ReplyBuffer scrap{};
   for (int turn = 0; turn < kDrainTurns; ++turn) {
     serial::Transfer got = link_.Receive(scrap);
-    if (got.failed) return {true, std::move(got.failure)};
+    if (got.failure) return serial::PortResult::Failed(std::move(*got.failure));
     if (got.count == 0) break;
     heard = true;
     if (turn == 0 && awaitLate) {

@@ -14,6 +14,7 @@ bool DeviceGone(int code) {
     case ERROR_GEN_FAILURE:
     case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
       return true;
     default:
       return false;

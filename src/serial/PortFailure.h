@@ -25,6 +25,17 @@ struct PortFailure {
   bool operator==(const PortFailure&) const = default;
 };
 
+// The caption of a failed open's box.
+inline constexpr const char* kPortErrorCaption = "COM Port Error";
+
+// The message a failure of the call shows ("Error sending commands to COM Port"); a failed
+// open that knows its port names it instead.
+std::string CallMessage(FailedCall call);
+
+// The failure of a call whose cause nobody gave: the call's own message and nothing of
+// the OS, so that a failure is never lost on its way up for want of a reason.
+PortFailure UnknownFailure(FailedCall call);
+
 // What a port call that moves no bytes did. A failure that tells the user nothing (a line
 // setting the device refused after reading its line) fails without a PortFailure.
 struct PortResult {
@@ -32,6 +43,8 @@ struct PortResult {
   std::optional<PortFailure> failure;
   explicit operator bool() const { return !failed; }
   static PortResult Failed(PortFailure why) { return {true, std::move(why)}; }
+  // The failure to carry on, a generic one for a failure that came without one.
+  PortFailure FailureOr(FailedCall call) const { return failure ? *failure : UnknownFailure(call); }
   bool operator==(const PortResult&) const = default;
 };
 

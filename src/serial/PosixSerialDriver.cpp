@@ -353,6 +353,20 @@ class PosixDevice : public SerialDevice {
     }
   }
 
+  // poll() reports a hang-up and an error whatever events it is asked for: asking for
+  // none leaves pending bytes unread and unreported. A pseudo-terminal whose master closed
+  // and a USB serial device that was unplugged both give POLLHUP.
+  bool HungUp() override {
+    pollfd p{fd(), 0, 0};
+    int r = 0;
+    do {
+      r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+    last_ = {FailureKind::Gone, 0, "the device hung up"};
+    return true;
+  }
+
   std::string LastError() const override { return last_.text; }
   OsError LastOsError() const override { return last_; }
 

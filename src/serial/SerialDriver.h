@@ -76,6 +76,11 @@ class SerialDevice {
   // time-out is no failure. False when the device fails (for example it vanished); read
   // is then 0.
   virtual bool Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) = 0;
+  // Whether the device has gone (a USB adapter pulled, the far end of a pseudo-terminal
+  // closed), told at once: it neither waits nor takes a byte, so a phone's answer still
+  // to be read stays where it is. LastOsError then says why. A driver that cannot tell
+  // says no, and the next read or write finds out.
+  virtual bool HungUp() { return false; }
   // The OS's reason for this device's last failure, for logs and tests.
   virtual std::string LastError() const = 0;
   // The kind and code of that failure; a driver that cannot tell says Io.

@@ -6,59 +6,31 @@
 #include "serial/LineSettings.h"
 #include "serial/PortText.h"
 
-namespace {
-constexpr const char* kPortErrorCaption = "COM Port Error";
-}
-
 TCommPort::TCommPort() : TCommPort(serial::PlatformDriver()) {}
 
 TCommPort::TCommPort(serial::SerialDriver& driver) : FDriver(&driver) {}
 
 TCommPort::~TCommPort() { Close(); }
 
-void TCommPort::UseDriver(serial::SerialDriver& driver) {
-  Close();
-  FDriver = &driver;
-}
-
-void TCommPort::Configure(std::string portText, std::int32_t baudRate, std::int32_t byteSize,
-                          std::string stopBitsText, std::string parityText,
-                          std::int32_t readIntervalTimeout,
-                          std::int32_t readTotalTimeoutMultiplier,
-                          std::int32_t readTotalTimeoutConstant,
-                          std::int32_t writeTotalTimeoutMultiplier,
-                          std::int32_t writeTotalTimeoutConstant) {
-  FPortText = std::move(portText);
-  FBaudRate = baudRate;
-  FByteSize = byteSize;
-  FStopBitsText = std::move(stopBitsText);
-  FParityText = std::move(parityText);
-  FReadIntervalTimeout = readIntervalTimeout;
-  FReadTotalTimeoutMultiplier = readTotalTimeoutMultiplier;
-  FReadTotalTimeoutConstant = readTotalTimeoutConstant;
-  FWriteTotalTimeoutMultiplier = writeTotalTimeoutMultiplier;
-  FWriteTotalTimeoutConstant = writeTotalTimeoutConstant;
-  FConfigured = true;
-}
-
 serial::PortResult TCommPort::Open(std::string portText) {
   Close();
-  FDeviceName = serial::DeviceNameFromPortText(portText);
-  auto device = FDriver->Open(FDeviceName);
+  auto device = FDriver->Open(serial::DeviceNameFromPortText(portText));
   if (!device) {
-    Note(FDriver->LastOsError());
+    FLastError = FDriver->LastOsError();
     std::string text = "Error opening the port: " + portText + ". Port already in use?";
     const std::string holders = FDriver->Holders();
     if (!holders.empty()) {
       text += "\nIt is held by " + holders + ".";
-      FLastKind = serial::FailureKind::Busy;
+      FLastError.kind = serial::FailureKind::Busy;
     }
-    return serial::PortResult::Failed(
-        Failure(serial::FailedCall::Open, std::move(text), kPortErrorCaption, holders));
+    return serial::PortResult::Failed(Failure(serial::FailedCall::Open, std::move(text),
+                                              serial::kPortErrorCaption, holders));
   }
   FHandle = std::move(device);
-  FConfigured = true;
   FPortText = std::move(portText);
+  // A new port keeps nothing of the line or time-outs applied to the last one.
+  FLine.reset();
+  FTimeouts.reset();
   return {};
 }
 
@@ -67,7 +39,7 @@ serial::PortResult TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSi
   serial::LineState state;
   if (!FHandle || !FHandle->GetLineState(state)) {
     NoteDeviceError();
-    return serial::PortResult::Failed(Failure(serial::FailedCall::ReadLine, "Error reading DCB"));
+    return serial::PortResult::Failed(Failure(serial::FailedCall::ReadLine));
   }
   state.baudRate = static_cast<std::uint32_t>(baudRate);
   state.byteSize = static_cast<std::uint8_t>(byteSize & 0xFF);
@@ -78,122 +50,85 @@ serial::PortResult TCommPort::SetLine(std::int32_t baudRate, std::int32_t byteSi
     NoteDeviceError();
     return {true, std::nullopt};
   }
-  FBaudRate = baudRate;
-  FByteSize = byteSize;
-  FStopBitsText = std::move(stopBitsText);
-  FParityText = std::move(parityText);
+  FLine = Line{baudRate, byteSize, std::move(stopBitsText), std::move(parityText)};
   return {};
 }
 
-serial::PortResult TCommPort::SetTimeouts(std::int32_t readIntervalTimeout,
-                                          std::int32_t readTotalTimeoutMultiplier,
-                                          std::int32_t readTotalTimeoutConstant,
-                                          std::int32_t writeTotalTimeoutMultiplier,
-                                          std::int32_t writeTotalTimeoutConstant) {
-  const serial::Timeouts timeouts{static_cast<std::uint32_t>(readIntervalTimeout),
-                                  static_cast<std::uint32_t>(readTotalTimeoutMultiplier),
-                                  static_cast<std::uint32_t>(readTotalTimeoutConstant),
-                                  static_cast<std::uint32_t>(writeTotalTimeoutMultiplier),
-                                  static_cast<std::uint32_t>(writeTotalTimeoutConstant)};
+serial::PortResult TCommPort::SetTimeouts(const serial::Timeouts& timeouts) {
   if (!FHandle || !FHandle->SetTimeouts(timeouts)) {
     NoteDeviceError();
-    return serial::PortResult::Failed(
-        Failure(serial::FailedCall::SetTimeouts, "Error setting COM timeouts"));
+    return serial::PortResult::Failed(Failure(serial::FailedCall::SetTimeouts));
   }
-  FReadIntervalTimeout = readIntervalTimeout;
-  FReadTotalTimeoutMultiplier = readTotalTimeoutMultiplier;
-  FReadTotalTimeoutConstant = readTotalTimeoutConstant;
-  FWriteTotalTimeoutMultiplier = writeTotalTimeoutMultiplier;
-  FWriteTotalTimeoutConstant = writeTotalTimeoutConstant;
+  FTimeouts = timeouts;
   return {};
-}
-
-serial::PortResult TCommPort::SetTimeouts(const serial::Timeouts& t) {
-  return SetTimeouts(static_cast<std::int32_t>(t.readInterval),
-                     static_cast<std::int32_t>(t.readTotalMultiplier),
-                     static_cast<std::int32_t>(t.readTotalConstant),
-                     static_cast<std::int32_t>(t.writeTotalMultiplier),
-                     static_cast<std::int32_t>(t.writeTotalConstant));
 }
 
 serial::Transfer TCommPort::Send(std::span<const std::uint8_t> bytes) {
-  return WriteBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-}
-
-serial::Transfer TCommPort::Receive(std::span<std::uint8_t> buffer) {
-  return ReadBytes(buffer.data(), static_cast<std::int32_t>(buffer.size()));
-}
-
-std::int32_t TCommPort::Write(const std::uint8_t* bytes, std::int32_t count) {
-  return WriteBytes(bytes, count).count;
-}
-
-std::int32_t TCommPort::Read(std::uint8_t* buffer, std::int32_t count) {
-  return ReadBytes(buffer, count).count;
-}
-
-serial::Transfer TCommPort::WriteBytes(const std::uint8_t* bytes, std::int32_t count) {
-  if (!FHandle && FConfigured) {
-    if (auto reopened = Reopen(); !reopened) return serial::Transfer::Failed(std::move(reopened.failure));
+  if (!FHandle) {
+    NoteDeviceError();
+    return serial::Transfer::Failed(Failure(serial::FailedCall::Write));
   }
-  if (!FHandle) return {0, true, std::nullopt};  // never configured: nothing to open, nothing to show
   // A reply can only be read if it arrives after the write that asked for it.
   FHandle->PurgeReceive();
   FHandle->PurgeTransmit();
   std::uint32_t written = 0;
-  if (count < 0 || !FHandle->Write(bytes, static_cast<std::uint32_t>(count), written)) {
+  if (!FHandle->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()), written)) {
     NoteDeviceError();
-    return serial::Transfer::Failed(
-        Failure(serial::FailedCall::Write, "Error sending commands to COM Port"));
+    return serial::Transfer::Failed(Failure(serial::FailedCall::Write));
   }
-  return {static_cast<std::int32_t>(written), false, std::nullopt};
+  return {static_cast<std::int32_t>(written), std::nullopt};
 }
 
-serial::Transfer TCommPort::ReadBytes(std::uint8_t* buffer, std::int32_t count) {
+serial::Transfer TCommPort::Receive(std::span<std::uint8_t> buffer) {
   std::uint32_t read = 0;
-  if (!FHandle || count < 0 ||
-      !FHandle->Read(buffer, static_cast<std::uint32_t>(count), read)) {
+  if (!FHandle || !FHandle->Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()), read)) {
     NoteDeviceError();
-    return serial::Transfer::Failed(Failure(serial::FailedCall::Read, "can't read from COM Port"));
+    return serial::Transfer::Failed(Failure(serial::FailedCall::Read));
   }
-  return {static_cast<std::int32_t>(read), false, std::nullopt};
+  return {static_cast<std::int32_t>(read), std::nullopt};
+}
+
+std::optional<serial::PortFailure> TCommPort::LineGone() {
+  if (!FHandle || !FHandle->HungUp()) return std::nullopt;
+  NoteDeviceError();
+  return Failure(serial::FailedCall::Read);
 }
 
 void TCommPort::Close() { FHandle.reset(); }
 
 serial::PortResult TCommPort::Reopen() {
-  if (!FConfigured) return {true, std::nullopt};
-  Close();
-  // Copies: Open and SetLine take their texts by value and may store them.
-  if (auto opened = Open(FPortText); !opened) return opened;
-  if (auto line = SetLine(FBaudRate, FByteSize, FStopBitsText, FParityText); !line) return line;
-  return SetTimeouts(FReadIntervalTimeout, FReadTotalTimeoutMultiplier,
-                     FReadTotalTimeoutConstant, FWriteTotalTimeoutMultiplier,
-                     FWriteTotalTimeoutConstant);
-}
-
-serial::Timeouts TCommPort::StoredTimeouts() const {
-  return {static_cast<std::uint32_t>(FReadIntervalTimeout),
-          static_cast<std::uint32_t>(FReadTotalTimeoutMultiplier),
-          static_cast<std::uint32_t>(FReadTotalTimeoutConstant),
-          static_cast<std::uint32_t>(FWriteTotalTimeoutMultiplier),
-          static_cast<std::uint32_t>(FWriteTotalTimeoutConstant)};
-}
-
-void TCommPort::Note(const serial::OsError& error) {
-  FLastOsError = error.text;
-  FLastKind = error.kind;
-  FLastCode = error.code;
+  if (!FPortText) {
+    FLastError = {serial::FailureKind::NotFound, 0, "no port was opened before"};
+    return serial::PortResult::Failed(Failure(serial::FailedCall::Open));
+  }
+  // Copies: Open forgets the line and time-outs of the port it closes.
+  const std::optional<Line> line = FLine;
+  const std::optional<serial::Timeouts> timeouts = FTimeouts;
+  if (auto opened = Open(*FPortText); !opened) return opened;
+  if (line) {
+    if (auto set = SetLine(line->baudRate, line->byteSize, line->stopBitsText, line->parityText); !set)
+      return set;
+  }
+  if (timeouts) return SetTimeouts(*timeouts);
+  return {};
 }
 
 // A call on a port with no device open fails as a port that has gone.
 void TCommPort::NoteDeviceError() {
-  Note(FHandle ? FHandle->LastOsError()
-               : serial::OsError{serial::FailureKind::Gone, 0, "no device open"});
+  FLastError = FHandle ? FHandle->LastOsError()
+                       : serial::OsError{serial::FailureKind::Gone, 0, "no device open"};
 }
 
 serial::PortFailure TCommPort::Failure(serial::FailedCall call, std::string text,
                                        std::string caption, std::string holders) const {
-  return {call,      std::move(text), std::move(caption), FLastOsError,
-          FLastKind, FLastCode,       std::move(holders)};
+  return {call,          std::move(text),  std::move(caption), FLastError.text,
+          FLastError.kind, FLastError.code, std::move(holders)};
+}
+
+serial::PortFailure TCommPort::Failure(serial::FailedCall call) const {
+  serial::PortFailure failure = serial::UnknownFailure(call);
+  failure.osReason = FLastError.text;
+  failure.kind = FLastError.kind;
+  failure.osCode = FLastError.code;
+  return failure;
 }

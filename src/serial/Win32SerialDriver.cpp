@@ -141,6 +141,21 @@ class Win32Device : public SerialDevice {
     return true;
   }
 
+  // Asks for the time-outs, which every COM port driver answers from what it holds,
+  // with no side effect and no talk to the device: it clears nothing (ClearCommError would
+  // clear the line errors a read is to report) and needs no modem lines (many virtual
+  // ports have none). A driver fails the requests on the handle of a device that was
+  // removed (ERROR_ACCESS_DENIED while its deletion is pending, ERROR_DEVICE_REMOVED,
+  // ERROR_GEN_FAILURE, ...), so any failure here is taken for the device gone; a driver
+  // that still answers is found out by the next read or write.
+  bool HungUp() override {
+    COMMTIMEOUTS values{};
+    if (GetCommTimeouts(handle_.get(), &values)) return false;
+    last_ = LastOsErrorOf("GetCommTimeouts", KindOfIoError);
+    last_.kind = FailureKind::Gone;
+    return true;
+  }
+
   std::string LastError() const override { return last_.text; }
   OsError LastOsError() const override { return last_; }
 

@@ -36,7 +36,7 @@ PhoneSession::Identified PhoneSession::Identify() {
     }
     ReplyBuffer reply{};
     const serial::Transfer got = Exchange(PhoneInfoFrame, reply, kPhoneInfoReplyLength, Answer::PhoneInfo);
-    if (got.failed) return {{}, false, got.failure};
+    if (got.failure) return {{}, false, got.failure};
     if (ModelAnswerCame(got.count)) identified = {ModelTextFromReply(reply), true, std::nullopt};
   }
   if (CloseAsked() || !MayReach(phone_)) return identified;
@@ -62,7 +62,7 @@ PhoneSession::BlockRead PhoneSession::ReadProvenBlock(bool finishing, const Read
     ReplyBuffer reply{};
     const serial::Transfer got =
         Exchange(ReadBlockFrame, reply, kReadBlockReplyLength, Answer::Block, timeouts);
-    if (got.failed) return {std::nullopt, got.failure};
+    if (got.failure) return {std::nullopt, got.failure};
     const BlockAnswer answer = ReadBlockAnswer(reply, got.count);
     if (answer.block && answer.checked) return {answer.block, std::nullopt};
     if (answer.block) {
@@ -148,7 +148,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt};
   ReplyBuffer reply{};
   Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength, Answer::Ack);
-  if (got.failed) return outcome;
+  if (got.failure) return outcome;
   // A phone that sent nothing to the write request may have gone: it gets no block.
   if (!got.heard) {
     outcome.reason = SaveReason::NoPrepareAnswer;
@@ -160,7 +160,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   // From here the block may be in the phone: only the read-back tells.
   outcome.result = SaveResult::Unconfirmed;
   outcome.reason = SaveReason::NotReadBack;
-  if (got.failed) return outcome;
+  if (got.failure) return outcome;
   const DisplayBlock before = settingsBuffer_;
   // Read under the service mode's own limits, which end the read 100 ms after the last
   // byte, rather than those the contrast leaves (500 ms, whatever comes): the time-outs in

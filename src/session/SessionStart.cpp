@@ -70,7 +70,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   Go(StageEvent::PoweredOn);
 
   SetStatus("phone powered on, loading boot...");
-  if (const BootStep sent = link_.SendBootBlock(); sent.failed) {
+  if (const BootStep sent = link_.SendBootBlock(); sent.failure) {
     TellPortFailure(sent.failure);
     return AbandonStart();
   }
@@ -78,7 +78,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   // Read even when a close came in the pause: whether the boot ROM took the block decides
   // whether the phone must be let go.
   const BootStep answer = link_.AwaitBootAnswer();
-  if (answer.failed) {
+  if (answer.failure) {
     TellPortFailure(answer.failure);
     return AbandonStart();
   }
@@ -143,7 +143,7 @@ std::optional<StartOutcome> PhoneSession::WaitForPowerOn() {
     const BootStep probe = link_.Probe();
     const auto tick = Clock::now();
     TellPortFailure(probe.failure);
-    if (const auto ended = BootFailedOrEnded(probe.failed)) return ended;
+    if (const auto ended = BootFailedOrEnded(probe.failure.has_value())) return ended;
     seat_.PauseWithEvents(tick + kProbePause);
     if (probe.done) return std::nullopt;
   }

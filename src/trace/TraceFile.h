@@ -61,9 +61,8 @@ class TraceFile : public TraceSink {
   // Writes the "end" record, which says the trace is whole, and closes the file.
   void End(Record fields = Record::object());
 
-  // Why the trace is not whole ("cannot write the trace file F (No space left on
-  // device)"); empty while every write went through.
-  const std::string& Failure() const { return failure_; }
+  // Why the trace is not whole; empty while every write went through.
+  std::string Failure() const override { return failure_; }
 
  private:
   void Begin(const TraceStart& start, const std::optional<PhoneStart>& phone);
@@ -75,12 +74,6 @@ class TraceFile : public TraceSink {
   std::string failure_;
   bool ended_ = false;
 };
-
-// "55 A0" -> "55A0": upper-case hex, two digits a byte, no separator.
-std::string HexBytes(std::span<const std::uint8_t> bytes);
-// The bytes of a record's "bytes" field (two hex digits each, either case); nothing when
-// the text is not that.
-std::optional<std::vector<std::uint8_t>> BytesFromHex(std::string_view text);
 
 // The operating system, as uname or Windows names it ("Linux 6.1.0-18-amd64 x86_64").
 std::string SystemName();

@@ -15,6 +15,9 @@ class TraceSink {
   virtual ~TraceSink() = default;
   // One record: what happened, and its fields.
   virtual void Write(const std::string& event, Record fields = Record::object()) = 0;
+  // Why the records stopped reaching their place ("cannot write the trace file F (No space
+  // left on device)"); empty while every one did, and for a sink that cannot fail.
+  virtual std::string Failure() const { return {}; }
 };
 
 // Hands every record to two sinks.
@@ -24,6 +27,10 @@ class TeeSink : public TraceSink {
   void Write(const std::string& event, Record fields = Record::object()) override {
     first_.Write(event, fields);
     second_.Write(event, std::move(fields));
+  }
+  std::string Failure() const override {
+    std::string failure = first_.Failure();
+    return failure.empty() ? second_.Failure() : failure;
   }
 
  private:

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <span>
 
+#include "common/Hex.h"
 #include "trace/FrameNames.h"
 #include "trace/TraceFile.h"
 
@@ -106,7 +107,7 @@ class TracingDevice : public serial::SerialDevice {
     Done("write", ok,
          {{"dir", "out"},
           {"frame", frame.empty() ? Record(nullptr) : Record(frame)},
-          {"bytes", HexBytes(bytes)},
+          {"bytes", HexText(bytes)},
           {"written", written},
           {"ms", MsSince(start)}});
     return ok;
@@ -119,10 +120,16 @@ class TracingDevice : public serial::SerialDevice {
           {"want", count},
           {"limitMs", ReadLimit(timeouts_, count)},
           {"intervalMs", timeouts_.readInterval},
-          {"bytes", HexBytes(std::span<const std::uint8_t>(buffer, read))},
+          {"bytes", HexText(std::span<const std::uint8_t>(buffer, read))},
           {"got", read},
           {"ms", MsSince(start)}});
     return ok;
+  }
+  // Asked between exchanges, often: only the look that finds the device gone is written.
+  bool HungUp() override {
+    const bool gone = inner_->HungUp();
+    if (gone) trace_.Write("hangUp", {{"error", inner_->LastError()}});
+    return gone;
   }
   std::string LastError() const override { return inner_->LastError(); }
   serial::OsError LastOsError() const override { return inner_->LastOsError(); }

@@ -29,9 +29,11 @@ void TracingSeat::Notify(const session::Notice& notice) {
 // Told where the host is waiting anyway, never amid a change of state: the run goes on,
 // only its trace stops short.
 void TracingSeat::TellTraceFailure() {
-  if (!file_ || failureTold_ || file_->Failure().empty()) return;
+  if (told_ != TraceFailureTold::InABox || failureTold_) return;
+  const std::string failure = trace_.Failure();
+  if (failure.empty()) return;
   failureTold_ = true;
-  inner_.Show(session::PlainNotice("the trace file could not be written whole (" + file_->Failure() +
+  inner_.Show(session::PlainNotice("the trace file could not be written whole (" + failure +
                                    "): it stops here, without its end record"));
 }
 

@@ -3,17 +3,18 @@
 // A seat that traces what the session shows its host, the status line's changes and every
 // message box, and passes everything on to the host's own seat.
 #include "session/Seat.h"
-#include "trace/TraceFile.h"
 #include "trace/TraceSink.h"
 
 namespace trace {
 
+// Who tells the user that the trace stopped short: the host itself (the command line, at
+// its end), or the seat, in a box at the next wait (a window has no other way to say it).
+enum class TraceFailureTold { ByHost, InABox };
+
 class TracingSeat : public session::Seat {
  public:
-  // file: the trace's file when the host has no other way to say that it failed (a
-  // window): the first failure is then told in a box, at the next wait.
-  TracingSeat(session::Seat& inner, TraceSink& trace, const TraceFile* file = nullptr)
-      : inner_(inner), trace_(trace), file_(file) {}
+  TracingSeat(session::Seat& inner, TraceSink& trace, TraceFailureTold told = TraceFailureTold::ByHost)
+      : inner_(inner), trace_(trace), told_(told) {}
 
   void Render(const session::WindowState& state) override;
   void Show(const session::Notice& notice) override;
@@ -28,7 +29,7 @@ class TracingSeat : public session::Seat {
 
   session::Seat& inner_;
   TraceSink& trace_;
-  const TraceFile* file_;
+  TraceFailureTold told_;
   bool failureTold_ = false;
   std::string status_;
 };

@@ -7,7 +7,7 @@ namespace trace {
 
 session::Seat& WindowDriver::SeatFor(session::Seat& window) {
   if (!trace_) return window;
-  seat_.emplace(window, *trace_, file_);
+  seat_.emplace(window, *trace_, TraceFailureTold::InABox);
   return *seat_;
 }
 
@@ -18,7 +18,7 @@ WindowTrace::WindowTrace(const std::optional<std::string>& path, const std::stri
   }
   file_.emplace(*path, TraceStart{program, PHONE_CONTRAST_VERSION, "", std::nullopt});
   driver_.emplace(serial::PlatformDriver(), *file_);
-  window_.emplace(*driver_, &*file_, &*file_);
+  window_.emplace(*driver_, &*file_);
 }
 
 }  // namespace trace

@@ -20,15 +20,15 @@ namespace trace {
 // window made with it takes both, so the one object is all the wiring a window needs.
 class WindowDriver : public serial::SerialDriver {
  public:
-  // trace: null when nothing is traced; file: the trace's file, whose failure a window
-  // tells in a box. All must outlive this driver.
-  WindowDriver(serial::SerialDriver& inner, TraceSink* trace, const TraceFile* file = nullptr)
-      : inner_(inner), trace_(trace), file_(file) {}
+  // trace: null when nothing is traced; its failure the window's seat tells in a box.
+  // Both must outlive this driver.
+  WindowDriver(serial::SerialDriver& inner, TraceSink* trace) : inner_(inner), trace_(trace) {}
 
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override {
     return inner_.Open(deviceName);
   }
   std::string LastError() const override { return inner_.LastError(); }
+  serial::OsError LastOsError() const override { return inner_.LastOsError(); }
   std::string Holders() const override { return inner_.Holders(); }
 
   // The seat for the window's session: the window itself, or one around it that traces.
@@ -40,7 +40,6 @@ class WindowDriver : public serial::SerialDriver {
  private:
   serial::SerialDriver& inner_;
   TraceSink* trace_;
-  const TraceFile* file_;
   std::optional<TracingSeat> seat_;
 };
 

@@ -164,6 +164,14 @@ class WebSerialDevice : public serial::SerialDevice {
     }
   }
 
+  // The page keeps the browser's word that the port went (a read's NetworkError, the
+  // disconnect event): asking it takes no byte.
+  bool HungUp() override {
+    if (!pc_js_gone()) return false;
+    Gone("the port has gone");
+    return true;
+  }
+
   std::string LastError() const override { return last_.text; }
   serial::OsError LastOsError() const override { return last_; }
 

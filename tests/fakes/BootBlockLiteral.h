@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Hex.h"
+
 // The boot ROM's boot block: count 68, 104 bytes of code, check FE.
 inline const char* kBootBlockHex =
     "68 A5 5A A5 A5 E6 89 46 14 D1 90 FF 9A FE 9B E6 "
@@ -15,10 +17,5 @@ inline const char* kBootBlockHex =
     "00 F7 F0 02 F6 E7 F0 01 00 F7 F0 03 F6 E6 F0 80 "
     "00 74 F0 E0 EF B7 48 B7 B7 FE";
 
-// "05 02 07 10 2A" as bytes.
-inline std::vector<std::uint8_t> BytesOfHex(const std::string& hex) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 3)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
+// "05 02 07 10 2A" as bytes; a literal that is no hex is the test's own fault.
+inline std::vector<std::uint8_t> BytesOfHex(const std::string& hex) { return BytesFromHex(hex, " ").value(); }

@@ -47,7 +47,7 @@ class FakeDevice : public serial::SerialDevice {
   void PurgeTransmit() override { driver_.Enter("PurgeTransmit", "PurgeTransmit"); }
   bool Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
     written = 0;
-    if (!driver_.Enter("Write", "Write " + HexBytes(data, count))) return Fail();
+    if (!driver_.Enter("Write", "Write " + HexText(std::span(data, count), " "))) return Fail();
     FakeSerialDriver::Bytes bytes(data, data + count);
     driver_.writes.push_back(bytes);
     written = count;
@@ -64,6 +64,11 @@ class FakeDevice : public serial::SerialDevice {
     read = driver_.TimedRead(buffer, count);
     if (driver_.onRead) driver_.onRead(FakeSerialDriver::Bytes(buffer, buffer + read));
     return true;
+  }
+  bool HungUp() override {
+    driver_.Enter("HungUp", "HungUp");
+    if (driver_.hungUp) error_ = "hung up";
+    return driver_.hungUp;
   }
   std::string LastError() const override { return error_; }
 
@@ -179,19 +184,4 @@ std::unique_ptr<serial::SerialDevice> FakeSerialDriver::Open(const std::string& 
   }
   ++openDevices_;
   return std::make_unique<FakeDevice>(*this);
-}
-
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  std::string text;
-  char hex[4];
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
-    if (i) text += ' ';
-    text += hex;
-  }
-  return text;
-}
-
-std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
-  return HexBytes(bytes.data(), bytes.size());
 }

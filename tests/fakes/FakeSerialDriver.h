@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Hex.h"
 #include "serial/SerialDriver.h"
 
 class FakeSerialDriver : public serial::SerialDriver {
@@ -21,7 +22,7 @@ class FakeSerialDriver : public serial::SerialDriver {
 
   // Every call, one line each: "Open COM1:", "GetLineState", "SetLineState 57600 8 0 2"
   // (baud, data bits, parity code, stop-bits code), "SetTimeouts 0 0 100 0 0",
-  // "PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 2A", "Read 5", "Close".
+  // "PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 2A", "Read 5", "HungUp", "Close".
   std::vector<std::string> calls;
   // The bytes of every successful write, in order.
   std::vector<Bytes> writes;
@@ -39,6 +40,8 @@ class FakeSerialDriver : public serial::SerialDriver {
   serial::LineState line{9600, 8, serial::Parity::None, serial::StopBits::One};
   serial::Timeouts timeouts{};
   std::deque<std::uint8_t> received;  // bytes waiting to be read
+  // The device has gone (cable pulled): HungUp says so; the other calls go on as told.
+  bool hungUp = false;
 
   // Called after each successful write with its bytes; what it returns is the phone's
   // answer, which arrives replyDelayMs(bytes) milliseconds later (at once without it), and
@@ -105,7 +108,3 @@ class FakeSerialDriver : public serial::SerialDriver {
 
   void ArriveUntil(long long at);
 };
-
-// Hex text of bytes, "05 02 07 10 2A".
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count);
-std::string HexBytes(const std::vector<std::uint8_t>& bytes);

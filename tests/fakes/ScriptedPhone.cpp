@@ -18,7 +18,7 @@ long long ScriptedPhone::DelayFor(const Bytes& written) const {
 }
 
 ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
-  received.push_back(HexBytes(written));
+  received.push_back(HexText(written, " "));
   if (silent) return {};
   switch (stage_) {
     case Stage::Off:

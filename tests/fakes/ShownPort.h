@@ -23,14 +23,6 @@ class ShownPort : public TCommPort {
                              std::string parity) {
     return seat_.Tell(TCommPort::SetLine(baudRate, byteSize, std::move(stopBits), std::move(parity)));
   }
-  serial::PortResult SetTimeouts(std::int32_t interval, std::int32_t multiplier, std::int32_t constant,
-                                 std::int32_t writeMultiplier, std::int32_t writeConstant) {
-    return SetTimeouts(serial::Timeouts{static_cast<std::uint32_t>(interval),
-                                        static_cast<std::uint32_t>(multiplier),
-                                        static_cast<std::uint32_t>(constant),
-                                        static_cast<std::uint32_t>(writeMultiplier),
-                                        static_cast<std::uint32_t>(writeConstant)});
-  }
   serial::PortResult SetTimeouts(const serial::Timeouts& timeouts) override {
     return seat_.Tell(TCommPort::SetTimeouts(timeouts));
   }
@@ -39,12 +31,6 @@ class ShownPort : public TCommPort {
   }
   serial::Transfer Receive(std::span<std::uint8_t> buffer) override {
     return seat_.Tell(TCommPort::Receive(buffer));
-  }
-  std::int32_t Write(const std::uint8_t* bytes, std::int32_t count) {
-    return Send(std::span(bytes, static_cast<std::size_t>(count))).count;
-  }
-  std::int32_t Read(std::uint8_t* buffer, std::int32_t count) {
-    return Receive(std::span(buffer, static_cast<std::size_t>(count))).count;
   }
 
  private:

@@ -20,6 +20,7 @@ class WatchedDriver : public serial::SerialDriver {
     return std::make_unique<Device>(std::move(device), open_);
   }
   std::string LastError() const override { return inner_.LastError(); }
+  serial::OsError LastOsError() const override { return inner_.LastOsError(); }
   std::string Holders() const override { return inner_.Holders(); }
 
  private:
@@ -42,7 +43,9 @@ class WatchedDriver : public serial::SerialDriver {
     bool Read(std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) override {
       return inner_->Read(buffer, count, read);
     }
+    bool HungUp() override { return inner_->HungUp(); }
     std::string LastError() const override { return inner_->LastError(); }
+    serial::OsError LastOsError() const override { return inner_->LastOsError(); }
 
    private:
     std::unique_ptr<serial::SerialDevice> inner_;

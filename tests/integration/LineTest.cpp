@@ -51,9 +51,6 @@ TEST(LineSettings, ReachTheDevice) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->baudRate, c.expectedBaud);
     EXPECT_EQ(line->stopBits, c.expectedStopBits);
-    EXPECT_EQ(port.BaudRate(), c.baud);
-    EXPECT_EQ(port.StopBitsText(), c.stopBits);
-    EXPECT_EQ(port.ParityText(), c.parity);
   }
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -83,14 +80,13 @@ TEST(LineSettings, RefusedSettingsChangeNothingAndShowNoMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(port.SetLine(c.baud, c.byteSize, c.stopBits, c.parity));
-    EXPECT_EQ(port.BaudRate(), 57600);
-    EXPECT_EQ(port.ByteSize(), 8);
-    EXPECT_EQ(port.StopBitsText(), "2");
-    EXPECT_EQ(port.ParityText(), "0");
     EXPECT_EQ(phone.DeviceLine(), service);
-    EXPECT_FALSE(port.LastOsError().empty());
   }
   EXPECT_TRUE(boxes.boxes.empty());
+  // Nor is a refused line kept: a re-open puts the service line back.
+  port.Close();
+  ASSERT_TRUE(port.Reopen());
+  EXPECT_EQ(phone.DeviceLine(), service);
 }
 
 TEST(LineSettings, OpenKeepsTheLineTheDeviceHad) {
@@ -127,13 +123,13 @@ TEST(RawLine, EveryByteValueCrossesUnchangedBothWays) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST(Reopen, WriteOnAClosedConfiguredPortReopensWithTheStoredSettings) {
+TEST(Reopen, AClosedPortSendsNothingUntilReopenedWithItsSettings) {
   vphone::VirtualPhone phone;
   RecordingSeat boxes;
   ShownPort port{boxes};
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
-  ASSERT_TRUE(port.SetTimeouts(0, 0, 150, 0, 0));
+  ASSERT_TRUE(port.SetTimeouts({0, 0, 150, 0, 0}));
   port.Close();
   {
     // Someone else leaves the device at other settings meanwhile.
@@ -142,8 +138,13 @@ TEST(Reopen, WriteOnAClosedConfiguredPortReopensWithTheStoredSettings) {
     ASSERT_TRUE(device->SetLineState({9600, 8, Parity::None, StopBits::One}));
   }
 
+  EXPECT_EQ(phonelink::WriteBytes(port, {0x41}), 0) << "a closed port opens nothing by itself";
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Error sending commands to COM Port"});
+  EXPECT_EQ(phone.DeviceLine(), (LineState{9600, 8, Parity::None, StopBits::One}));
+  boxes.Clear();
+
+  ASSERT_TRUE(port.Reopen());
   EXPECT_EQ(phonelink::WriteBytes(port, {0x42}), 1);
-  EXPECT_TRUE(port.IsOpen());
   EXPECT_EQ(phone.DeviceLine(), (LineState{57600, 8, Parity::None, StopBits::Two}));
   EXPECT_TRUE(phone.WaitUntil([](const auto& r) { return r.AllReceived() == Bytes{0x42}; }));
   // The stored 150 ms total read time-out is back in force.

@@ -30,7 +30,13 @@ inline void OpenServiceLine(TCommPort& port, const vphone::VirtualPhone& phone,
                             std::int32_t totalMs = 100) {
   ASSERT_TRUE(port.Open(phone.DevicePath()));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
-  ASSERT_TRUE(port.SetTimeouts(0, 0, totalMs, 0, 0));
+  ASSERT_TRUE(port.SetTimeouts({0, 0, static_cast<std::uint32_t>(totalMs), 0, 0}));
+}
+
+// Whether the port holds a device: an empty send writes nothing, and fails on a closed
+// port. Asked of the port itself, so a ShownPort shows nothing for it.
+inline bool HoldsDevice(TCommPort& port) {
+  return !port.TCommPort::Send(std::span<const std::uint8_t>{}).failure;
 }
 
 // Through the Link's calls, so a ShownPort shows what fails.

@@ -29,7 +29,7 @@ TEST(VirtualPhoneProgram, ServesItsDeviceUntilStandardInputCloses) {
   ShownPort port{boxes};
   ASSERT_TRUE(port.Open(path));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
-  ASSERT_TRUE(port.SetTimeouts(0, 0, 300, 0, 0));
+  ASSERT_TRUE(port.SetTimeouts({0, 0, 300, 0, 0}));
   ASSERT_EQ(phonelink::WriteBytes(port, {protocol::kProbeByte}), 1);
   EXPECT_TRUE(phonelink::ReadBytes(port, 1).empty());  // the one unheard probe
   ASSERT_EQ(phonelink::WriteBytes(port, {protocol::kProbeByte}), 1);

@@ -18,7 +18,7 @@ namespace {
 using phonelink::Bytes;
 using std::chrono::milliseconds;
 
-constexpr std::int32_t kMaxDword = -1;  // 0xFFFFFFFF as TCommPort takes it
+constexpr std::uint32_t kMaxDword = 0xFFFFFFFF;  // MAXDWORD of a COM port's time-outs
 
 // A switched-off phone (it answers nothing unless told to send) on an open port.
 struct QuietLine {
@@ -33,7 +33,7 @@ struct QuietLine {
 TEST(Timeouts, ReadsEndByTheirLimits) {
   const struct {
     const char* what;
-    std::int32_t interval, multiplier, constant;
+    std::uint32_t interval, multiplier, constant;
     Bytes sent;          // what the phone sends
     int afterMs, gapMs;  // when it starts, from the read's start, and between two bytes
     bool waiting;        // sent before the read, and waiting at the device when it starts
@@ -67,7 +67,7 @@ TEST(Timeouts, ReadsEndByTheirLimits) {
     SCOPED_TRACE(c.what);
     QuietLine line;
     ASSERT_TRUE(line.opened);
-    ASSERT_TRUE(line.port.SetTimeouts(c.interval, c.multiplier, c.constant, 0, 0));
+    ASSERT_TRUE(line.port.SetTimeouts({c.interval, c.multiplier, c.constant, 0, 0}));
     if (c.waiting) {
       line.phone.Send(c.sent);
       ASSERT_TRUE(line.phone.WaitUntilWaitingAtDevice(c.sent.size()));
@@ -97,7 +97,7 @@ TEST(Timeouts, WriteLimitEndsAWriteTheDeviceCannotTake) {
   QuietLine line;
   ASSERT_TRUE(line.opened);
   line.phone.Reconfigure([](vphone::PhoneConfig& c) { c.deaf = true; });
-  ASSERT_TRUE(line.port.SetTimeouts(0, 0, 100, 0, 200));
+  ASSERT_TRUE(line.port.SetTimeouts({0, 0, 100, 0, 200}));
   const Bytes lots(4 << 20, 0x33);  // far more than a pty buffers
   std::int32_t written = 0;
   const auto took = phonelink::Timed([&] { written = phonelink::WriteBytes(line.port, lots); });

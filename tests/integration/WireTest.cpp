@@ -192,7 +192,7 @@ TEST(Vanish, ReadOnAVanishedDeviceFailsPromptly) {
   EXPECT_EQ(got, 0);
   EXPECT_LT(took.count(), 2500);  // not the 5 s read time-out
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"can't read from COM Port"});
-  EXPECT_FALSE(port.LastOsError().empty());
+  EXPECT_FALSE(boxes.boxes.back().portFailure->osReason.empty());
 }
 
 TEST(Vanish, EveryLaterCallOnTheGoneDeviceFails) {
@@ -212,3 +212,24 @@ TEST(Vanish, EveryLaterCallOnTheGoneDeviceFails) {
 }
 
 }  // namespace
+
+// The look between two exchanges: a pseudo-terminal whose far end closed is seen gone at
+// once, and a look at a live line takes none of the bytes waiting on it.
+TEST(Vanish, LineGoneSeesTheHangUpAndTakesNoByte) {
+  vphone::VirtualPhone phone(phonelink::SwitchedOn());
+  TCommPort port;
+  phonelink::OpenServiceLine(port, phone, 1000);
+  EXPECT_EQ(port.LineGone(), std::nullopt);
+  ASSERT_EQ(phonelink::WriteBytes(port, {protocol::kProbeByte}), 1);
+  ASSERT_TRUE(phone.WaitUntil([](const auto& r) { return r.AllSent() == Bytes{0xA0}; }));
+  EXPECT_EQ(port.LineGone(), std::nullopt);
+  EXPECT_EQ(phonelink::ReadBytes(port, 1), Bytes{0xA0}) << "the answer waited for its read";
+
+  phone.Vanish();
+  const auto gone = port.LineGone();
+  ASSERT_TRUE(gone.has_value());
+  EXPECT_EQ(gone->kind, serial::FailureKind::Gone);
+  EXPECT_EQ(gone->message, "can't read from COM Port");
+  EXPECT_FALSE(gone->osReason.empty());
+  EXPECT_TRUE(port.LineGone().has_value()) << "and stays gone";
+}

@@ -14,6 +14,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The failure the link below gives, so that a step is seen to hand on the link's own.
+serial::Transfer Failed(serial::FailedCall call) {
+  serial::PortFailure failure = serial::UnknownFailure(call);
+  failure.osReason = "scripted";
+  return serial::Transfer::Failed(std::move(failure));
+}
+
 // Each Receive takes the next scripted answer: bytes (none: a time-out), or a failure.
 struct ScriptedLink : serial::Link {
   std::deque<std::optional<Bytes>> answers;
@@ -22,19 +29,19 @@ struct ScriptedLink : serial::Link {
   int receives = 0;
 
   serial::Transfer Send(std::span<const std::uint8_t> bytes) override {
-    if (failSend) return {0, true};
+    if (failSend) return Failed(serial::FailedCall::Write);
     sent.emplace_back(bytes.begin(), bytes.end());
-    return {static_cast<std::int32_t>(bytes.size()), false};
+    return {static_cast<std::int32_t>(bytes.size()), std::nullopt};
   }
   serial::Transfer Receive(std::span<std::uint8_t> buffer) override {
     ++receives;
-    if (answers.empty()) return {0, false};
+    if (answers.empty()) return {};
     const std::optional<Bytes> next = answers.front();
     answers.pop_front();
-    if (!next) return {0, true};
+    if (!next) return Failed(serial::FailedCall::Read);
     const std::size_t n = std::min(buffer.size(), next->size());
     std::copy_n(next->begin(), n, buffer.begin());
-    return {static_cast<std::int32_t>(n), false};
+    return {static_cast<std::int32_t>(n), std::nullopt};
   }
   serial::PortResult SetTimeouts(const serial::Timeouts&) override { return {}; }
 };
@@ -46,7 +53,10 @@ struct Expect {
 
 void ExpectStep(const protocol::BootStep& step, Expect expect) {
   EXPECT_EQ(step.done, expect.done);
-  EXPECT_EQ(step.failed, expect.failed);
+  EXPECT_EQ(step.failure.has_value(), expect.failed);
+  if (step.failure) {
+    EXPECT_EQ(step.failure->osReason, "scripted") << "the link's own failure";
+  }
 }
 
 TEST(BootHandshake, AProbeIsAnsweredOnlyByA0InEitherByte) {

@@ -18,7 +18,7 @@ class ExchangeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(port.Open("COM1"));
-    ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+    ASSERT_TRUE(port.SetTimeouts({100, 100, 500, 100, 100}));
     mark = driver.calls.size();
   }
   FakeSerialDriver driver;
@@ -43,7 +43,7 @@ TEST_F(ExchangeTest, WritesPausesThenReadsTheReply) {
   };
   ReplyBuffer reply;
   reply.fill(0xEE);
-  EXPECT_EQ(ExchangeFrame(port, PingFrame, reply, 5, wait), (serial::Transfer{5, false}));
+  EXPECT_EQ(ExchangeFrame(port, PingFrame, reply, 5, wait), (serial::Transfer{5, std::nullopt}));
   EXPECT_EQ(driver.CallsSince(mark),
             (Calls{"PurgeReceive", "PurgeTransmit", "Write 02 01 03 14", "Pause", "Read 5"}));
   ASSERT_EQ(pauses.size(), 1u);
@@ -64,22 +64,23 @@ TEST_F(ExchangeTest, ReadTimeoutsGoOnAroundTheReadAndAFailureSkipsTheRest) {
     const char* what;
     const char* failing;  // the driver call that fails, and which of them
     int occurrence;
-    serial::Transfer result;
+    std::int32_t count;
+    bool failed;
     Calls calls;
     std::vector<std::string> messages;
   } cases[] = {
-      {"nothing fails", "", 0, {5, false}, whole, {}},
-      {"the write", "Write", 1, {0, true},
+      {"nothing fails", "", 0, 5, false, whole, {}},
+      {"the write", "Write", 1, 0, true,
        {"PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 2A"},
        {"Error sending commands to COM Port"}},
-      {"the read's limit", "SetTimeouts", 1, {0, true},
+      {"the read's limit", "SetTimeouts", 1, 0, true,
        {"PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 2A", "Pause", "SetTimeouts 0 0 100 0 0"},
        {"Error setting COM timeouts"}},
-      {"the read", "Read", 1, {0, true},
+      {"the read", "Read", 1, 0, true,
        {"PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 2A", "Pause", "SetTimeouts 0 0 100 0 0",
         "Read 5"},
        {"can't read from COM Port"}},
-      {"the limit that stays", "SetTimeouts", 2, {5, true}, whole, {"Error setting COM timeouts"}},
+      {"the limit that stays", "SetTimeouts", 2, 5, true, whole, {"Error setting COM timeouts"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,8 +96,8 @@ TEST_F(ExchangeTest, ReadTimeoutsGoOnAroundTheReadAndAFailureSkipsTheRest) {
     ReplyBuffer reply{};
     const Wait pause = [&fake](Clock::time_point) { fake.calls.push_back("Pause"); };
     const Exchanged got = reported(ExchangeFrame(subject, frame, reply, 5, pause, contrast));
-    EXPECT_EQ(got.count, c.result.count);
-    EXPECT_EQ(got.failed, c.result.failed);
+    EXPECT_EQ(got.count, c.count);
+    EXPECT_EQ(got.failure.has_value(), c.failed);
     EXPECT_EQ(fake.CallsSince(from), c.calls);
     EXPECT_EQ(reported.Messages(), c.messages) << "the exchange returns its one failure";
   }

@@ -8,7 +8,7 @@ using namespace protocol;
 
 namespace {
 
-std::string Hex(const auto& bytes) { return HexBytes(bytes.data(), bytes.size()); }
+std::string Hex(const auto& bytes) { return HexText(bytes, " "); }
 
 // Byte 2 of every frame is type XOR n, and n counts the payload.
 void ExpectWellFormed(const auto& frame, const char* name) {

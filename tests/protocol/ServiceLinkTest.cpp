@@ -29,29 +29,32 @@ class ScriptedLink : public serial::Link {
   Lines calls;
 
   serial::Transfer Send(std::span<const std::uint8_t> bytes) override {
-    calls.push_back("Send " + HexBytes(bytes.data(), bytes.size()));
+    calls.push_back("Send " + HexText(bytes, " "));
     line.clear();
     if (!answers.empty()) {
       line.assign(answers.front().begin(), answers.front().end());
       answers.pop_front();
     }
-    return {static_cast<std::int32_t>(bytes.size()), false};
+    return {static_cast<std::int32_t>(bytes.size()), std::nullopt};
   }
   serial::Transfer Receive(std::span<std::uint8_t> buffer) override {
     calls.push_back("Receive " + std::to_string(buffer.size()));
-    if (line.empty()) return {0, false};
+    if (line.empty()) return {};
     Bytes& piece = line.front();
     const std::size_t n = std::min(piece.size(), buffer.size());
     std::copy_n(piece.begin(), n, buffer.begin());
     piece.erase(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
     if (piece.empty()) line.pop_front();
-    return {static_cast<std::int32_t>(n), false};
+    return {static_cast<std::int32_t>(n), std::nullopt};
   }
   serial::PortResult SetTimeouts(const serial::Timeouts& t) override {
     calls.push_back("SetTimeouts " + std::to_string(t.readInterval) + " " +
                     std::to_string(t.readTotalMultiplier) + " " + std::to_string(t.readTotalConstant));
+    if (refuseTimeouts) return {true, std::nullopt};
     return {};
   }
+  // Time-outs fail as a link that gives no reason fails them.
+  bool refuseTimeouts = false;
 };
 
 void NoWait(Clock::time_point) {}
@@ -114,6 +117,28 @@ TEST(ServiceLink, ABootingPhonesSilenceIsDrainedBriefly) {
                                "Send 02 01 03 14", "Receive 5"}));
 }
 
+// Time-outs that fail without a reason, in the drain or after the read, still fail the
+// exchange with a failure to tell, and the frame after a failed drain never goes out.
+TEST(ServiceLink, AFailureWithoutAReasonIsNotLost) {
+  Rig drain;
+  drain.Send(kPing, 5, Answer::Ping);  // no answer: the next exchange drains first
+  drain.Take();
+  drain.link.refuseTimeouts = true;
+  const Exchanged drained = drain.Send(kPing, 5, Answer::Ping);
+  ASSERT_TRUE(drained.failure);
+  EXPECT_EQ(drained.failure->message, "Error setting COM timeouts");
+  EXPECT_EQ(drain.Take(), Lines{"SetTimeouts 0 0 100"});
+
+  Rig after;
+  after.link.answers = {{kGood}};
+  after.link.refuseTimeouts = true;
+  const Exchanged got = after.service.Exchange(kPing, after.reply, 5, Answer::Ping, NoWait,
+                                               {std::nullopt, serial::Timeouts{0, 0, 500, 0, 0}});
+  ASSERT_TRUE(got.failure);
+  EXPECT_EQ(got.failure->message, "Error setting COM timeouts");
+  EXPECT_EQ(got.count, 5) << "the reply that came is kept";
+}
+
 // A late answer comes in the drain: it counts as the phone answering, and the next frame's
 // reply is its own.
 TEST(ServiceLink, ALateAnswerIsDrainedAndCountsAsHeard) {
@@ -137,7 +162,7 @@ TEST(ServiceLink, TwoSilentExchangesEndWhatIsSent) {
   EXPECT_TRUE(rig.service.PhoneSilent());
   rig.Take();
   const Exchanged third = rig.Send(kContrast, 5, Answer::Ack);
-  EXPECT_FALSE(third.failed);
+  EXPECT_FALSE(third.failure);
   EXPECT_EQ(rig.Take(), Lines{}) << "no frame into a phone that went silent";
   // Before the service mode answered (a booting phone), silence does not count.
   Rig booting;

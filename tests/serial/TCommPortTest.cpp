@@ -16,7 +16,7 @@ using Calls = std::vector<std::string>;
 void OpenService(TCommPort& port, const std::string& text) {
   ASSERT_TRUE(port.Open(text));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
-  ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+  ASSERT_TRUE(port.SetTimeouts({100, 100, 500, 100, 100}));
 }
 
 class CommPortTest : public ::testing::Test {
@@ -53,23 +53,22 @@ TEST_F(CommPortTest, OpenFailuresQuoteTheWholePortText) {
   for (const auto& c : cases) {
     reported.Clear();
     EXPECT_FALSE(reported(port.Open(c.portText))) << c.portText;
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.DeviceName(), c.deviceName);
+    EXPECT_FALSE(driver.DeviceOpen());
+    EXPECT_EQ(driver.calls.back(), std::string("Open ") + c.deviceName);
     ASSERT_EQ(reported.failures.size(), 1u);
     EXPECT_EQ(reported.failures[0].call, serial::FailedCall::Open);
     EXPECT_EQ(reported.failures[0].caption, "COM Port Error");
     EXPECT_EQ(reported.failures[0].message,
               std::string("Error opening the port: ") + c.portText + ". Port already in use?");
   }
-  EXPECT_FALSE(port.IsConfigured()) << "a failed open of a new port leaves it new";
-  EXPECT_EQ(port.PortText(), "");
+  const auto mark = driver.calls.size();
+  EXPECT_FALSE(port.Reopen()) << "a port that never opened has nothing to open again";
+  EXPECT_EQ(driver.CallsSince(mark), Calls{});
 }
 
-TEST_F(CommPortTest, SuccessfulOpenStoresTheWholeTextAndHandsTheDeviceName) {
+TEST_F(CommPortTest, SuccessfulOpenHandsTheDeviceName) {
   EXPECT_TRUE(reported(port.Open("COM1: Serial0")));
-  EXPECT_TRUE(port.IsOpen());
-  EXPECT_TRUE(port.IsConfigured());
-  EXPECT_EQ(port.PortText(), "COM1: Serial0");
+  EXPECT_TRUE(driver.DeviceOpen());
   EXPECT_EQ(driver.calls, Calls{"Open COM1:"});
   EXPECT_TRUE(reported.failures.empty());
 }
@@ -79,21 +78,18 @@ TEST_F(CommPortTest, OpenClosesTheDeviceItHoldsFirst) {
   driver.devices = {"COM1"};
   EXPECT_TRUE(port.Open("COM1")) << "re-opening the held port succeeds";
   EXPECT_FALSE(port.Open("COM2"));
-  EXPECT_FALSE(port.IsOpen()) << "the earlier device was closed by the failed open";
-  EXPECT_FALSE(driver.DeviceOpen());
+  EXPECT_FALSE(driver.DeviceOpen()) << "the earlier device was closed by the failed open";
   EXPECT_EQ(driver.calls, (Calls{"Open COM1", "Close", "Open COM1", "Close", "Open COM2"}));
-  EXPECT_EQ(port.PortText(), "COM1") << "a failed open keeps the stored port text";
-  EXPECT_TRUE(port.IsConfigured());
+  EXPECT_TRUE(port.Reopen()) << "a failed open keeps the port that opened last";
+  EXPECT_EQ(driver.calls.back(), "Open COM1");
 }
 
-TEST_F(CommPortTest, SetLineChangesFourSettingsAndStoresTheTextsAsPassed) {
+TEST_F(CommPortTest, SetLineChangesFourSettings) {
   ASSERT_TRUE(port.Open("COM1"));
   EXPECT_TRUE(reported(port.SetLine(57600, 8, "2", "0")));
   EXPECT_EQ(driver.CallsSince(1), (Calls{"GetLineState", "SetLineState 57600 8 0 2"}));
   EXPECT_TRUE(reported(port.SetLine(9600, 0x107, "1,5", "Even")));
   EXPECT_EQ(driver.calls.back(), "SetLineState 9600 7 2 1") << "byte size keeps its low 8 bits";
-  EXPECT_EQ(port.StopBitsText(), "1,5");
-  EXPECT_EQ(port.ParityText(), "Even");
   EXPECT_TRUE(reported.failures.empty());
 }
 
@@ -119,6 +115,10 @@ TEST_F(CommPortTest, FailureTable) {
     std::vector<std::string> messages;
   };
   std::uint8_t buffer[8];
+  const auto closedAfterUse = [](FakeSerialDriver&, TCommPort& p) {
+    OpenService(p, "COM3");
+    p.Close();
+  };
   const Case cases[] = {
       {"SetLine on a closed port", [](auto&, auto&) {},
        [](TCommPort& p) { return p.SetLine(57600, 8, "2", "0"); }, 0, {"Error reading DCB"}},
@@ -131,31 +131,22 @@ TEST_F(CommPortTest, FailureTable) {
        },
        [](TCommPort& p) { return p.SetLine(57600, 8, "2", "0"); }, 0, {}},
       {"SetTimeouts on a closed port", [](auto&, auto&) {},
-       [](TCommPort& p) { return p.SetTimeouts(0, 0, 100, 0, 0); }, 0,
+       [](TCommPort& p) { return p.SetTimeouts({0, 0, 100, 0, 0}); }, 0,
        {"Error setting COM timeouts"}},
       {"SetTimeouts refused",
        [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("SetTimeouts"); },
-       [](TCommPort& p) { return p.SetTimeouts(0, 0, 100, 0, 0); }, 0,
+       [](TCommPort& p) { return p.SetTimeouts({0, 0, 100, 0, 0}); }, 0,
        {"Error setting COM timeouts"}},
-      {"Write never configured", [](auto&, auto&) {},
-       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0, {}},
+      {"Write on a port never opened", [](auto&, auto&) {},
+       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0,
+       {"Error sending commands to COM Port"}},
+      {"Write on a port closed after use", closedAfterUse,
+       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0,
+       {"Error sending commands to COM Port"}},
       {"Write fails",
        [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Write"); },
        [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0, {"Error sending commands to COM Port"}},
-      {"Write, re-open fails",
-       [](FakeSerialDriver& d, TCommPort& p) {
-         p.Configure("COM3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
-         d.devices = {"COM1"};
-       },
-       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0,
-       {"Error opening the port: COM3. Port already in use?"}},
-      {"Write, re-open refuses the line",
-       [](FakeSerialDriver& d, TCommPort& p) {
-         p.Configure("COM3", 57600, 8, "2", "0", 0, 0, 0, 0, 0);
-         d.refusedBaudRates = {57600};
-       },
-       [](TCommPort& p) { return p.Send(std::span(kProbe, 1)); }, 0, {}},
-      {"Read on a closed port", [](auto&, auto&) {},
+      {"Read on a closed port", closedAfterUse,
        [&buffer](TCommPort& p) { return p.Receive(std::span(buffer, 2)); }, 0, {"can't read from COM Port"}},
       {"Read fails", [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Read"); },
        [&buffer](TCommPort& p) { return p.Receive(std::span(buffer, 2)); }, 0, {"can't read from COM Port"}},
@@ -164,6 +155,11 @@ TEST_F(CommPortTest, FailureTable) {
          d.received = {0xA0};
        },
        [&buffer](TCommPort& p) { return p.Receive(std::span(buffer, 2)); }, 1, {}},
+      {"Reopen, the device gone", [closedAfterUse](FakeSerialDriver& d, TCommPort& p) {
+         closedAfterUse(d, p);
+         d.devices = {"COM1"};
+       },
+       [](TCommPort& p) { return p.Reopen(); }, 0, {"Error opening the port: COM3. Port already in use?"}},
   };
   for (const auto& c : cases) {
     FakeSerialDriver fake;
@@ -175,100 +171,102 @@ TEST_F(CommPortTest, FailureTable) {
   }
 }
 
-TEST_F(CommPortTest, FailedSetLineOrSetTimeoutsStoresNothing) {
+// A closed port stays closed until its caller opens it again: nothing of a send or a read
+// reaches a device.
+TEST_F(CommPortTest, AClosedPortOpensNothingByItself) {
   OpenServiceLine();
-  driver.refusedBaudRates = {31250};
-  EXPECT_FALSE(port.SetLine(31250, 7, "1", "E"));
-  driver.FailCall("SetTimeouts");
-  EXPECT_FALSE(port.SetTimeouts(1, 2, 3, 4, 5));
-  EXPECT_EQ(port.BaudRate(), 57600);
-  EXPECT_EQ(port.ByteSize(), 8);
-  EXPECT_EQ(port.StopBitsText(), "2");
-  EXPECT_EQ(port.ParityText(), "0");
-  EXPECT_EQ(port.StoredTimeouts(), (serial::Timeouts{100, 100, 500, 100, 100}));
+  port.Close();
+  const auto mark = driver.calls.size();
+  std::uint8_t buffer[2];
+  EXPECT_TRUE(reported(port.Send(std::span(kProbe, 1))).failure);
+  EXPECT_TRUE(reported(port.Receive(buffer)).failure);
+  EXPECT_EQ(driver.CallsSince(mark), Calls{});
+  EXPECT_FALSE(driver.DeviceOpen());
+  ASSERT_EQ(reported.failures.size(), 2u);
+  EXPECT_EQ(reported.failures[0].kind, serial::FailureKind::Gone) << "no device is a port gone";
 }
 
 TEST_F(CommPortTest, WritePurgesReceiveThenTransmitThenWrites) {
   OpenServiceLine();
   driver.received = {0xAA, 0xBB};  // a stale reply
   const auto mark = driver.calls.size();
-  EXPECT_EQ(port.Write(kProbe, 1), 1);
+  EXPECT_EQ(port.Send(std::span(kProbe, 1)).count, 1);
   EXPECT_EQ(driver.CallsSince(mark), (Calls{"PurgeReceive", "PurgeTransmit", "Write 55"}));
   std::uint8_t buffer[2] = {};
-  EXPECT_EQ(port.Read(buffer, 2), 0) << "the stale reply was dropped";
+  EXPECT_EQ(port.Receive(buffer).count, 0) << "the stale reply was dropped";
 }
 
-// A write on a closed port opens it again with the settings last applied, or configured
-// when none were; a write on a port never configured calls nothing.
-TEST_F(CommPortTest, WhatAWriteCallsFirst) {
-  const Calls reopenCOM1{"Open COM1:", "GetLineState", "SetLineState 57600 8 0 2",
-                         "SetTimeouts 100 100 500 100 100"};
-  const Calls reopenCOM4{"Open COM4", "GetLineState", "SetLineState 19200 8 0 2",
-                         "SetTimeouts 0 0 0 0 0"};
-  const Calls write{"PurgeReceive", "PurgeTransmit", "Write 55"};
+// Reopen opens the port last opened with the line and time-outs last applied to it, and
+// only what was applied since that open.
+TEST_F(CommPortTest, WhatAReopenCalls) {
+  const Calls lineCOM1{"GetLineState", "SetLineState 57600 8 0 2"};
+  const Calls timeoutsCOM1{"SetTimeouts 100 100 500 100 100"};
   const struct {
     const char* what;
     std::function<void(FakeSerialDriver&, TCommPort&)> arrange;
-    std::int32_t written;
-    Calls calls;  // of the write
+    bool reopened;
+    Calls calls;  // of the re-open
   } cases[] = {
-      {"never configured", [](auto&, auto&) {}, 0, {}},
-      {"closed after an open: the last applied settings",
+      {"never opened", [](auto&, auto&) {}, false, {}},
+      {"closed after the service line",
        [](FakeSerialDriver&, TCommPort& p) {
-         p.Configure("3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
          OpenService(p, "COM1: Serial0");
          p.Close();
-         EXPECT_FALSE(p.IsOpen());
        },
-       1, Concat(reopenCOM1, write)},
-      {"configured, never opened: the configured settings",
-       [](FakeSerialDriver&, TCommPort& p) { p.Configure("COM4", 19200, 8, "2", "0", 0, 0, 0, 0, 0); },
-       1, Concat(reopenCOM4, write)},
-      // A re-open whose line is refused leaves the device open: the next write goes out at once.
-      {"re-opened with a refused line",
+       true, Concat(Concat({"Open COM1:"}, lineCOM1), timeoutsCOM1)},
+      {"still open: closed first",
+       [](FakeSerialDriver&, TCommPort& p) { OpenService(p, "COM1"); },
+       true, Concat(Concat({"Close", "Open COM1"}, lineCOM1), timeoutsCOM1)},
+      {"opened anew, nothing applied since",
+       [](FakeSerialDriver&, TCommPort& p) {
+         OpenService(p, "COM1");
+         ASSERT_TRUE(p.Open("COM4"));
+         p.Close();
+       },
+       true, {"Open COM4"}},
+      {"a refused line and time-outs are not kept",
        [](FakeSerialDriver& d, TCommPort& p) {
-         p.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
-         d.refusedBaudRates = {57600};
-         EXPECT_FALSE(p.Reopen());
-         EXPECT_TRUE(p.IsOpen());
+         OpenService(p, "COM1");
+         d.refusedBaudRates = {31250};
+         EXPECT_FALSE(p.SetLine(31250, 7, "1", "E"));
+         d.FailCall("SetTimeouts", 2, 1);
+         EXPECT_FALSE(p.SetTimeouts({1, 2, 3, 4, 5}));
+         p.Close();
        },
-       1, write},
+       true, Concat(Concat({"Open COM1"}, lineCOM1), timeoutsCOM1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeSerialDriver fake;
     TCommPort subject(fake);
-    reported.Clear();
     c.arrange(fake, subject);
     const auto mark = fake.calls.size();
-    EXPECT_EQ(reported(subject.Send(std::span(kProbe, 1))).count, c.written);
+    EXPECT_EQ(static_cast<bool>(subject.Reopen()), c.reopened);
     EXPECT_EQ(fake.CallsSince(mark), c.calls);
-    EXPECT_EQ(subject.IsOpen(), c.written > 0);
-    EXPECT_TRUE(reported.failures.empty());
+    EXPECT_EQ(fake.DeviceOpen(), c.reopened);
   }
 }
 
-TEST_F(CommPortTest, ReopenOfANewPortFails) {
-  EXPECT_FALSE(port.Reopen());
-  EXPECT_TRUE(driver.calls.empty());
+// A re-open whose line is refused leaves the device open: the next write goes out at once.
+TEST_F(CommPortTest, AReopenWithARefusedLineKeepsTheDevice) {
+  OpenServiceLine();
+  port.Close();
+  driver.refusedBaudRates = {57600};
+  const serial::PortResult reopened = port.Reopen();
+  EXPECT_FALSE(reopened);
+  EXPECT_FALSE(reopened.failure) << "a refused line shows nothing";
+  EXPECT_TRUE(driver.DeviceOpen());
+  const auto mark = driver.calls.size();
+  EXPECT_EQ(port.Send(std::span(kProbe, 1)).count, 1);
+  EXPECT_EQ(driver.CallsSince(mark), (Calls{"PurgeReceive", "PurgeTransmit", "Write 55"}));
 }
 
-TEST_F(CommPortTest, ReadDoesNotReopen) {
-  port.Configure("COM4", 57600, 8, "2", "0", 0, 0, 100, 0, 0);
-  std::uint8_t buffer[2];
-  EXPECT_EQ(reported(port.Receive(buffer)).count, 0);
-  EXPECT_TRUE(driver.calls.empty());
-  EXPECT_EQ(reported.Messages(), Calls{"can't read from COM Port"});
-}
-
-TEST_F(CommPortTest, CloseIsHarmlessWhenClosedAndKeepsTheSettings) {
+TEST_F(CommPortTest, CloseIsHarmlessWhenClosed) {
   port.Close();
   OpenServiceLine();
   port.Close();
   port.Close();
   EXPECT_EQ(driver.CallCount("Close"), 1);
-  EXPECT_TRUE(port.IsConfigured());
-  EXPECT_EQ(port.BaudRate(), 57600);
 }
 
 TEST_F(CommPortTest, DestroyingThePortClosesItsDevice) {
@@ -286,29 +284,24 @@ TEST_F(CommPortTest, TransfersTellADeadPortFromATimeout) {
     const char* what;
     std::function<void(FakeSerialDriver&, TCommPort&)> arrange;
     bool send;  // else a read of two bytes
-    serial::Transfer result;
+    std::int32_t count;
+    bool failed;
   } cases[] = {
       {"a read that a time-out ended with nothing", [](auto&, TCommPort& p) { p.Open("COM1"); },
-       false, {0, false}},
+       false, 0, false},
       {"a read that a time-out ended with one byte",
        [](FakeSerialDriver& d, TCommPort& p) {
          p.Open("COM1");
          d.received = {0xA0};
        },
-       false, {1, false}},
+       false, 1, false},
       {"a failed read", [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Read"); },
-       false, {0, true}},
-      {"a read with no device", [](auto&, auto&) {}, false, {0, true}},
-      {"a write", [](auto&, TCommPort& p) { p.Open("COM1"); }, true, {1, false}},
+       false, 0, true},
+      {"a read with no device", [](auto&, auto&) {}, false, 0, true},
+      {"a write", [](auto&, TCommPort& p) { p.Open("COM1"); }, true, 1, false},
       {"a failed write",
-       [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Write"); }, true,
-       {0, true}},
-      {"a write whose re-open fails",
-       [](FakeSerialDriver& d, TCommPort& p) {
-         p.Configure("COM3", 19200, 8, "2", "0", 0, 0, 0, 0, 0);
-         d.devices = {"COM1"};
-       },
-       true, {0, true}},
+       [](FakeSerialDriver& d, TCommPort& p) { p.Open("COM1"); d.FailCall("Write"); }, true, 0, true},
+      {"a write with no device", [](auto&, auto&) {}, true, 0, true},
   };
   for (const auto& c : cases) {
     FakeSerialDriver fake;
@@ -317,8 +310,28 @@ TEST_F(CommPortTest, TransfersTellADeadPortFromATimeout) {
     std::uint8_t buffer[2] = {};
     const serial::Transfer got =
         c.send ? subject.Send(std::span(kProbe, 1)) : subject.Receive(buffer);
-    EXPECT_EQ(got.count, c.result.count) << c.what;
-    EXPECT_EQ(got.failed, c.result.failed) << c.what;
-    EXPECT_EQ(got.failure.has_value(), c.result.failed) << c.what << ": a failure says why";
+    EXPECT_EQ(got.count, c.count) << c.what;
+    EXPECT_EQ(got.failure.has_value(), c.failed) << c.what;
   }
+}
+
+// The look for a hang-up asks the device alone: no read, so an answer still to come stays
+// for the exchange that waits for it.
+TEST_F(CommPortTest, LineGoneAsksWithoutReading) {
+  EXPECT_EQ(port.LineGone(), std::nullopt) << "no device: nothing to have gone";
+  EXPECT_EQ(driver.calls, Calls{});
+  OpenServiceLine();
+  driver.received = {0xA0};
+  auto mark = driver.calls.size();
+  EXPECT_EQ(port.LineGone(), std::nullopt);
+  EXPECT_EQ(driver.CallsSince(mark), Calls{"HungUp"});
+  driver.hungUp = true;
+  mark = driver.calls.size();
+  const auto gone = port.LineGone();
+  ASSERT_TRUE(gone.has_value());
+  EXPECT_EQ(gone->call, serial::FailedCall::Read);
+  EXPECT_EQ(gone->message, "can't read from COM Port");
+  EXPECT_EQ(gone->osReason, "hung up");
+  EXPECT_EQ(driver.CallsSince(mark), Calls{"HungUp"});
+  EXPECT_EQ(driver.received.size(), 1u) << "the byte waiting was not taken";
 }

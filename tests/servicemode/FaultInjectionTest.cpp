@@ -110,7 +110,7 @@ class FaultInjectionTest : public ServiceModeTest {
   // Whether a write-block frame reached the phone.
   bool BlockStored() const {
     return std::any_of(driver.writes.begin(), driver.writes.end(), [](const auto& bytes) {
-      return HexBytes(bytes).rfind("14 10 04 12", 0) == 0;
+      return HexText(bytes, " ").rfind("14 10 04 12", 0) == 0;
     });
   }
 

@@ -125,8 +125,8 @@ TEST(SessionWire, ReadinessNeedsTheWholeGoodAnswer) {
     const auto boot = std::find(rig.phone.received.begin(), rig.phone.received.end(), kBootBlock);
     ASSERT_NE(boot, rig.phone.received.end());
     EXPECT_EQ(Lines(boot + 1, boot + 1 + static_cast<std::ptrdiff_t>(expected.size())), expected)
-        << HexBytes(c.answer);
-    EXPECT_EQ(rig.session.Reading().model, "S45") << HexBytes(c.answer);
+        << HexText(c.answer, " ");
+    EXPECT_EQ(rig.session.Reading().model, "S45") << HexText(c.answer, " ");
   }
   // A short answer after a good one must not pass: the old bytes are gone, and the model is
   // not asked for.

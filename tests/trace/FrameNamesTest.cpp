@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "trace/FrameNames.h"
+#include "common/Hex.h"
 #include "trace/TraceFile.h"
 
 using trace::FrameName;
@@ -35,5 +36,5 @@ TEST(FrameName, EachFrameTheProgramSends) {
       {boot, ""},
       {{}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(FrameName(c.bytes), c.name) << trace::HexBytes(c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(FrameName(c.bytes), c.name) << HexText(c.bytes);
 }

@@ -57,7 +57,7 @@ TEST(TraceFileDisk, AWindowsTraceThatFailsLaterIsToldOnce) {
   const std::string path = disk.Path() + "/t.jsonl";
   trace::TraceFile file(path, {"phone-contrast", "1", "", std::nullopt});
   RecordingSeat window;
-  trace::TracingSeat seat(window, file, &file);
+  trace::TracingSeat seat(window, file, trace::TraceFailureTold::InABox);
   seat.DispatchEvents();
   EXPECT_TRUE(window.boxes.empty());
   disk.Fill();

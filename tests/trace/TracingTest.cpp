@@ -67,13 +67,17 @@ TEST_F(TraceTest, EachDriverCallIsOneRecordWrittenAtOnce) {
     const auto sofar = Records();
     ASSERT_FALSE(sofar.empty());
     EXPECT_EQ(sofar.back()["event"], "read");
+    // Only the look that finds the device gone is a record: it is asked between exchanges.
+    EXPECT_FALSE(device->HungUp());
+    fake.hungUp = true;
+    EXPECT_TRUE(device->HungUp());
   }
 
   const auto records = Records();
   std::vector<std::string> events;
   for (const auto& r : records) events.push_back(r["event"]);
   EXPECT_EQ(events, (std::vector<std::string>{"start", "open", "open", "setLine", "setTimeouts", "purge",
-                                               "write", "read", "read", "close"}));
+                                               "write", "read", "read", "hangUp", "close"}));
   const json& start = records[0];
   EXPECT_EQ(start["program"], "phone-contrast-cli");
   EXPECT_EQ(start["version"], "9.8.7");
@@ -97,6 +101,7 @@ TEST_F(TraceTest, EachDriverCallIsOneRecordWrittenAtOnce) {
   EXPECT_EQ(records[7]["limitMs"], 100);
   EXPECT_EQ(records[8]["ok"], false);
   EXPECT_TRUE(records[8].contains("error"));
+  EXPECT_EQ(records[9]["error"], "hung up");
   double last = -1;
   std::int64_t lastNs = 0;
   for (const auto& r : records) {
@@ -104,6 +109,38 @@ TEST_F(TraceTest, EachDriverCallIsOneRecordWrittenAtOnce) {
     EXPECT_GE(r["ns"].get<std::int64_t>(), lastNs);
     last = r["t"];
     lastNs = r["ns"];
+  }
+}
+
+// The sink's failure is told once, in a box at the next wait, by a seat that is to tell
+// it; a host that tells it itself gets no box.
+TEST(TraceSeat, ASinksFailureIsToldOnceWhereTheSeatTellsIt) {
+  struct FailingSink : trace::TraceSink {
+    std::string failure;
+    void Write(const std::string&, trace::Record) override {}
+    std::string Failure() const override { return failure; }
+  };
+  struct Host : session::Seat {
+    std::vector<std::string> boxes;
+    void Render(const session::WindowState&) override {}
+    void Show(const session::Notice& notice) override { boxes.push_back(notice.text); }
+  };
+  for (const auto told : {trace::TraceFailureTold::ByHost, trace::TraceFailureTold::InABox}) {
+    FailingSink sink;
+    trace::TeeSink both(sink, sink);
+    Host host;
+    trace::TracingSeat seat(host, both, told);
+    seat.DispatchEvents();
+    EXPECT_TRUE(host.boxes.empty()) << "nothing failed yet";
+    sink.failure = "disk full";
+    seat.DispatchEvents();
+    seat.PauseWithEvents(protocol::Clock::now());
+    if (told == trace::TraceFailureTold::ByHost) {
+      EXPECT_TRUE(host.boxes.empty());
+    } else {
+      EXPECT_EQ(host.boxes, std::vector<std::string>{"the trace file could not be written whole (disk "
+                                                     "full): it stops here, without its end record"});
+    }
   }
 }
 

@@ -57,16 +57,16 @@ class PhoneOnCom : public ::testing::Test {
   void OpenServiceLine(std::int32_t totalMs) {
     ASSERT_TRUE(port.Open(com));
     ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
-    ASSERT_TRUE(port.SetTimeouts(0, 0, totalMs, 0, 0));
+    ASSERT_TRUE(port.SetTimeouts({0, 0, static_cast<std::uint32_t>(totalMs), 0, 0}));
   }
 
   std::int32_t WriteBytes(const Bytes& bytes) {
-    return port.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    return port.Send(bytes).count;
   }
 
   Bytes ReadBytes(int count) {
     Bytes buffer(static_cast<std::size_t>(count));
-    const auto got = port.Read(buffer.data(), count);
+    const auto got = port.Receive(buffer).count;
     buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
     return buffer;
   }
@@ -206,12 +206,12 @@ TEST_F(PhoneOnCom, ReadsEndByTheTimeoutRules) {
   // On a silent line the total limit, multiplier x count + constant, ends the read. Only
   // the lower bound is tight: a read that gives up early is the fault to catch.
   const struct {
-    std::int32_t multiplier, constant;
+    std::uint32_t multiplier, constant;
     long atLeastMs;
   } silent[] = {{200, 0, 540}, {0, 450, 400}, {100, 200, 450}};
   for (const auto& c : silent) {
     SCOPED_TRACE(std::to_string(c.multiplier) + " x 3 + " + std::to_string(c.constant));
-    ASSERT_TRUE(port.SetTimeouts(0, c.multiplier, c.constant, 0, 0));
+    ASSERT_TRUE(port.SetTimeouts({0, c.multiplier, c.constant, 0, 0}));
     Bytes got{0xEE};
     const milliseconds took = Timed([&] { got = ReadBytes(3); });
     EXPECT_TRUE(got.empty());
@@ -220,7 +220,7 @@ TEST_F(PhoneOnCom, ReadsEndByTheTimeoutRules) {
   }
 
   // Once the first byte has come, a gap longer than the interval limit ends the read.
-  ASSERT_TRUE(port.SetTimeouts(50, 0, 8000, 0, 0));
+  ASSERT_TRUE(port.SetTimeouts({50, 0, 8000, 0, 0}));
   ASSERT_TRUE(control.Order("send 0102030405 0 1500"));
   Bytes got;
   const milliseconds took = Timed([&] { got = ReadBytes(5); });
@@ -241,6 +241,19 @@ TEST_F(PhoneOnCom, WritePurgesAStaleReply) {
   EXPECT_EQ(Ask("received"), "55");
 }
 
+// The look for a hang-up between two exchanges asks the driver of a live port for its
+// modem lines alone: the port is there, and the bytes waiting at the device stay for the
+// read that is to take them.
+TEST_F(PhoneOnCom, LineGoneOfALivePortTakesNoByte) {
+  NewPhone();
+  OpenServiceLine(300);
+  ASSERT_TRUE(control.Order("send A0A5AA"));
+  ASSERT_TRUE(control.Order("wait-waiting 3"));
+  EXPECT_EQ(port.LineGone(), std::nullopt);
+  EXPECT_EQ(ReadBytes(3), (Bytes{0xA0, 0xA5, 0xAA}));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 // Probe, boot block, readiness, identification, block read, live contrast, save and exit,
 // as the service-mode operations run them, through TCommPort over the Win32 driver.
 TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
@@ -259,7 +272,7 @@ TEST_F(PhoneOnCom, WholeSessionCrossesByteForByte) {
   ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootRomAnswer});
   ASSERT_EQ(WriteBytes(sending(ToBytes(protocol::BootBlock), false)), 106);
   ASSERT_EQ(ReadBytes(1), Bytes{protocol::kBootAccepted});
-  ASSERT_TRUE(port.SetTimeouts(100, 100, 500, 100, 100));
+  ASSERT_TRUE(port.SetTimeouts({100, 100, 500, 100, 100}));
   ASSERT_TRUE(port.SetLine(57600, 8, "2", "0"));
   protocol::ReplyBuffer reply{};
   bool ready = false;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "common/Hex.h"
 #include "trace/FrameNames.h"
 
 namespace vphone {
@@ -53,13 +54,13 @@ void PhoneTrace::WriteNew(const PhoneRecord& record) {
     lines.push_back({chunk.time, "read",
                      {{"dir", "in"},
                       {"frame", frame.empty() ? trace::Record(nullptr) : trace::Record(frame)},
-                      {"bytes", trace::HexBytes(chunk.bytes)},
+                      {"bytes", HexText(chunk.bytes)},
                       {"got", chunk.bytes.size()}}});
   }
   for (; sent_ < record.sent.size(); ++sent_) {
     const auto& chunk = record.sent[sent_];
     lines.push_back({chunk.time, "write",
-                     {{"dir", "out"}, {"bytes", trace::HexBytes(chunk.bytes)}, {"written", chunk.bytes.size()}}});
+                     {{"dir", "out"}, {"bytes", HexText(chunk.bytes)}, {"written", chunk.bytes.size()}}});
   }
   for (; stages_ < record.stages.size(); ++stages_)
     lines.push_back({record.stages[stages_].first, "stage", {{"name", StageName(record.stages[stages_].second)}}});

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Hex.h"
 #include "trace/TraceFile.h"
 
 namespace vphone {
@@ -47,7 +48,7 @@ Event EventOf(const json& record, std::size_t lineNumber) {
   }
   if (e.event != "read" && e.event != "write") return e;
   if (!record.contains("bytes") || !record["bytes"].is_string()) throw bad("has no \"bytes\"");
-  const auto bytes = trace::BytesFromHex(record["bytes"].get<std::string>());
+  const auto bytes = BytesFromHex(record["bytes"].get<std::string>());
   if (!bytes) throw bad("has bytes that are not hex");
   e.bytes = *bytes;
   e.ok = record.value("ok", true);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VirtualPhone.h"
 
+#include "common/Hex.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -46,17 +47,6 @@ int DescriptorInThisProcess(std::uint64_t device) {
 }
 
 constexpr milliseconds kVanishGrace{100};
-
-std::string HexText(const Bytes& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (Byte b : bytes) {
-    if (!text.empty()) text += ' ';
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text;
-}
 
 int MsUntil(Clock::time_point now, Clock::time_point then) {
   if (then <= now) return 0;
@@ -361,12 +351,12 @@ void VirtualPhone::ReplayByteLocked(Byte byte, Clock::time_point now) {
   if (index == steps.size() || steps[index].expect[replayMatched_] != byte) {
     std::string left = "the program sent ";
     if (index == steps.size()) {
-      left += HexText({byte}) + " after the end of the trace";
+      left += HexText(Bytes{byte}, " ") + " after the end of the trace";
     } else {
       const Bytes& expect = steps[index].expect;
       Bytes sent(expect.begin(), expect.begin() + static_cast<long>(replayMatched_));
       sent.push_back(byte);
-      left += HexText(sent) + " where the trace has " + HexText(expect) + " (" +
+      left += HexText(sent, " ") + " where the trace has " + HexText(expect, " ") + " (" +
               (steps[index].frame.empty() ? std::string("no frame") : steps[index].frame) +
               ", step " + std::to_string(index + 1) + " of " + std::to_string(steps.size()) + ")";
     }

@@ -29,18 +29,14 @@
 #include "Version.h"
 #include "VirtualPhone.h"
 #include "WaitForEnd.h"
+#include "common/Hex.h"
 #include "trace/TraceFile.h"
 
 namespace {
 
 // Hex as people type it: pairs of digits, either case, and spaces or colons anywhere
 // between them ("2a112233...", "2A 11 22 ...", "2a:11:22:...").
-std::optional<vphone::Bytes> ParseHex(const std::string& text) {
-  std::string digits;
-  for (char c : text)
-    if (c != ' ' && c != ':') digits.push_back(c);
-  return trace::BytesFromHex(digits);
-}
+std::optional<vphone::Bytes> ParseHex(const std::string& text) { return BytesFromHex(text, " :"); }
 
 template <std::size_t N>
 std::array<vphone::Byte, N> ParseFixedHex(const std::string& option, const std::string& text) {
