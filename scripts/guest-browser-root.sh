@@ -65,7 +65,7 @@ rm -rf "$root"/var/cache/apt/*.bin "$root"/var/cache/apt/archives/*.deb "$root"/
        "$root"/var/log/* "$root"/etc/resolv.conf
 printf '127.0.0.1 localhost\n' >"$root/etc/hosts"
 size=$(( $(du -sm "$root" | cut -f1) * 13 / 10 + 256 ))
-mke2fs -q -t ext4 -L guest-root -E root_owner=0:0 -d "$root" "$image.part" "${size}M"
+mke2fs -q -t ext4 -L guest-root -E root_owner=0:0 -d "$root" "$image.part" "${size}M" >&2
 mv "$image.part" "$image"
 # An image an older version of this script made is never used again.
 find "$cache" -maxdepth 1 -name 'bookworm-browser-guest-*.ext4' ! -path "$image" -delete

@@ -205,8 +205,9 @@ host_failures=()
 whole_session="phone-info read-block set-contrast write-prepare write-block read-block exit"
 # The page's session sends the contrast on the service link's own clock: the stored one
 # after the read, the slider's, and the one read back after the save may each go out or be
-# overtaken by the next, depending on when the page's steps land.
-page_session="phone-info read-block( set-contrast)+ write-prepare write-block read-block( set-contrast)* exit"
+# overtaken by the next, depending on when the page's steps land. That the display ends
+# at the slider's value the phone says itself (judge).
+page_session="phone-info read-block( set-contrast)* write-prepare write-block read-block( set-contrast)* exit"
 # Each checked case's phone, and the frames it must have taken (a regular expression): a
 # pulled cable lets no frame out after the pull, the exit frame neither.
 session_phone() {
@@ -309,7 +310,7 @@ cli_machine=(-m 256 -smp 1 -initrd "$guest/initramfs.cpio.gz" -append "console=t
 step "guest (QEMU, TCG)" boot_and_run cli_machine phone "$stage_limit"
 
 # Every case passed, none failed, the host's checks held, and each session's phone stores
-# the block with 0x30 in front (a phone says what it stores when it ends).
+# the block with 0x30 in front and shows contrast 48 (a phone says both when it ends).
 # EXPECTED: an array of the cases; then the phones that stored a block. A failure sets
 # status, so that the next guest still runs and the stage fails at its end.
 status=0
@@ -328,6 +329,8 @@ judge() {
   for phone in "$@"; do
     grep -qx "stored block: 30 11 22 33 44 55 66 77 88 99" "$run/$phone.log" ||
       host_failures+=("the phone '$phone' does not store 0x30: $(grep 'stored block' "$run/$phone.log")")
+    grep -qx "live contrast: 48" "$run/$phone.log" ||
+      host_failures+=("the phone '$phone' does not show contrast 48: $(grep 'live contrast' "$run/$phone.log")")
   done
   [[ ! -s $run/monitor-errors.log ]] || host_failures+=("the QEMU monitor: $(cat "$run/monitor-errors.log")")
   for line in "${host_failures[@]}"; do echo "$line" >&2; failed=1; done
@@ -349,7 +352,7 @@ if [[ ! -f $site/index.html && $site == "$root/build-web/site" ]]; then
 fi
 [[ -f $site/core-worker.js ]] || { echo "$site is no built site: build it with scripts/build-web.sh" >&2; exit 1; }
 browser_root() {
-  browser_image=$(scripts/guest-browser-root.sh)
+  browser_image=$(scripts/guest-browser-root.sh | tail -n 1)
   echo "$browser_image"
 }
 step "browser root (Debian 12 with chromium, udev, nodejs)" browser_root

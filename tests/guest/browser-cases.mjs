@@ -128,9 +128,12 @@ async function openPage(chromium) {
   });
   await page.send('Runtime.enable');
   await page.send('Page.enable');
-  // Every box the page opens, with its text: a pulled cable must give one.
+  // Every box the page opens, with its text: a pulled cable must give one. And when the
+  // browser told of a pull, for the record.
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
     window.__notices = [];
+    window.__disconnects = [];
+    navigator.serial?.addEventListener('disconnect', () => window.__disconnects.push(Date.now()));
     document.addEventListener('DOMContentLoaded', () => {
       const box = document.querySelector('#notice');
       new MutationObserver(() => {
@@ -211,8 +214,10 @@ async function pulled(page, name, phone, reach) {
   await ask('unplug');
   await until(() => !existsSync('/sys/class/tty/ttyUSB0'), 'ttyUSB0 gone after device_del');
   await page.until(`document.querySelector('#notice').open`, 'a box on the pulled cable');
+  const boxAfter = Date.now() - pulledAt;
   const text = await page.evaluate(`document.querySelector('#notice-text').textContent`);
-  say(`@@ note ${name}: the box after ${Date.now() - pulledAt} ms: "${text}"`);
+  const disconnect = await page.until(`window.__disconnects.at(-1)`, "navigator.serial's disconnect");
+  say(`@@ note ${name}: the box ${boxAfter} ms after device_del was asked, 'disconnect' ${disconnect - pulledAt} ms: "${text}"`);
   if (!/COM Port/.test(text)) throw new Error(`the box does not name the port: "${text}"`);
   await page.evaluate(`document.querySelector('#notice-buttons button').click()`);
   await page.until(largeReads('start service mode'), 'the start state');
