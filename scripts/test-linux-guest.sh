@@ -203,11 +203,9 @@ arm_pull() {
 # sees it (QEMU hands each change of the FTDI's or the 16550's settings on to the pty).
 host_failures=()
 whole_session="phone-info read-block set-contrast write-prepare write-block read-block exit"
-# The page's session sends the contrast on the service link's own clock: the stored one
-# after the read, the slider's, and the one read back after the save may each go out or be
-# overtaken by the next, depending on when the page's steps land. That the display ends
-# at the slider's value the phone says itself (judge).
-page_session="phone-info read-block( set-contrast)* write-prepare write-block read-block( set-contrast)* exit"
+# The page's session moves the slider once the stored contrast went out, and saves once the
+# slider's reached the phone.
+page_session="phone-info read-block set-contrast set-contrast write-prepare write-block read-block exit"
 # Each checked case's phone, and the frames it must have taken (a regular expression): a
 # pulled cable lets no frame out after the pull, the exit frame neither.
 session_phone() {
@@ -292,6 +290,7 @@ boot_and_run() {
             arm_pull "$phone" "$delay" "$trigger"
             ;;
           check-host) check_host "$rest" ;;
+          frames) sed -n 's/^[0-9]* ms: frame //p' "$run/$rest.log" >"$run/out/frames-$n" ;;
           key) printf '%s' "$rest" >"$run/console.in" ;;
         esac
         : >"$run/out/ack-$n"

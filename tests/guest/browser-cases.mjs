@@ -7,7 +7,7 @@
 // something, and /out/ack-N says it is done; each case ends with "@@ pass NAME" or
 // "@@ FAIL NAME: why". Usage: node browser-cases.mjs SITE_DIR ORIGIN
 import { spawn } from 'node:child_process';
-import { createReadStream, existsSync, openSync, readdirSync, readlinkSync, statSync } from 'node:fs';
+import { createReadStream, existsSync, openSync, readdirSync, readFileSync, readlinkSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
 
@@ -26,6 +26,12 @@ async function ask(...words) {
     if (Date.now() > end) throw new Error(`the host did not answer '${words.join(' ')}'`);
     await sleep(100);
   }
+}
+
+// The frames the phone has taken so far, as the host reads them from its log.
+async function contrastFrames(phone) {
+  await ask('frames', phone);
+  return readFileSync(`/out/frames-${asks}`, 'utf8').split('\n').filter((f) => f === 'set-contrast').length;
 }
 
 async function until(test, what) {
@@ -86,12 +92,29 @@ function startChromium() {
       }
     }
   });
+  // An answer that never comes (a hung or crashed browser) fails the call instead of the
+  // whole run waiting for it.
   const send = (method, params = {}, sessionId = undefined) => new Promise((resolve, reject) => {
     next += 1;
-    pending.set(next, { resolve, reject, method });
-    child.stdio[3].write(`${JSON.stringify({ id: next, method, params, sessionId })}\0`);
+    const id = next;
+    const timer = setTimeout(() => {
+      pending.delete(id);
+      reject(new Error(`${method}: no answer from Chromium within ${patience / 1000} s`));
+    }, patience);
+    pending.set(id, {
+      resolve: (value) => { clearTimeout(timer); resolve(value); },
+      reject: (error) => { clearTimeout(timer); reject(error); },
+      method,
+    });
+    child.stdio[3].write(`${JSON.stringify({ id, method, params, sessionId })}\0`);
   });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => {
+    for (const { reject, method } of pending.values()) reject(new Error(`${method}: Chromium ended (${signal ?? code})`));
+    pending.clear();
+    resolve();
+  }));
+  // Writes to a browser that has gone fail through the calls' own time limits.
+  child.stdio[3].on('error', () => {});
   return { child, send, on: (listen) => listeners.push(listen), exited };
 }
 
@@ -153,13 +176,14 @@ const largeReads = (caption) => `(() => { const b = document.querySelector('#lar
 const statusIs = (text) => `document.querySelector('#status').textContent === ${JSON.stringify(text)}`;
 const click = (page, id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).click()`);
 
-// Whether a process of the guest (Chromium's) holds the adapter's device open.
+// Whether a process of the guest (Chromium's) holds the adapter's device open, also once
+// the pulled device's node is gone ("/dev/ttyUSB0 (deleted)").
 function adapterOpen() {
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     let fds;
     try { fds = readdirSync(`/proc/${pid}/fd`); } catch { continue; }
     for (const fd of fds) {
-      try { if (readlinkSync(`/proc/${pid}/fd/${fd}`) === '/dev/ttyUSB0') return true; } catch { /* gone */ }
+      try { if (readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith('/dev/ttyUSB0')) return true; } catch { /* gone */ }
     }
   }
   return false;
@@ -178,9 +202,10 @@ async function unplug(page) {
   await page.until(`!${listed}`, 'the pulled adapter gone from the list');
 }
 
-// A whole session: start, the boot block, service mode, the slider to 0x30, save (the
-// block read back), exit, and the port closed. The host checks the frames and the line.
-async function session(page, name) {
+// A whole session: start, the boot block, service mode, the slider to 0x30 with the phone's
+// display following, save (the block read back), exit, and the port closed. The host
+// checks the frames and the line.
+async function session(page, name, phone) {
   const before = (await page.evaluate('window.__notices')).length;
   await page.until(`document.querySelector('#port').value === ${JSON.stringify(adapter)}`, 'the adapter selected');
   await page.until(largeReads('start service mode'), 'the start button usable');
@@ -188,10 +213,14 @@ async function session(page, name) {
   await page.until(`document.querySelector('#status').textContent.startsWith('Servicemode ready (')`,
     'service mode');
   await page.until(`!document.querySelector('#contrast').disabled`, 'the slider enabled');
+  // The stored contrast goes to the phone first; the slider's then follows, as a user
+  // sees the display change before pressing save.
+  await until(async () => await contrastFrames(phone) >= 1, 'the stored contrast at the phone');
   await page.evaluate(`(() => { const s = document.querySelector('#contrast'); s.value = '48';
     s.dispatchEvent(new Event('input', { bubbles: true }));
     s.dispatchEvent(new Event('change', { bubbles: true })); })()`);
   await page.until(`document.querySelector('#contrast-caption').textContent === 'contrast: 0x30'`, 'the caption 0x30');
+  await until(async () => await contrastFrames(phone) >= 2, "the slider's contrast at the phone");
   await click(page, 'save');
   await page.until(statusIs('saved: the phone stores contrast 0x30'), 'the save read back');
   await click(page, 'large');
@@ -260,7 +289,7 @@ try {
     say(`@@ note the ports listed: ${JSON.stringify((await page.shown()).ports)}`);
   });
   if (page) {
-    await run('browser-session', () => session(page, 'browser-session'));
+    await run('browser-session', () => session(page, 'browser-session', 'bphone'));
     await run('browser-unplugged', () => unplug(page));
     await run('browser-pull-service-mode', () => pulled(page, 'browser-pull-service-mode', 'bservice', async () => {
       await page.until(`document.querySelector('#status').textContent.startsWith('Servicemode ready (')`, 'service mode');
@@ -272,7 +301,7 @@ try {
     }));
     await run('browser-replugged', async () => {
       await plug(page, 'bagain');
-      await session(page, 'browser-replugged');
+      await session(page, 'browser-replugged', 'bagain');
     });
     if (page.errors.length) say(`@@ FAIL browser-errors: the page threw: ${page.errors.join(' | ')}`);
     else say('@@ pass browser-errors');
