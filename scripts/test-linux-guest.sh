@@ -6,7 +6,12 @@
 # QEMU monitor. The cases are tests/guest/cases.sh; the host checks the line settings on its
 # side. Installs the Debian packages it needs when run as root; otherwise names them and
 # stops. Prints how long each step took.
-# Usage: scripts/test-linux-guest.sh [BUILD]   (BUILD: the native build, default build/)
+# A second guest boots a Debian 12 root (scripts/guest-browser-root.sh) with Debian's
+# Chromium, and the page's own built site in it reaches the adapter through Web Serial, udev
+# and ftdi_sio (tests/guest/browser-cases.mjs).
+# Usage: scripts/test-linux-guest.sh [BUILD [SITE]]   (BUILD: the native build, default
+#        build/; SITE: the page as scripts/build-web.sh built it, default build-web/site,
+#        built there when missing)
 set -euo pipefail
 source "$(dirname "$0")/test-home.sh"
 pc_own_home "$0" "$@"
@@ -15,7 +20,9 @@ root=$PWD
 source scripts/packages.sh
 build=$(realpath "${1:-$root/build}")
 guest=$build/guest
+site=${2:-$root/build-web/site}
 stage_limit=600  # seconds for the whole boot with every case
+browser_limit=900  # the same for the browser guest
 
 step() {
   local name=$1 start=$SECONDS
@@ -73,6 +80,8 @@ module_path() {
 }
 declare -A loaded=()
 module_order=()
+# Each initramfs resolves its own list.
+reset_modules() { loaded=(); module_order=(); }
 add_module() {
   local name=${1//-/_} path dep
   [[ -n ${loaded[$name]:-} ]] && return 0
@@ -85,29 +94,40 @@ add_module() {
   module_order+=("$path")
 }
 
-build_initramfs() {
-  local tree=$guest/initramfs module library
+# An initramfs TREE of busybox, INIT as its /init and the MODULES in their order.
+initramfs_tree() {
+  local tree=$1 init=$2 module
+  shift 2
   rm -rf "$tree"
   mkdir -p "$tree"/{bin,proc,sys,dev,modules}
   cp /bin/busybox "$tree/bin/busybox"
-  install -m 755 tests/guest/init "$tree/init"
-  cp tests/guest/cases.sh "$tree/cases.sh"
-  # The USB host controller, the FTDI driver and the 9p share; 8250 is built in.
-  for module in xhci_pci ftdi_sio virtio_pci 9pnet_virtio 9p; do add_module "$module"; done
+  install -m 755 "$init" "$tree/init"
+  reset_modules
+  for module in "$@"; do add_module "$module"; done
   : >"$tree/modules/order"
   for module in "${module_order[@]}"; do
     cp "$module" "$tree/modules/"
     basename "$module" >>"$tree/modules/order"
   done
+}
+pack_initramfs() {
+  (cd "$1" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$2"
+  echo "modules: $(tr '\n' ' ' <"$1/modules/order")"
+  echo "initramfs: $(stat -c %s "$2") bytes"
+}
+
+build_initramfs() {
+  local tree=$guest/initramfs library
+  # The USB host controller, the FTDI driver and the 9p share; 8250 is built in.
+  initramfs_tree "$tree" tests/guest/init xhci_pci ftdi_sio virtio_pci 9pnet_virtio 9p
+  cp tests/guest/cases.sh "$tree/cases.sh"
   # The tool comes from the build tree through 9p; the C and C++ libraries it links live
   # in the initramfs, where the dynamic loader looks for them.
   for library in $(ldd "$build/src/cli/phone-contrast-cli" | grep -o '/[^ ]*'); do
     mkdir -p "$tree$(dirname "$library")"
     cp -L "$library" "$tree$library"
   done
-  (cd "$tree" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$guest/initramfs.cpio.gz"
-  echo "modules: $(tr '\n' ' ' <"$tree/modules/order")"
-  echo "initramfs: $(stat -c %s "$guest/initramfs.cpio.gz") bytes"
+  pack_initramfs "$tree" "$guest/initramfs.cpio.gz"
 }
 step "initramfs (busybox-static)" build_initramfs
 
@@ -182,21 +202,31 @@ arm_pull() {
 # The session's phone on the host: the frames it took, in order, and the line as its end
 # sees it (QEMU hands each change of the FTDI's or the 16550's settings on to the pty).
 host_failures=()
+whole_session="phone-info read-block set-contrast write-prepare write-block read-block exit"
+# The page's session moves the slider once the stored contrast went out, and saves once the
+# slider's reached the phone.
+page_session="phone-info read-block set-contrast set-contrast write-prepare write-block read-block exit"
+# Each checked case's phone, and the frames it must have taken (a regular expression): a
+# pulled cable lets no frame out after the pull, the exit frame neither.
 session_phone() {
   case $1 in
-    session-ftdi) echo phone ;;
-    session-8250) echo uart ;;
-    session-replugged) echo again ;;
-    session-varying) echo varying ;;
+    session-ftdi) echo phone "$whole_session" ;;
+    session-8250) echo uart "$whole_session" ;;
+    session-replugged) echo again "$whole_session" ;;
+    session-varying) echo varying "$whole_session" ;;
+    browser-session) echo bphone "$page_session" ;;
+    browser-replugged) echo bagain "$page_session" ;;
+    browser-pull-service-mode) echo bservice "phone-info read-block( set-contrast)?" ;;
+    browser-pull-probing) echo bsilent "" ;;
   esac
 }
 check_host() {
-  local name=$1 phone settings word frames
-  phone=$(session_phone "$name")
+  local name=$1 phone expected settings word frames
+  read -r phone expected < <(session_phone "$name")
   # A block whose check byte the varying phone drew is proven by reads that agree.
-  frames=$(sed -n 's/^[0-9]* ms: frame //p' "$run/$phone.log" | grep -v '^ping$' |
-    if [[ $phone == varying ]]; then uniq; else cat; fi | tr '\n' ' ')
-  if [[ $frames != "phone-info read-block set-contrast write-prepare write-block read-block exit " ]]; then
+  frames=$(sed -n 's/^[0-9]* ms: frame //p' "$run/$phone.log" | { grep -v '^ping$' || true; } |
+    if [[ $phone == varying ]]; then uniq; else cat; fi | paste -sd ' ')
+  if [[ ! $frames =~ ^${expected}$ ]]; then
     host_failures+=("$name: the phone took the frames: $frames")
   fi
   settings=" $(stty -F "${phone_pty[$phone]}" -a | tr '\n;' '  ') "
@@ -206,28 +236,29 @@ check_host() {
       return
     fi
   done
-  echo "$name: the host sees the whole session, and 57600 baud, 8 data bits, 2 stop bits, no parity"
+  echo "$name: the host sees the frames ${frames:-(none)}, and 57600 baud, 8 data bits, 2 stop bits, no parity"
 }
 
+# Boots the guest: MACHINE (an array: memory, kernel command line, disks, shares) and every
+# phone but the UART's as a chardev, the adapter plugged onto the FIRST; answers the
+# guest's requests until QEMU ends or LIMIT seconds have gone.
 boot_and_run() {
-  local name args=() line started=$SECONDS
+  local -n machine=$1
+  local first=$2 limit=$3 name args=() line started=$SECONDS
   mkfifo "$run/monitor.in" "$run/monitor.out" "$run/console.in" "$run/console.out"
   for name in "${!phone_options[@]}"; do
     [[ $name == uart ]] && continue
     args+=(-chardev "serial,id=$name,path=${phone_pty[$name]}")
   done
   : >"$run/console.log"
-  timeout "$stage_limit" qemu-system-x86_64 -machine pc,accel=tcg -m 256 -smp 1 \
+  timeout "$limit" qemu-system-x86_64 -machine pc,accel=tcg \
     -display none -nodefaults -no-user-config -no-reboot \
-    -kernel "$kernel_tree/boot/vmlinuz-$kernel_version" -initrd "$guest/initramfs.cpio.gz" \
-    -append "console=ttyS0 panic=-1 rdinit=/init" \
+    -kernel "$kernel_tree/boot/vmlinuz-$kernel_version" \
     -chardev "pipe,id=console,path=$run/console" -serial chardev:console \
-    -chardev "serial,id=uart,path=${phone_pty[uart]}" -serial chardev:uart \
     -chardev "pipe,id=monitor,path=$run/monitor" -mon chardev=monitor,mode=readline \
-    -virtfs "local,path=$build,mount_tag=build,security_model=none,readonly=on" \
-    -virtfs "local,path=$run/out,mount_tag=out,security_model=none" \
+    -virtfs "local,path=$run/out,mount_tag=out,security_model=none" "${machine[@]}" \
     -device qemu-xhci,id=xhci "${args[@]}" \
-    -device usb-serial,id=adapter,bus=xhci.0,chardev=phone &
+    -device usb-serial,id=adapter,bus=xhci.0,chardev="$first" &
   local qemu=$!
   pids+=("$qemu")
   cat "$run/console.out" >"$run/console.log" &
@@ -259,6 +290,7 @@ boot_and_run() {
             arm_pull "$phone" "$delay" "$trigger"
             ;;
           check-host) check_host "$rest" ;;
+          frames) sed -n 's/^[0-9]* ms: frame //p' "$run/$rest.log" >"$run/out/frames-$n" ;;
           key) printf '%s' "$rest" >"$run/console.in" ;;
         esac
         : >"$run/out/ack-$n"
@@ -268,16 +300,22 @@ boot_and_run() {
     esac
   done
   exec {console}<&-
-  wait "$qemu" || { echo "QEMU ended with $? (124: the stage's limit of $stage_limit s)" >&2; }
+  wait "$qemu" || { echo "QEMU ended with $? (124: the stage's limit of $limit s)" >&2; }
   echo "guest up and done in $((SECONDS - started)) s"
 }
-step "guest (QEMU, TCG)" boot_and_run
+cli_machine=(-m 256 -smp 1 -initrd "$guest/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 rdinit=/init"
+             -chardev "serial,id=uart,path=${phone_pty[uart]}" -serial chardev:uart
+             -virtfs "local,path=$build,mount_tag=build,security_model=none,readonly=on")
+step "guest (QEMU, TCG)" boot_and_run cli_machine phone "$stage_limit"
 
 # Every case passed, none failed, the host's checks held, and each session's phone stores
-# the block with 0x30 in front (a phone says what it stores when it ends).
+# the block with 0x30 in front and shows contrast 48 (a phone says both when it ends).
+# EXPECTED: an array of the cases; then the phones that stored a block. A failure sets
+# status, so that the next guest still runs and the stage fails at its end.
+status=0
 judge() {
-  local expected=(ports session-ftdi session-8250 unplug-listed console-skipped plug-listed pull-probing
-                  pull-identifying pull-service-mode pull-saving session-replugged session-varying)
+  local -n expected=$1
+  shift
   local failed=0 case_name phone line console
   cleanup
   pids=()
@@ -287,16 +325,60 @@ judge() {
       { echo "case $case_name did not pass" >&2; failed=1; }
   done
   if grep -q '^@@ FAIL' <<<"$console"; then grep '^@@ FAIL' <<<"$console" >&2; failed=1; fi
-  for phone in phone uart again varying; do
+  for phone in "$@"; do
     grep -qx "stored block: 30 11 22 33 44 55 66 77 88 99" "$run/$phone.log" ||
       host_failures+=("the phone '$phone' does not store 0x30: $(grep 'stored block' "$run/$phone.log")")
+    grep -qx "live contrast: 48" "$run/$phone.log" ||
+      host_failures+=("the phone '$phone' does not show contrast 48: $(grep 'live contrast' "$run/$phone.log")")
   done
   [[ ! -s $run/monitor-errors.log ]] || host_failures+=("the QEMU monitor: $(cat "$run/monitor-errors.log")")
   for line in "${host_failures[@]}"; do echo "$line" >&2; failed=1; done
   if [[ $failed != 0 ]]; then
     echo "the guest's console: $run/console.log; the phones' logs: $run/*.log" >&2
-    return 1
+    status=1
+    return 0
   fi
   echo "all ${#expected[@]} cases passed on Linux $kernel_version"
 }
-step "results" judge
+cli_cases=(ports session-ftdi session-8250 unplug-listed console-skipped plug-listed pull-probing
+           pull-identifying pull-service-mode pull-saving session-replugged session-varying)
+step "results" judge cli_cases phone uart again varying
+
+# The browser guest: the same kernel and adapter, a Debian root on a virtio disk instead of
+# the busybox world, and the page in Chromium. Its phones: one at boot, then one per plug.
+if [[ ! -f $site/index.html && $site == "$root/build-web/site" ]]; then
+  step "the page (scripts/build-web.sh)" scripts/build-web.sh "$root/build-web" >/dev/null
+fi
+[[ -f $site/core-worker.js ]] || { echo "$site is no built site: build it with scripts/build-web.sh" >&2; exit 1; }
+browser_root() {
+  browser_image=$(scripts/guest-browser-root.sh | tail -n 1)
+  echo "$browser_image"
+}
+step "browser root (Debian 12 with chromium, udev, nodejs)" browser_root
+
+build_browser_initramfs() {
+  local tree=$guest/browser-initramfs
+  # With the disk, its file system (ext4 asks for crc32c when it mounts) and the shares.
+  initramfs_tree "$tree" tests/guest/browser-init xhci_pci ftdi_sio virtio_pci virtio_blk crc32c_generic ext4 \
+    9pnet_virtio 9p
+  pack_initramfs "$tree" "$guest/browser-initramfs.cpio.gz"
+}
+step "browser initramfs (busybox-static)" build_browser_initramfs
+
+unset phone_options phone_pty
+declare -A phone_options=([bphone]="" [bservice]="" [bsilent]="--silent" [bagain]="")
+declare -A phone_pty=()
+host_failures=()
+run=$guest/browser-run
+step "browser phones (virtual-phone)" start_phones
+# Chromium wants memory and a CPU model with today's instructions; the disk is a snapshot.
+browser_machine=(-m 2048 -smp 2 -cpu max -initrd "$guest/browser-initramfs.cpio.gz"
+                 -append "console=ttyS0 panic=-1 rdinit=/init"
+                 -drive "file=$browser_image,format=raw,if=virtio,snapshot=on"
+                 -virtfs "local,path=$site,mount_tag=site,security_model=none,readonly=on"
+                 -virtfs "local,path=$root/tests/guest,mount_tag=guest,security_model=none,readonly=on")
+step "browser guest (QEMU, TCG, Chromium)" boot_and_run browser_machine bphone "$browser_limit"
+browser_cases=(browser-load browser-session browser-unplugged browser-pull-service-mode browser-pull-probing
+               browser-replugged browser-errors)
+step "browser results" judge browser_cases bphone bagain
+exit "$status"
