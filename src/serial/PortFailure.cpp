@@ -20,4 +20,9 @@ PortFailure UnknownFailure(FailedCall call) {
   return failure;
 }
 
+PortFailure LineGoneFailure(std::string osReason, int osCode) {
+  return {FailedCall::Write, CallMessage(FailedCall::Write), {}, std::move(osReason),
+          FailureKind::Gone, osCode, {}};
+}
+
 }  // namespace serial

@@ -36,6 +36,10 @@ std::string CallMessage(FailedCall call);
 // the OS, so that a failure is never lost on its way up for want of a reason.
 PortFailure UnknownFailure(FailedCall call);
 
+// The system says the device has gone (a hang-up, a browser's disconnect) while no
+// exchange runs: told as the next frame's send would fail, the same in every front-end.
+PortFailure LineGoneFailure(std::string osReason, int osCode = 0);
+
 // What a port call that moves no bytes did. A failure that tells the user nothing (a line
 // setting the device refused after reading its line) fails without a PortFailure.
 struct PortResult {

@@ -91,7 +91,7 @@ serial::Transfer TCommPort::Receive(std::span<std::uint8_t> buffer) {
 std::optional<serial::PortFailure> TCommPort::LineGone() {
   if (!FHandle || !FHandle->HungUp()) return std::nullopt;
   NoteDeviceError();
-  return Failure(serial::FailedCall::Read);
+  return serial::LineGoneFailure(FLastError.text, FLastError.code);
 }
 
 void TCommPort::Close() { FHandle.reset(); }

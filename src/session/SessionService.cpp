@@ -74,6 +74,9 @@ void PhoneSession::SaveOnClick() { SaveDisplaySettings(); }
 void PhoneSession::ContrastTick() {
   // The next tick sends the slider's value of its moment.
   if (Busy() || CloseAsked() || stage_ != Stage::InService) return;
+  // An adapter pulled while the slider rests would go unnoticed until it moves: the
+  // system says so at once, and looking takes no byte of the phone's.
+  if (const auto gone = port_.LineGone()) return PortLost(*gone);
   SendContrast(state_.sliderPosition);
 }
 

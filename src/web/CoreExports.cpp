@@ -94,8 +94,7 @@ EMSCRIPTEN_KEEPALIVE void pc_start(const char* portText) { Session().Start(portT
 EMSCRIPTEN_KEEPALIVE void pc_port_gone() {
   std::array<char, 256> why{};
   pc_js_gone_reason(why.data(), static_cast<int>(why.size()));
-  Session().PortLost({serial::FailedCall::Write, "Error sending commands to COM Port", "",
-                      std::string("the port has gone: ") + why.data(), serial::FailureKind::Gone, 0, ""});
+  Session().PortLost(serial::LineGoneFailure(std::string("the port has gone: ") + why.data()));
 }
 EMSCRIPTEN_KEEPALIVE void pc_cancel() { Session().Cancel(); }
 EMSCRIPTEN_KEEPALIVE void pc_exit() { Session().ExitServiceMode(); }

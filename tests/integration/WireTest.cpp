@@ -229,7 +229,7 @@ TEST(Vanish, LineGoneSeesTheHangUpAndTakesNoByte) {
   const auto gone = port.LineGone();
   ASSERT_TRUE(gone.has_value());
   EXPECT_EQ(gone->kind, serial::FailureKind::Gone);
-  EXPECT_EQ(gone->message, "can't read from COM Port");
+  EXPECT_EQ(gone->message, "Error sending commands to COM Port");
   EXPECT_FALSE(gone->osReason.empty());
   EXPECT_TRUE(port.LineGone().has_value()) << "and stays gone";
 }

@@ -329,8 +329,8 @@ TEST_F(CommPortTest, LineGoneAsksWithoutReading) {
   mark = driver.calls.size();
   const auto gone = port.LineGone();
   ASSERT_TRUE(gone.has_value());
-  EXPECT_EQ(gone->call, serial::FailedCall::Read);
-  EXPECT_EQ(gone->message, "can't read from COM Port");
+  EXPECT_EQ(gone->call, serial::FailedCall::Write) << "told as the next frame's send would fail";
+  EXPECT_EQ(gone->message, "Error sending commands to COM Port");
   EXPECT_EQ(gone->osReason, "hung up");
   EXPECT_EQ(driver.CallsSince(mark), Calls{"HungUp"});
   EXPECT_EQ(driver.received.size(), 1u) << "the byte waiting was not taken";

@@ -46,7 +46,7 @@ TEST_F(ServiceModeTest, ContrastExchangeTimeouts) {
   const auto mark = driver.calls.size();
   Tick();
   EXPECT_EQ(driver.CallsSince(mark),
-            (Lines{"PurgeReceive", "PurgeTransmit", "Write " + ContrastFrame(0x2C),
+            (Lines{"HungUp", "PurgeReceive", "PurgeTransmit", "Write " + ContrastFrame(0x2C),
                    "SetTimeouts 0 0 100 100 100", "Read 5", "SetTimeouts 0 0 500 100 100"}));
   EXPECT_NEAR(waitMs.back(), 100, 1);
 }
@@ -163,7 +163,7 @@ TEST_F(ServiceModeTest, SaveClickedDuringAContrastExchangeWaitsForItsReply) {
   const auto mark = driver.calls.size();
   Tick();
   const Lines calls = driver.CallsSince(mark);
-  const Lines expected{"PurgeReceive", "PurgeTransmit", "Write " + ContrastFrame(0x2C),
+  const Lines expected{"HungUp", "PurgeReceive", "PurgeTransmit", "Write " + ContrastFrame(0x2C),
                        "SetTimeouts 0 0 100 100 100", "Read 5", "SetTimeouts 0 0 500 100 100",
                        "PurgeReceive", "PurgeTransmit", "Write " + std::string(kWritePrepare),
                        "Read 5"};

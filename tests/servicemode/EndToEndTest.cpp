@@ -243,25 +243,25 @@ TEST_F(EndToEndTest, NoBootAnswer) {
   EXPECT_EQ(form->lblStatus->text(), "");
 }
 
+// The adapter goes while the slider rests: the system's hang-up is seen at the next tick,
+// without waiting for the slider to move, and nothing more is sent: the exit frame
+// cannot reach a phone whose cable is gone.
 TEST_F(EndToEndTest, DeviceVanishingInServiceMode) {
   Open(Phone("S45i", 0x20));
   Start();
   ASSERT_TRUE(form->Session().Reading().serviceModeActive);
   ASSERT_TRUE(RunUntil([](const PhoneRecord& r) { return r.liveContrast == 0x20; }));
   phone->Vanish();
-  form->selContrast->setValue(0x21);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.boxes.empty(); },
                               static_cast<int>(vphone::kWaitLimit.count())));
-  QTest::qWait(300);  // a second box of the same send would have come by now
-  EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"})
-      << "one message per failed exchange";
-  boxes.Clear();
-  form->cmdExitServicemode->click();
-  EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"});
+  QTest::qWait(300);  // a second box would have come by now
+  EXPECT_EQ(boxes.Texts(), Lines{"Error sending commands to COM Port"}) << "one message";
   EXPECT_FALSE(form->Session().Reading().serviceModeActive);
   EXPECT_FALSE(watched.DeviceOpen());
   EXPECT_TRUE(form->cmdExitServicemode->isHidden());
+  EXPECT_TRUE(form->cmdSave->isHidden());
   EXPECT_EQ(form->lblStatus->text(), "");
+  EXPECT_EQ(TimesReceived(RecordAfterQuiet(), {0x0E, 0x01, 0x0F, 0x04}), 0);
   // Usable again: a new start reports the missing device and changes nothing.
   boxes.Clear();
   Start();

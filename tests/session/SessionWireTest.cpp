@@ -45,8 +45,9 @@ TEST(SessionWire, AWholeSessionCallByCall) {
   Append(expected, Exchange("02 01 03 14", 5));  // identification's own poll
   Append(expected, Exchange("0E 01 0F 07", 16));
   Append(expected, Exchange("14 08 1C 14 8F 13 00 00 0A 00 82", 30));
-  // The first tick sends the stored contrast; its reply is read under a short limit.
-  Append(expected, {"PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 20",
+  // The first tick looks whether the line hung up (no byte taken), then sends the stored
+  // contrast; its reply is read under a short limit.
+  Append(expected, {"HungUp", "PurgeReceive", "PurgeTransmit", "Write 05 02 07 10 20",
                     "SetTimeouts 0 0 100 100 100", "Read 5", "SetTimeouts 0 0 500 100 100"});
   Append(expected, Exchange("14 07 13 11 8F 13 0A 00 00 87", 5));
   Append(expected, Exchange("14 10 04 12 8F 13 00 00 2A 01 02 03 04 05 06 07 08 09 A5", 5));
