@@ -146,13 +146,17 @@ class Win32Device : public SerialDevice {
   // clear the line errors a read is to report) and needs no modem lines (many virtual
   // ports have none). A driver fails the requests on the handle of a device that was
   // removed (ERROR_ACCESS_DENIED while its deletion is pending, ERROR_DEVICE_REMOVED,
-  // ERROR_GEN_FAILURE, ...), so any failure here is taken for the device gone; a driver
-  // that still answers is found out by the next read or write.
+  // ERROR_GEN_FAILURE, ...). Only those errors count as the device gone: one that fails
+  // the request for another reason would otherwise end service mode at every tick, and
+  // the next read or write judges it instead.
   bool HungUp() override {
     COMMTIMEOUTS values{};
     if (GetCommTimeouts(handle_.get(), &values)) return false;
-    last_ = LastOsErrorOf("GetCommTimeouts", KindOfIoError);
-    last_.kind = FailureKind::Gone;
+    OsError error = LastOsErrorOf("GetCommTimeouts", KindOfIoError);
+    if (error.kind != FailureKind::Gone && static_cast<DWORD>(error.code) != ERROR_ACCESS_DENIED)
+      return false;
+    error.kind = FailureKind::Gone;
+    last_ = error;
     return true;
   }
 
