@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The session as the browser's worker drives it (web/core-worker.js): one PhoneSession on
+// The session as the browser's worker drives it (site/core-worker.js): one PhoneSession on
 // the Web Serial driver, a seat that posts to the page, and the trace, which goes to the
 // page line by line while the page records it. Each function is one thing the person at
 // the page did; the worker calls them one at a time, except that "cancel", the slider and

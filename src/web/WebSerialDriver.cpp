@@ -9,7 +9,7 @@
 
 #include "serial/TimeoutRules.h"
 
-// The worker's side of the port (web/core-worker.js, Module.pcHost). Every call that
+// The worker's side of the port (site/core-worker.js, Module.pcHost). Every call that
 // awaits the page returns only once the page answered or the worker's own timer ran out,
 // and the worker takes no second such call while one is awaited.
 

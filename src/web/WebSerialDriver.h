@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial driver of the browser's build: Web Serial, reached through the worker's
-// script (web/core-worker.js), which talks to the page's serial-host.js that owns the
+// script (site/core-worker.js), which talks to the page's serial-host.js that owns the
 // SerialPort. A read, a write and an open await the browser's promise (Asyncify), so
 // TCommPort and the session run on it unchanged.
 //

@@ -9,7 +9,7 @@
 
 #include "web/WebSerialDriver.h"
 
-// The worker's side of the seat (web/core-worker.js, Module.pcHost).
+// The worker's side of the seat (site/core-worker.js, Module.pcHost).
 EM_JS(void, pc_js_state, (const char* json), { Module.pcHost.state(JSON.parse(UTF8ToString(json))); });
 // Posts the notice and returns once the page says it was dismissed.
 EM_ASYNC_JS(void, pc_js_notice, (const char* json), {
