@@ -7,10 +7,12 @@
 #include <emscripten/emscripten.h>
 #include <fcntl.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "Version.h"
+#include "app/WindowControls.h"
 #include "session/PhoneSession.h"
 #include "trace/TraceFile.h"
 #include "trace/TracingDriver.h"
@@ -32,6 +34,7 @@ EM_JS(void, pc_js_make_trace_device, (const char* path), {
   FS.mkdev(UTF8ToString(path), device);
 });
 EM_JS(void, pc_js_closed, (), { Module.pcHost.closed(); });
+EM_JS(void, pc_js_front_end, (const char* json), { Module.pcHost.frontEnd(JSON.parse(UTF8ToString(json))); });
 
 namespace {
 
@@ -77,6 +80,18 @@ session::PhoneSession& Session() { return TheCore().session; }
 }  // namespace
 
 extern "C" {
+
+// What the page draws by the windows' rules, handed to the worker once it has loaded: the
+// contrast tick's period and the slider's key steps and tick marks.
+EMSCRIPTEN_KEEPALIVE void pc_front_end() {
+  const nlohmann::ordered_json front{
+      {"tickMs", session::PhoneSession::kContrastPeriod.count()},
+      {"lineStep", app::kSliderLineStep},
+      {"pageStep", app::kSliderPageStep},
+      {"tickEvery", app::kSliderTickEvery},
+  };
+  pc_js_front_end(front.dump().c_str());
+}
 
 // Shows the state when it has changed unseen; the worker calls it once the module is
 // loaded and after every call.
