@@ -17,6 +17,7 @@
 #include "trace/TraceFile.h"
 #include "trace/TracingDriver.h"
 #include "trace/TracingSeat.h"
+#include "web/Rehearsal.h"
 #include "web/WorkerSeat.h"
 
 // The trace's lines reach the page through a device of the worker's file system: the
@@ -91,6 +92,15 @@ EMSCRIPTEN_KEEPALIVE void pc_front_end() {
       {"tickEvery", app::kSliderTickEvery},
   };
   pc_js_front_end(front.dump().c_str());
+}
+
+// Runs the session once against a phone in memory (web/Rehearsal.h) before the page may
+// start; a rehearsal that fails leaves the page as it would be without it.
+EMSCRIPTEN_KEEPALIVE void pc_rehearse() {
+  try {
+    web::RehearseSession();
+  } catch (...) {
+  }
 }
 
 // Shows the state when it has changed unseen; the worker calls it once the module is
