@@ -13,25 +13,7 @@ importScripts('worker-protocol.js', 'phone-contrast-core.js');
 
 const {toWorker, fromWorker, toPort, fromPort, portType, coreCalls} = self.workerProtocol;
 
-// What the page draws goes out after what the port must do: the page's messages of one
-// stretch of the core's work are posted, in order, once it has yielded, so that a frame it
-// writes right after a state reaches serial-host.js ahead of the page's drawing and of the
-// paint that may follow (a page on a busy machine held writes back by a paint).
-const toPage = {
-  held: [],
-  post(message) {
-    if (this.held.length === 0) queueMicrotask(() => this.flush());
-    this.held.push(message);
-  },
-  flush() {
-    for (const message of this.held.splice(0)) self.postMessage(message);
-  },
-};
-const post = (kind, fields) => {
-  const message = kind.make(fields);
-  if (kind.type === portType) self.postMessage(message);
-  else toPage.post(message);
-};
+const post = (kind, fields) => self.postMessage(kind.make(fields));
 
 // ---------------------------------------------------------------------------------------
 // The worker's side of the port. Bytes come from serial-host.js as they arrive; each
