@@ -3,10 +3,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
-#include <optional>
 #include <utility>
 
 #include "serial/TimeoutRules.h"
@@ -29,7 +27,7 @@ EM_JS(int, pc_js_take, (std::uint8_t* buf, int max), {
   HEAPU8.set(bytes, buf);
   return bytes.length;
 });
-// Returns once bytes came, the port went, or ms passed (ms < 0: no limit; a fraction counts).
+// Returns once bytes came, the port went, or ms passed (ms < 0: no limit).
 EM_ASYNC_JS(void, pc_js_await_bytes, (double ms), {
   await Module.pcHost.serialAwait(ms);
 });
@@ -69,17 +67,6 @@ serial::OsError PageFailure() {
 
 double Ms(const std::optional<milliseconds>& wait) {
   return wait ? static_cast<double>(wait->count()) : -1.0;
-}
-
-// What the whole milliseconds of a read's clocks left out of the time since it (or its
-// last byte) began: the rules count in whole milliseconds, and a wait they give ends that
-// much earlier, at its limit and not up to a millisecond after. The smaller of the two, so
-// that the wait ends early for neither limit.
-double LeftOutMs(Clock::duration sinceStart, std::optional<Clock::duration> sinceLastByte) {
-  const auto part = [](Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d - std::chrono::floor<milliseconds>(d)).count();
-  };
-  return sinceLastByte ? std::min(part(sinceStart), part(*sinceLastByte)) : part(sinceStart);
 }
 
 // What Web Serial can open: 7 or 8 data bits, one or two stop bits, no, even or odd parity.
@@ -164,8 +151,6 @@ class WebSerialDevice : public serial::SerialDevice {
       const auto now = Clock::now();
       progress.sinceStart = std::chrono::floor<milliseconds>(now - start);
       progress.sinceLastByte = std::chrono::floor<milliseconds>(now - lastByte);
-      const double leftOut =
-          LeftOutMs(now - start, progress.got > 0 ? std::optional(now - lastByte) : std::nullopt);
       const serial::ReadStep step = serial::NextReadStep(timeouts_, progress);
       if (step.done) {
         read = progress.got;
@@ -181,7 +166,7 @@ class WebSerialDevice : public serial::SerialDevice {
         continue;
       }
       if (step.wait && step.wait->count() <= 0) continue;
-      pc_js_await_bytes(step.wait ? static_cast<double>(step.wait->count()) - leftOut : -1.0);
+      pc_js_await_bytes(Ms(step.wait));
     }
   }
 

@@ -128,18 +128,8 @@ const serial = {
     if (this.received.length > 0 || this.gone) return Promise.resolve();
     return new Promise((resolve) => {
       this.waiter = resolve;
-      if (ms >= 0) this.wakeAt(performance.now() + ms);
+      if (ms >= 0) this.waitTimer = setTimeout(() => this.wake(), ms);
     });
-  },
-
-  // A timer counts whole milliseconds, so it is armed again for what is left: the wait
-  // ends at its end, neither before (the read would look again for nothing) nor a
-  // millisecond after.
-  wakeAt(end) {
-    this.waitTimer = setTimeout(() => {
-      if (performance.now() < end) this.wakeAt(end);
-      else this.wake();
-    }, Math.max(0, Math.floor(end - performance.now())));
   },
 
   // Resolves with the bytes that went, or -1 with the failure kept. A write the page has
