@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the browser's page: the core to WebAssembly with Debian's emscripten, and the
-# whole static site in OUTDIR/site (everything under web/ beside the core's .js and .wasm).
+# whole static site in OUTDIR/site (everything under src/web/site/ beside the core's .js and .wasm).
 # Usage: scripts/build-web.sh [OUTDIR]   (default build-web)
 # Installs the Debian packages it needs when run as root; otherwise names them and stops.
 # PC_WEB_TESTS=ON builds the core's test suites too (scripts/test-web.sh does).
@@ -28,6 +28,6 @@ emcmake cmake -S . -B "$out/core" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
 nice -n 10 cmake --build "$out/core" -j "$jobs"
 rm -rf "$out/site"
 mkdir -p "$out/site"
-cp -r web/. "$out/site/"
+cp -r src/web/site/. "$out/site/"
 cp "$out/core/src/web/phone-contrast-core.js" "$out/core/src/web/phone-contrast-core.wasm" "$out/site/"
 echo "$out/site"

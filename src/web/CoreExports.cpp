@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The session as the browser's worker drives it (web/core-worker.js): one PhoneSession on
+// The session as the browser's worker drives it (site/core-worker.js): one PhoneSession on
 // the Web Serial driver, a seat that posts to the page, and the trace, which goes to the
 // page line by line while the page records it. Each function is one thing the person at
 // the page did; the worker calls them one at a time, except that "cancel", the slider and
@@ -8,14 +8,17 @@
 #include <fcntl.h>
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "Version.h"
+#include "app/WindowControls.h"
 #include "session/PhoneSession.h"
 #include "trace/TraceFile.h"
 #include "trace/TracingDriver.h"
 #include "trace/TracingSeat.h"
+#include "web/Rehearsal.h"
 #include "web/WorkerSeat.h"
 
 // The trace's lines reach the page through a device of the worker's file system: the
@@ -37,6 +40,7 @@ EM_JS(void, pc_js_closed, (), { Module.pcHost.closed(); });
 EM_JS(void, pc_js_gone_reason, (char* text, int size), {
   stringToUTF8((Module.pcHost.serialFailure() || {}).text || "", text, size);
 });
+EM_JS(void, pc_js_front_end, (const char* json), { Module.pcHost.frontEnd(JSON.parse(UTF8ToString(json))); });
 
 namespace {
 
@@ -82,6 +86,27 @@ session::PhoneSession& Session() { return TheCore().session; }
 }  // namespace
 
 extern "C" {
+
+// What the page draws by the windows' rules, handed to the worker once it has loaded: the
+// contrast tick's period and the slider's key steps and tick marks.
+EMSCRIPTEN_KEEPALIVE void pc_front_end() {
+  const nlohmann::ordered_json front{
+      {"tickMs", session::PhoneSession::kContrastPeriod.count()},
+      {"lineStep", app::kSliderLineStep},
+      {"pageStep", app::kSliderPageStep},
+      {"tickEvery", app::kSliderTickEvery},
+  };
+  pc_js_front_end(front.dump().c_str());
+}
+
+// Runs the session once against a phone in memory (web/Rehearsal.h) before the page may
+// start; a rehearsal that fails leaves the page as it would be without it.
+EMSCRIPTEN_KEEPALIVE void pc_rehearse() {
+  try {
+    web::RehearseSession();
+  } catch (...) {
+  }
+}
 
 // Shows the state when it has changed unseen; the worker calls it once the module is
 // loaded and after every call.

@@ -9,15 +9,15 @@
 
 #include "serial/TimeoutRules.h"
 
-// The worker's side of the port (web/core-worker.js, Module.pcHost). Every call that
+// The worker's side of the port (site/core-worker.js, Module.pcHost). Every call that
 // awaits the page returns only once the page answered or the worker's own timer ran out,
 // and the worker takes no second such call while one is awaited.
 
-// Opens (or, when open, re-opens) the chosen port with this line; 1 when it opened, else 0
-// and the failure is kept for pc_js_failure.
-EM_ASYNC_JS(int, pc_js_open, (double baud, int dataBits, int stopBits, int parity), {
+// Opens (or, when open, re-opens) the chosen port with this line (parity by Web Serial's
+// name); 1 when it opened, else 0 and the failure is kept for pc_js_failure.
+EM_ASYNC_JS(int, pc_js_open, (double baud, int dataBits, int stopBits, const char* parity), {
   return await Module.pcHost.serialOpen({baudRate: baud, dataBits: dataBits,
-                                         stopBits: stopBits, parity: parity}) ? 1 : 0;
+                                         stopBits: stopBits, parity: UTF8ToString(parity)}) ? 1 : 0;
 });
 // Moves up to max received bytes into buf; how many, or -1 when none is left and the port
 // has gone.
@@ -57,9 +57,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The boot ROM's and the service mode's line, which every start sets.
-constexpr serial::LineState kOpenLine{57600, 8, serial::Parity::None, serial::StopBits::Two};
-
 serial::OsError PageFailure() {
   std::array<char, 32> kind{};
   std::array<char, 512> text{};
@@ -80,9 +77,18 @@ bool WebSerialTakes(const serial::LineState& line) {
           line.parity == serial::Parity::Even);
 }
 
+// Web Serial's name of a parity it takes.
+const char* ParityName(serial::Parity parity) {
+  switch (parity) {
+    case serial::Parity::Odd: return "odd";
+    case serial::Parity::Even: return "even";
+    default: return "none";
+  }
+}
+
 bool OpenWith(const serial::LineState& line) {
   return pc_js_open(line.baudRate, line.byteSize, line.stopBits == serial::StopBits::Two ? 2 : 1,
-                    static_cast<int>(line.parity)) != 0;
+                    ParityName(line.parity)) != 0;
 }
 
 class WebSerialDevice : public serial::SerialDevice {
@@ -202,12 +208,16 @@ class WebSerialDevice : public serial::SerialDevice {
 }  // namespace
 
 std::unique_ptr<serial::SerialDevice> WebSerialDriver::Open(const std::string&) {
-  if (!OpenWith(kOpenLine)) {
+  if (!WebSerialTakes(openLine_)) {
+    last_ = {serial::FailureKind::RefusedSetting, 0, "line settings not supported by Web Serial"};
+    return nullptr;
+  }
+  if (!OpenWith(openLine_)) {
     last_ = PageFailure();
     return nullptr;
   }
   last_ = {};
-  return std::make_unique<WebSerialDevice>(kOpenLine);
+  return std::make_unique<WebSerialDevice>(openLine_);
 }
 
 namespace {
@@ -238,12 +248,3 @@ const char* KindName(serial::FailureKind kind) {
 }
 
 }  // namespace web
-
-namespace serial {
-
-SerialDriver& PlatformDriver() {
-  static web::WebSerialDriver driver;
-  return driver;
-}
-
-}  // namespace serial

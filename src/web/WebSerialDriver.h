@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial driver of the browser's build: Web Serial, reached through the worker's
-// script (web/core-worker.js), which talks to the page's serial-host.js that owns the
+// script (site/core-worker.js), which talks to the page's serial-host.js that owns the
 // SerialPort. A read, a write and an open await the browser's promise (Asyncify), so
 // TCommPort and the session run on it unchanged.
 //
 // Web Serial takes the line settings only in open(). Open therefore opens the port at
 // once, so that a port that is missing, held or refused is told at Open as on every other
-// system, and with the one line this program speaks (57600 8N2): the start's own line
-// setting then finds it set. A SetLineState with another line closes the port and opens
+// system, and with the line the session will set (its service line, which its owner hands
+// over): the start's own line setting then finds it set. A SetLineState with another line closes the port and opens
 // it again with that one; a re-open drops DTR and RTS for a moment, which some phone
 // cables draw their power from, so none happens in a start.
 #include <memory>
@@ -20,12 +20,14 @@ namespace web {
 
 class WebSerialDriver : public serial::SerialDriver {
  public:
+  explicit WebSerialDriver(const serial::LineState& openLine) : openLine_(openLine) {}
   // deviceName is ignored: the page hands over the port its user chose.
   std::unique_ptr<serial::SerialDevice> Open(const std::string& deviceName) override;
   std::string LastError() const override { return last_.text; }
   serial::OsError LastOsError() const override { return last_; }
 
  private:
+  serial::LineState openLine_;
   serial::OsError last_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "web/WebSerialDriver.h"
 
-// The worker's side of the seat (web/core-worker.js, Module.pcHost).
+// The worker's side of the seat (site/core-worker.js, Module.pcHost).
 EM_JS(void, pc_js_state, (const char* json), { Module.pcHost.state(JSON.parse(UTF8ToString(json))); });
 // Posts the notice and returns once the page says it was dismissed.
 EM_ASYNC_JS(void, pc_js_notice, (const char* json), {
@@ -21,6 +21,18 @@ EM_ASYNC_JS(void, pc_js_notice, (const char* json), {
 EM_ASYNC_JS(void, pc_js_pause, (double ms), { await Module.pcHost.pause(ms); });
 
 namespace web {
+namespace {
+
+// What a click on the large button asks for, by the name the page's messages give it.
+const char* LargeButtonName(session::LargeButton button) {
+  switch (button) {
+    case session::LargeButton::Cancel: return "cancel";
+    case session::LargeButton::ExitServicemode: return "exit";
+    default: return "start";
+  }
+}
+
+}  // namespace
 
 void WorkerSeat::Refresh(const session::WindowState& state) {
   if (!shown_ || *shown_ != state || shownBusy_ != (busy_ && busy_())) Render(state);
@@ -45,6 +57,7 @@ void WorkerSeat::Render(const session::WindowState& s) {
       {"timerOn", s.timerOn},
       {"saving", s.saving},
       {"largeCaption", session::Caption(session::Covering(s))},
+      {"largeButton", LargeButtonName(session::Covering(s))},
       {"busy", shownBusy_},
   };
   pc_js_state(state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());

@@ -5,6 +5,7 @@
 import {Worker} from 'node:worker_threads';
 import fs from 'node:fs';
 import path from 'node:path';
+import vm from 'node:vm';
 import {fileURLToPath} from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -12,6 +13,8 @@ export const site = path.resolve(process.env.PC_WEB_SITE || path.join(here, '../
 // serial-host.js is an ES module with the .js name a browser wants; Node 18 reads a .js file
 // without a "type": "module" package.json beside it as CommonJS. Loaded from its text, it
 // is a module on every Node.
+// It reads the messages' names from worker-protocol.js, which the page loads before it.
+vm.runInThisContext(fs.readFileSync(path.join(site, 'worker-protocol.js'), 'utf8'));
 const hostSource = fs.readFileSync(path.join(site, 'serial-host.js'));
 const {attachSerialHost} = await import(`data:text/javascript;base64,${hostSource.toString('base64')}`);
 // The loader reads its .wasm from the current folder when it runs under Node.

@@ -18,6 +18,24 @@ const kBootBlock = fs.readFileSync(path.join(here, '../../fakes/BootBlockLiteral
 
 const wire = (port) => port.wire.join(' ');
 
+// The core rehearses a session at load against a phone of its own: none of it may reach
+// the page or the port.
+test('a loaded core: the windows\' tick and slider steps, the start state, nothing else', async () => {
+  const port = new FakeSerialPort();
+  await withCore(port, async (rig) => {
+    const ready = rig.messages.find((m) => m.type === 'ready');
+    assert.deepEqual(ready.front, {tickMs: 120, lineStep: 1, pageStep: 2, tickEvery: 8});
+    const states = rig.messages.filter((m) => m.type === 'state').map((m) => m.state);
+    assert.equal(states.length, 1);
+    assert.equal(states[0].largeButton, 'start');
+    assert.equal(states[0].largeCaption, 'start service mode');
+    assert.equal(states[0].sliderEnabled, false);
+    assert.deepEqual(rig.notices(), []);
+    assert.deepEqual(port.opens, []);
+    assert.equal(wire(port), '');
+  });
+});
+
 test('a whole session: probe, boot block, service mode, the slider, exit', async () => {
   const port = new FakeSerialPort();
   const phone = new JsPhone(port);

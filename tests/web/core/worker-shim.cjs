@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Runs web/core-worker.js in a Node worker thread as a browser runs it in a dedicated
+// Runs src/web/site/core-worker.js in a Node worker thread as a browser runs it in a dedicated
 // worker: self.postMessage and self.onmessage over the thread's port, importScripts from
 // the site's folder. The emscripten loader then finds Node and reads its .wasm from the
 // current folder (the test runs in the site's folder).

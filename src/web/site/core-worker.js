@@ -5,38 +5,15 @@
 // tick). Start it as a classic worker: new Worker('core-worker.js'), and hand it to
 // attachSerialHost() of serial-host.js.
 //
-// The page sends:
-//   {type:'start', portText}  start service mode on the chosen port (portText: its label)
-//   {type:'cancel'} {type:'exit'} {type:'reset'} {type:'save'}   the buttons
-//   {type:'contrast', value}  the slider moved; the worker's 120 ms tick sends it
-//   {type:'close'}            the page is going: the phone is let go, then 'closed'
-//   {type:'notice-done', id}  the user dismissed notice id
-//   {type:'trace', on}        record the trace from now on, or stop
-// The worker sends:
-//   {type:'ready'}            the core is loaded; a 'state' follows at once
-//   {type:'state', state}     the window's state: status, stopShown, exitShown,
-//                             startReachable, resetShown, saveShown, sliderEnabled,
-//                             sliderMaximum, sliderPosition, leftCaption, rightCaption,
-//                             contrastCaption, timerOn, saving, largeCaption, busy
-//   {type:'notice', id, caption, text, error, buttons, failure?}   a modal message; the
-//                             core waits for its 'notice-done'. failure: {kind, reason} of a
-//                             port's failure (kind: NotFound, Busy, AccessDenied, Gone,
-//                             RefusedSetting, Io)
-//   {type:'trace-line', text} one JSON line of the trace while it is recorded
-//   {type:'closed'}
-// {type:'serial'} messages are private to this file and serial-host.js, which owns the
-// SerialPort in the page.
+// The messages it takes and sends, and serial-host.js's, are named in worker-protocol.js.
 //
-// The core blocks in C++ and awaits here (Asyncify): one call of it is in flight at a time.
-// While it waits with events (a pause, a notice), "cancel", the slider and a close reach
-// it at once, as a window's clicks reach it in its waits. Everything that could start an
-// exchange with the phone waits until the call in flight has returned, and so does all
-// that comes while the core awaits the port itself.
 'use strict';
 
-importScripts('phone-contrast-core.js');
+importScripts('worker-protocol.js', 'phone-contrast-core.js');
 
-const post = (message) => self.postMessage(message);
+const {toWorker, fromWorker, toPort, fromPort, portType, coreCalls} = self.workerProtocol;
+
+const post = (kind, fields) => self.postMessage(kind.make(fields));
 
 // ---------------------------------------------------------------------------------------
 // The worker's side of the port. Bytes come from serial-host.js as they arrive; each
@@ -55,13 +32,13 @@ const serial = {
   requests: new Map(), // id -> {resolve, progress}
   nextId: 1,
 
-  request(op, fields) {
+  request(kind, fields) {
     const id = this.nextId++;
     return {
       id,
       answer: new Promise((resolve) => {
         this.requests.set(id, {resolve, progress: 0});
-        post(Object.assign({type: 'serial', op, id}, fields));
+        post(kind, Object.assign({id}, fields));
       }),
     };
   },
@@ -83,12 +60,12 @@ const serial = {
   // From serial-host.js.
   fromPage(message) {
     switch (message.op) {
-      case 'data':
+      case fromPort.data.op:
         if (message.generation !== this.generation || this.gone) return;
         this.received.push(message.bytes);
         this.wake();
         return;
-      case 'gone':
+      case fromPort.gone.op:
         // Of a port closed since: this one is open.
         if (message.openId !== this.openId) return;
         this.gone = true;
@@ -97,19 +74,20 @@ const serial = {
         this.wake();
         // A start or an exchange under way finds it at its next step; an idle service
         // mode is told once the call in flight, if any, has returned.
-        queue.push({type: 'gone'});
+        queue.push(kPortGone);
         if (core) deliverQueued();
         return;
-      case 'lost':
+      case fromPort.lost.op:
         this.loss = this.loss ? this.loss + '; ' + message.text : message.text;
         trace.note('read stream ended: ' + message.text);
         return;
-      case 'write-progress': {
+      case fromPort.writeProgress.op: {
         const request = this.requests.get(message.id);
         if (request) request.progress = message.count;
         return;
       }
-      default: {  // the answer to a request
+      case fromPort.opened.op:
+      case fromPort.written.op: {  // the answer to a request
         const request = this.requests.get(message.id);
         if (!request) return;
         this.requests.delete(message.id);
@@ -123,7 +101,7 @@ const serial = {
     this.gone = false;
     this.loss = '';
     const generation = this.newGeneration();
-    const {id, answer: opened} = this.request('open', {line, generation});
+    const {id, answer: opened} = this.request(toPort.open, {line, generation});
     this.openId = id;
     const answer = await opened;
     if (answer.ok) return true;
@@ -157,7 +135,7 @@ const serial = {
   // Resolves with the bytes that went, or -1 with the failure kept. A write the page has
   // not finished within ms is aborted there; what it had written by then counts.
   async serialWrite(bytes, ms) {
-    const {id, answer} = this.request('write', {bytes});
+    const {id, answer} = this.request(toPort.write, {bytes});
     let timer = null;
     const timeUp = new Promise((resolve) => {
       if (ms >= 0) timer = setTimeout(() => resolve(null), ms);
@@ -167,7 +145,7 @@ const serial = {
     clearTimeout(timer);
     if (result === null) {
       this.requests.delete(id);
-      post({type: 'serial', op: 'write-abort', id});
+      post(toPort.writeAbort, {id});
       trace.note('write cut by its time limit after ' + request.progress + ' of ' + bytes.length + ' bytes');
       return request.progress;
     }
@@ -178,12 +156,12 @@ const serial = {
   },
 
   serialPurge() {
-    post({type: 'serial', op: 'purge', generation: this.newGeneration()});
+    post(toPort.purge, {generation: this.newGeneration()});
   },
 
   serialClose() {
     this.newGeneration();
-    post({type: 'serial', op: 'close'});
+    post(toPort.close);
   },
 
   serialGone() { return this.gone; },
@@ -209,12 +187,12 @@ const trace = {
     while ((end = this.partial.indexOf('\n')) >= 0) {
       const line = this.partial.slice(0, end);
       this.partial = this.partial.slice(end + 1);
-      if (this.on) post({type: 'trace-line', text: line});
+      if (this.on) post(fromWorker.traceLine, {text: line});
     }
   },
   // What only the worker sees (a lost stream, a cut write), as a record of its own.
   note(text) {
-    if (this.on) post({type: 'trace-line', text: JSON.stringify({event: 'web-serial', text})});
+    if (this.on) post(fromWorker.traceLine, {text: JSON.stringify({event: 'web-serial', text})});
   },
 };
 
@@ -222,12 +200,15 @@ const trace = {
 // The core's calls, one at a time.
 
 let core = null;
+let front = null;         // what the core says the page draws by its rules (pc_front_end)
 let inFlight = false;     // a call of the core has not returned yet
 let waitingWithEvents = false;  // and it waits in a pause or a notice
 let tickTimer = null;
 let noticeId = 0;
 const notices = new Map();  // id -> resolve
 const queue = [];           // messages held until they may reach the core
+// The worker's own entry in that queue: the page said the port went.
+const kPortGone = Object.freeze({type: 'port-gone'});
 
 // The session's waits: the queued messages that may come in a wait are handed over now,
 // and each one that comes meanwhile as it comes.
@@ -244,9 +225,9 @@ async function withEvents(promise) {
 
 const seat = {
   state(state) {
-    post({type: 'state', state});
+    post(fromWorker.state, {state});
     if (state.timerOn && tickTimer === null) {
-      tickTimer = setInterval(tick, 120);  // PhoneSession::kContrastPeriod
+      tickTimer = setInterval(tick, front.tickMs);
     } else if (!state.timerOn && tickTimer !== null) {
       clearInterval(tickTimer);
       tickTimer = null;
@@ -254,14 +235,15 @@ const seat = {
   },
   notice(box) {
     const id = ++noticeId;
-    post(Object.assign({type: 'notice', id}, box));
+    post(fromWorker.notice, Object.assign({id}, box));
     return withEvents(new Promise((resolve) => notices.set(id, resolve)));
   },
   pause(ms) {
     return withEvents(new Promise((resolve) => setTimeout(resolve, Math.max(ms, 0))));
   },
-  closed() { post({type: 'closed'}); },
+  closed() { post(fromWorker.closed); },
   traceBytes(chunk) { trace.bytes(chunk); },
+  frontEnd(settings) { front = settings; },
 };
 
 function tick() {
@@ -278,8 +260,8 @@ function call(name, types = [], args = []) {
     done = Promise.reject(error);
   }
   done.catch((error) => {
-    post({type: 'notice', id: ++noticeId, caption: 'Error', text: String(error), error: true,
-          buttons: ['OK']});
+    post(fromWorker.notice, {id: ++noticeId, caption: 'Error', text: String(error), error: true,
+                             buttons: ['OK']});
   }).finally(() => {
     inFlight = false;
     core._pc_refresh();
@@ -292,10 +274,10 @@ function call(name, types = [], args = []) {
 // way, so it goes in only while there is one).
 function mayEnterWait(message) {
   switch (message.type) {
-    case 'cancel':
-    case 'contrast':
+    case toWorker.cancel.type:
+    case toWorker.contrast.type:
       return true;
-    case 'close':
+    case toWorker.close.type:
       return core._pc_busy() !== 0;
     default:
       return false;
@@ -304,18 +286,18 @@ function mayEnterWait(message) {
 
 function deliver(message) {
   switch (message.type) {
-    case 'cancel':
+    case toWorker.cancel.type:
       if (inFlight) return core._pc_cancel();
       return call('pc_cancel');
-    case 'contrast': return core._pc_set_contrast(message.value | 0);
-    case 'close':
+    case toWorker.contrast.type: return core._pc_set_contrast(message.value | 0);
+    case toWorker.close.type:
       if (inFlight) return core._pc_close();
       return call('pc_close');
-    case 'start': return call('pc_start', ['string'], [String(message.portText || '')]);
-    case 'exit': return call('pc_exit');
-    case 'reset': return call('pc_reset');
-    case 'save': return call('pc_save');
-    case 'gone': return call('pc_port_gone');
+    case toWorker.start.type: return call('pc_start', ['string'], [String(message.portText || '')]);
+    case toWorker.exit.type: return call('pc_exit');
+    case toWorker.reset.type: return call('pc_reset');
+    case toWorker.save.type: return call('pc_save');
+    case kPortGone.type: return call('pc_port_gone');
   }
 }
 
@@ -335,27 +317,27 @@ function deliverQueued() {
 function receive(message) {
   if (!message || typeof message.type !== 'string') return;
   switch (message.type) {
-    case 'serial':
+    case portType:
       serial.fromPage(message);
       return;
-    case 'notice-done': {
+    case toWorker.noticeDone.type: {
       const resolve = notices.get(message.id);
       notices.delete(message.id);
       if (resolve) resolve();
       return;
     }
-    case 'trace':
+    case toWorker.trace.type:
       trace.on = Boolean(message.on);
       trace.partial = '';
       if (core) core._pc_trace(trace.on ? 1 : 0);
       return;
-    case 'cancel':
-    case 'contrast':
-    case 'close':
-    case 'start':
-    case 'exit':
-    case 'reset':
-    case 'save':
+    case toWorker.cancel.type:
+    case toWorker.contrast.type:
+    case toWorker.close.type:
+    case toWorker.start.type:
+    case toWorker.exit.type:
+    case toWorker.reset.type:
+    case toWorker.save.type:
       queue.push(message);
       if (core) deliverQueued();
       return;
@@ -364,17 +346,19 @@ function receive(message) {
 
 self.onmessage = (event) => receive(event.data);
 
-// What the core calls (src/web/*.cpp through Module.pcHost).
+// What the core calls (src/web/*.cpp through Module.pcHost), each name once.
 const pcHost = {};
-for (const name of ['serialOpen', 'serialTake', 'serialAwait', 'serialWrite', 'serialPurge',
-                    'serialClose', 'serialGone', 'serialFailure', 'serialTakeLoss']) {
-  pcHost[name] = serial[name].bind(serial);
+for (const name of coreCalls) {
+  const owner = name.startsWith('serial') ? serial : seat;
+  if (typeof owner[name] !== 'function') throw new Error(`the worker has no ${name} for the core`);
+  pcHost[name] = owner[name].bind(owner);
 }
-Object.assign(pcHost, seat);
 
 createPhoneContrastCore({pcHost}).then((module) => {
   core = module;
-  post({type: 'ready'});
+  core._pc_rehearse();  // the first start as quick as the next (src/web/Rehearsal.h)
+  core._pc_front_end();
+  post(fromWorker.ready, {front});
   core._pc_refresh();
   if (trace.on) core._pc_trace(1);
   deliverQueued();

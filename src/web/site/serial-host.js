@@ -3,7 +3,10 @@
 // chooser and permissions are; the session runs in core-worker.js. This module opens the
 // port the worker asks for, pumps the bytes to the worker as they arrive, writes what the
 // worker sends, and tells it when the port has gone. Everything is driven by promises:
-// no timers here, so a hidden tab slows nothing down.
+// no timers here, so a hidden tab slows nothing down. The messages are those of
+// worker-protocol.js (loaded before this module).
+
+const {toPort, fromPort, portType} = globalThis.workerProtocol;
 
 // The chooser shows every serial port: adapters come with many USB ids (and built-in
 // ports with none), and a filter would hide the one a user has.
@@ -24,7 +27,6 @@ export function webSerialAvailable() {
   return typeof navigator !== 'undefined' && 'serial' in navigator;
 }
 
-const kParity = ['none', 'odd', 'even'];
 // Errors that end a read stream and drop what it held, after which the port offers a new
 // stream: the line was garbled, nothing more.
 const kLineErrors = new Set(['BufferOverrunError', 'BreakError', 'FramingError', 'ParityError']);
@@ -69,26 +71,26 @@ class SerialHost {
     this.onDisconnect = () => this.goneWith('the cable or the adapter was pulled');
   }
 
-  send(message) {
-    this.worker.postMessage(Object.assign({type: 'serial'}, message));
+  send(kind, fields) {
+    this.worker.postMessage(kind.make(fields));
   }
 
   handle(message) {
     switch (message.op) {
-      case 'purge':
+      case toPort.purge.op:
         this.generation = message.generation;
         return;
-      case 'write-abort':
+      case toPort.writeAbort.op:
         this.abortedWrite = message.id;
         if (this.writer) this.writer.abort().catch(() => {});
         if (this.abandon) this.abandon();
         return;
-      case 'open':
+      case toPort.open.op:
         this.generation = message.generation;
         return this.step(() => this.open(message));
-      case 'write':
+      case toPort.write.op:
         return this.step(() => this.write(message));
-      case 'close':
+      case toPort.close.op:
         return this.step(() => this.close());
     }
   }
@@ -101,16 +103,16 @@ class SerialHost {
   async open({id, line}) {
     const port = this.getPort();
     if (!port) {
-      this.send({op: 'opened', id, ok: false, kind: 'NotFound', text: 'no port was chosen'});
+      this.send(fromPort.opened, {id, ok: false, kind: 'NotFound', text: 'no port was chosen'});
       return;
     }
     await this.close();  // a new line: Web Serial takes it only in open()
     try {
       await port.open({baudRate: line.baudRate, dataBits: line.dataBits, stopBits: line.stopBits,
-                       parity: kParity[line.parity] || 'none', flowControl: 'none',
+                       parity: line.parity, flowControl: 'none',
                        bufferSize: 4096});
     } catch (error) {
-      this.send({op: 'opened', id, ok: false, kind: openFailureKind(error), text: describe(error)});
+      this.send(fromPort.opened, {id, ok: false, kind: openFailureKind(error), text: describe(error)});
       return;
     }
     this.port = port;
@@ -120,10 +122,10 @@ class SerialHost {
     try {
       await port.setSignals({dataTerminalReady: true, requestToSend: true});
     } catch (error) {
-      this.send({op: 'lost', text: `the port did not raise DTR and RTS (${describe(error)})`});
+      this.send(fromPort.lost, {text: `the port did not raise DTR and RTS (${describe(error)})`});
     }
     this.pumping = this.pump(port);
-    this.send({op: 'opened', id, ok: true});
+    this.send(fromPort.opened, {id, ok: true});
   }
 
   // Reads until the port closes or goes; a stream that a line error ended is followed by
@@ -136,12 +138,12 @@ class SerialHost {
         for (;;) {
           const {value, done} = await reader.read();
           if (done) break;
-          if (value && value.length) this.send({op: 'data', generation: this.generation, bytes: value});
+          if (value && value.length) this.send(fromPort.data, {generation: this.generation, bytes: value});
         }
       } catch (error) {
         if (this.port !== port) break;
         if (kLineErrors.has(error && error.name)) {
-          this.send({op: 'lost', text: `${describe(error)}; the bytes the browser held were lost`});
+          this.send(fromPort.lost, {text: `${describe(error)}; the bytes the browser held were lost`});
           continue;
         }
         this.goneWith(error && error.name === 'NetworkError'
@@ -157,12 +159,12 @@ class SerialHost {
   // when the port never finishes it.
   async write({id, bytes}) {
     if (!this.port || !this.port.writable) {
-      this.send({op: 'written', id, ok: false, kind: 'Gone', text: 'the port is not open', count: 0});
+      this.send(fromPort.written, {id, ok: false, kind: 'Gone', text: 'the port is not open', count: 0});
       return;
     }
     if (this.port.writable.locked) {
-      this.send({op: 'written', id, ok: false, kind: 'Io', count: 0,
-                 text: 'the port has not finished an earlier write'});
+      this.send(fromPort.written, {id, ok: false, kind: 'Io', count: 0,
+                                   text: 'the port has not finished an earlier write'});
       return;
     }
     const writer = this.port.writable.getWriter();
@@ -177,17 +179,17 @@ class SerialHost {
         const piece = bytes.subarray(count, count + kWritePiece);
         await writer.write(piece);
         count += piece.length;
-        this.send({op: 'write-progress', id, count});
+        this.send(fromPort.writeProgress, {id, count});
       }
     })();
     try {
       await Promise.race([writing, abandoned]);
-      if (this.abortedWrite !== id) this.send({op: 'written', id, ok: true, count});
+      if (this.abortedWrite !== id) this.send(fromPort.written, {id, ok: true, count});
     } catch (error) {
       if (this.abortedWrite === id) return;  // the worker has moved on
       const gone = error && error.name === 'NetworkError';
       if (gone) goneText = describe(error);
-      this.send({op: 'written', id, ok: false, kind: gone ? 'Gone' : 'Io', text: describe(error), count});
+      this.send(fromPort.written, {id, ok: false, kind: gone ? 'Gone' : 'Io', text: describe(error), count});
     } finally {
       writing.catch(() => {});
       writer.releaseLock();
@@ -202,7 +204,7 @@ class SerialHost {
   goneWith(text) {
     const port = this.port;
     if (!port) return;
-    this.send({op: 'gone', text, openId: this.openId});
+    this.send(fromPort.gone, {text, openId: this.openId});
     // Let go of what is left of it; the worker's next call fails, and its close is a no-op.
     this.close().catch(() => {});
   }
@@ -228,7 +230,7 @@ export function attachSerialHost(worker, {getPort}) {
   const host = new SerialHost(worker, getPort);
   worker.addEventListener('message', (event) => {
     const message = event.data;
-    if (message && message.type === 'serial') host.handle(message);
+    if (message && message.type === portType) host.handle(message);
   });
   return host;
 }
