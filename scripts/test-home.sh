@@ -5,12 +5,24 @@
 # shellcheck shell=bash
 
 # Runs a command inside a new such home, removes the home afterwards and returns the
-# command's status.
+# command's status. A TERM, INT or HUP sent to this shell (a CI's time limit, a kill) is
+# passed on to the command, and the home goes once it has ended: nothing keeps running
+# unseen.
 pc_in_own_home() {
-  local home status=0
+  local home status=0 child
   home=$(mktemp -d "${TMPDIR:-/tmp}/phone-contrast-home.XXXXXX")
+  # In the background so that this shell can pass a signal on; stdin stays the caller's.
   PC_TEST_HOME=$home HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state "$@" || status=$?
+    XDG_CACHE_HOME=$home/.cache XDG_STATE_HOME=$home/.local/state "$@" <&0 &
+  child=$!
+  trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
+  wait "$child" || status=$?
+  # A signal ends the wait early: wait again until the command has really ended.
+  while kill -0 "$child" 2>/dev/null; do
+    status=0
+    wait "$child" || status=$?
+  done
+  trap - TERM INT HUP
   rm -rf "$home"
   return "$status"
 }

@@ -9,9 +9,10 @@
 const {toPort, fromPort, portType} = globalThis.workerProtocol;
 
 // The chooser shows every serial port: adapters come with many USB ids (and built-in
-// ports with none), and a filter would hide the one a user has.
+// ports with none), and a filter would hide the one a user has. No options at all: an
+// empty filter list, read by the letter of the Web Serial standard, matches no port.
 export async function choosePort() {
-  return navigator.serial.requestPort({filters: []});
+  return navigator.serial.requestPort();
 }
 
 const hex4 = (n) => n.toString(16).toUpperCase().padStart(4, '0');

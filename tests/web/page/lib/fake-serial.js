@@ -281,7 +281,11 @@
     onconnect = null;
     ondisconnect = null;
     async getPorts() { return granted && !record.pulled ? [port] : []; }
-    async requestPort() {
+    async requestPort(options) {
+      // By the letter of the standard an empty filter list matches nothing (Chromium
+      // offers every port): a page that passes one would find no port in some browser.
+      if (options?.filters && options.filters.length === 0)
+        throw new DOMException('No port matches an empty filter list.', 'NotFoundError');
       if (config.chooserCancels) throw new DOMException('No port selected by the user.', 'NotFoundError');
       granted = true;
       return port;
