@@ -80,11 +80,10 @@ void CliSeat::Render(const session::WindowState& state) {
   if (watcher_) watcher_(state);
 }
 
-// Taken down for the closing line; the session's reading keeps the port's failure.
+// The closing line comes from the session's reading (its failure and first notice); a
+// message is only printed at once where asked, a port's failure left to that line.
 void CliSeat::Show(const session::Notice& notice) {
-  const auto& failure = notice.portFailure;
-  messages_.push_back({notice.text, failure});
-  if (messagesAtOnce_ && !failure) status_.Error(ErrorLine(notice.text));
+  if (messagesAtOnce_ && !notice.portFailure) status_.Error(ErrorLine(notice.text));
 }
 
 void CliSeat::DispatchEvents() { Dispatch(); }

@@ -64,10 +64,6 @@ class CliSeat : public session::Seat {
   // Dispatches events until done() holds.
   void RunUntil(const std::function<bool()>& done);
 
-  // The session's messages as they came, for the closing line of a run that ended
-  // without a port failure (the session's reading has that).
-  const std::vector<SessionMessage>& Messages() const { return messages_; }
-
   // The session's side.
   void Render(const session::WindowState& state) override;
   void Show(const session::Notice& notice) override;
@@ -114,7 +110,6 @@ class CliSeat : public session::Seat {
 
   bool messagesAtOnce_ = false;
   bool showLog_ = false;
-  std::vector<SessionMessage> messages_;
 };
 
 }  // namespace cli

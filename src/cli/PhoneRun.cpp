@@ -85,7 +85,7 @@ Verdict PhoneRun::Finish(bool blockNeeded, bool saveAsked) {
   if (const auto& failure = session_.Reading().failure)
     facts.firstPortFailure = SessionMessage{failure->port.message, failure->port};
   if (facts.firstPortFailure && facts.firstPortFailure->IsOpenFailure()) facts.notADevice = NotADevice(port_);
-  if (!seat_.Messages().empty()) facts.firstMessage = seat_.Messages().front();
+  if (const auto& notice = session_.Reading().firstNotice) facts.firstMessage = SessionMessage{*notice, {}};
   facts.blockNeeded = blockNeeded;
   facts.blockReadWhole = session_.Reading().block.has_value();
   facts.saveAsked = saveAsked;

@@ -106,23 +106,26 @@ SaveOutcome PhoneSession::SaveDisplaySettings() {
 SaveOutcome PhoneSession::RestoreDisplaySettings(const KeptDisplayBlock& kept) {
   const RestoreVerdict verdict = CheckRestore(kept, modelKnown_, model_, profile_.maximum);
   if (verdict.refusal == RestoreRefusal::None) return WriteBlock(kept.block);
-  seat_.ShowMessage(verdict.text);
-  lastSave_ = SaveOutcome{SaveResult::NotSaved, SaveReason::NotRestorable, kept.block, std::nullopt};
+  Say(verdict.text);
+  lastSave_ = SaveOutcome{SaveResult::NotSaved, SaveReason::NotRestorable, kept.block, std::nullopt,
+                          verdict.text};
   return *lastSave_;
 }
 
 // Never writes a block into the phone that was not proven from it first, nor one whose
 // copy could not be kept.
 SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
-  SaveOutcome refused{SaveResult::NotSaved, SaveReason::NotRead, block, std::nullopt};
+  SaveOutcome refused{SaveResult::NotSaved, SaveReason::NotRead, block, std::nullopt, {}};
   if (!settingsBufferValid_) {
-    seat_.ShowMessage("display settings not read, nothing written");
+    refused.refusal = "display settings not read, nothing written";
+    Say(refused.refusal);
     lastSave_ = refused;
     return refused;
   }
   if (keeper_ && !keepFailure_.empty()) {
-    seat_.ShowMessage("no copy of the display settings could be kept (" + keepFailure_ +
-                      "), nothing written");
+    refused.refusal = "no copy of the display settings could be kept (" + keepFailure_ +
+                      "), nothing written";
+    Say(refused.refusal);
     refused.reason = SaveReason::CopyNotKept;
     lastSave_ = refused;
     return refused;
@@ -145,7 +148,7 @@ SaveOutcome PhoneSession::WriteBlock(DisplayBlock block) {
 // The replies to the prepare and write frames are read for their time and count only:
 // whatever bytes a phone answers them with, the read-back alone proves the save.
 SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
-  SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt};
+  SaveOutcome outcome{SaveResult::NotSaved, SaveReason::PortFailed, block, std::nullopt, {}};
   ReplyBuffer reply{};
   Exchanged got = Exchange(WritePrepareFrame, reply, kWriteReplyLength, Answer::Ack);
   if (got.failure) return outcome;
@@ -172,7 +175,7 @@ SaveOutcome PhoneSession::WriteAndReadBack(const DisplayBlock& block) {
   settingsBuffer_ = *back.proven;
   storedKnown_ = true;
   KeepCopy(*back.proven);
-  if (*back.proven == block) return {SaveResult::Saved, SaveReason::None, block, back.proven};
+  if (*back.proven == block) return {SaveResult::Saved, SaveReason::None, block, back.proven, {}};
   outcome.result = SaveResult::NotSaved;
   outcome.reason = *back.proven == before ? SaveReason::KeptOld : SaveReason::HoldsOther;
   return outcome;

@@ -36,6 +36,7 @@ PhoneReading PhoneSession::Reading() const {
   if (lastContrastSent_ >= 0) reading.contrastSent = lastContrastSent_;
   reading.failure = failure_;
   reading.lastFailure = lastFailure_;
+  reading.firstNotice = firstNotice_;
   reading.start = outcome_;
   reading.stage = stage_;
   reading.phone = phone_;
@@ -100,6 +101,7 @@ void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& fai
     return;
   }
   if (!failure_) failure_ = lastFailure_;
+  if (!firstNotice_) firstNotice_ = failure->message;
   seat_.Show(PortFailureNotice(*failure));
 }
 
@@ -108,6 +110,12 @@ void PhoneSession::TellPortFailure(const std::optional<serial::PortFailure>& fai
 void PhoneSession::Tell(const std::string& text) {
   if (detached_) return;
   if (CloseAsked()) return seat_.Log(text);
+  Say(text);
+}
+
+// A message box, kept in the reading when it is the first since the start.
+void PhoneSession::Say(const std::string& text) {
+  if (!firstNotice_) firstNotice_ = text;
   seat_.ShowMessage(text);
 }
 

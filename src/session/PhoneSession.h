@@ -71,6 +71,9 @@ struct PhoneReading {
   // The latest port failure since the last start, told or only logged (a second failure of
   // a step, one while closing): what the port did last.
   std::optional<SessionFailure> lastFailure;
+  // The text of the first box the session showed since the last start, of any kind: what a
+  // host that shows no boxes reports when nothing more telling is known.
+  std::optional<std::string> firstNotice;
   StartOutcome start = StartOutcome::None;
   Stage stage = Stage::Idle;
   PhoneHold phone = PhoneHold::Untouched;
@@ -184,6 +187,7 @@ class PhoneSession {
   void ShowStartState();
   // A notice of the session's own: a box, or a log line while closing.
   void Tell(const std::string& text);
+  void Say(const std::string& text);
   StartOutcome AbandonStart();
   StartOutcome EndStartInServiceMode();
   void FinishStart(StartOutcome outcome);
@@ -268,6 +272,7 @@ class PhoneSession {
   std::optional<SaveOutcome> lastSave_;
   std::optional<SessionFailure> failure_;  // the first port failure told since the start
   std::optional<SessionFailure> lastFailure_;  // and the latest, told or logged
+  std::optional<std::string> firstNotice_;
   BlockKeeper* keeper_ = nullptr;
   std::string keepFailure_;  // why the copy of the block in SettingsBuffer could not be kept
   StartOutcome outcome_ = StartOutcome::None;

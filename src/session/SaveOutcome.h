@@ -33,6 +33,9 @@ struct SaveOutcome {
   SaveReason reason = SaveReason::None;
   protocol::DisplayBlock written{};             // what the save wrote, or meant to write
   std::optional<protocol::DisplayBlock> holds;  // what the read-back proved the phone holds
+  // Why nothing was written, as the user was told it (a block not read, no copy kept, a
+  // kept block the phone may not take); empty once something went out.
+  std::string refusal;
   bool operator==(const SaveOutcome&) const = default;
 };
 

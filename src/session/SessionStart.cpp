@@ -29,6 +29,7 @@ void PhoneSession::Start(const std::string& portText) {
   portText_ = portText;
   failure_.reset();
   lastFailure_.reset();
+  firstNotice_.reset();
   Render();
   if (const serial::PortResult opened = port_.Open(portText); !opened) {
     TellPortFailure(opened.failure);
@@ -85,7 +86,7 @@ StartOutcome PhoneSession::StartServiceMode(const serial::PortResult& line) {
   if (phone_ == PhoneHold::Cut) return AbandonStart();
   if (!answer.done && CloseAsked()) return EndBoot();
   if (!answer.done) {
-    seat_.ShowMessage("error starting servicemode");
+    Say("error starting servicemode");
     // "cancel" stays up so the user can return; the port is not held meanwhile.
     port_.Close();
     Go(StageEvent::BootRefused);

@@ -19,12 +19,12 @@ TEST(TextReports, InfoSetAndAdjust) {
             "contrast  42 (0x2A)\n"
             "block     2A 11 22 33 44 55 66 77 88 99\n");
   const protocol::DisplayBlock written{0x2A, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99};
-  const session::SaveOutcome saved{session::SaveResult::Saved, session::SaveReason::None, written, written};
+  const session::SaveOutcome saved{session::SaveResult::Saved, session::SaveReason::None, written, written, {}};
   EXPECT_EQ(SetText({"/dev/ttyUSB0", "S45i", 42, saved}),
             "S45i on /dev/ttyUSB0: contrast 42 (0x2A), saved (read back from the phone)\n");
   EXPECT_NE(SetText({"p", "S45i", 7, std::nullopt}).find("not saved"), std::string::npos);
   const session::SaveOutcome refused{session::SaveResult::NotSaved, session::SaveReason::KeptOld,
-                                     written, block};
+                                     written, block, {}};
   EXPECT_EQ(SetText({"p", "S45i", 42, refused}),
             "S45i on p: contrast 42 (0x2A), shown; not saved: the phone refused the block and "
             "keeps contrast 0x2A\n");
@@ -62,7 +62,7 @@ TEST(JsonResult, OneSchemaForEveryOutcome) {
   set.shown = 0x30;
   set.block->at(0) = 0x30;
   set.save = session::SaveOutcome{session::SaveResult::Saved, session::SaveReason::None, *set.block,
-                                  *set.block};
+                                  *set.block, {}};
   set.interrupt = "SIGTERM";
   set.exitCode = 7;
   set.error = "interrupted by SIGTERM after the value was saved";

@@ -160,14 +160,14 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
     // The block went out and the read-back shows other settings: not "nothing written".
     const protocol::DisplayBlock other{0x11, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     f.save = session::SaveOutcome{session::SaveResult::NotSaved, session::SaveReason::HoldsOther,
-                                  {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}, other};
+                                  {0x30, 1, 2, 3, 4, 5, 6, 7, 8, 9}, other, {}};
     cases.push_back({"interrupted after a save read back otherwise", f, 130,
                      {"after the block went out", "other display settings", "0x11"}});
-    f.save = session::SaveOutcome{session::SaveResult::Saved, session::SaveReason::None, block, block};
+    f.save = session::SaveOutcome{session::SaveResult::Saved, session::SaveReason::None, block, block, {}};
     cases.push_back({"interrupted during a save that went through", f, kSavedThenInterrupted,
                      {"interrupted by SIGINT after the value was saved", "stores it"}});
     f.save = session::SaveOutcome{session::SaveResult::Unconfirmed, session::SaveReason::NotReadBack,
-                                  block, std::nullopt};
+                                  block, std::nullopt, {}};
     cases.push_back({"interrupted between the block and its read-back", f, 130,
                      {"before it was read back", "may hold either", "info"}});
   }
@@ -205,7 +205,7 @@ TEST(Judge, EachWayARunEndsHasItsCodeAndOneLine) {
       f.saveAsked = true;
       f.blockNeeded = true;
       f.blockReadWhole = true;
-      f.save = session::SaveOutcome{s.result, s.reason, block, s.holds};
+      f.save = session::SaveOutcome{s.result, s.reason, block, s.holds, {}};
       if (s.portFailed) f.firstPortFailure = ReadFailure();
       cases.push_back({s.what, f, s.code, s.says});
     }

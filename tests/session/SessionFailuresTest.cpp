@@ -49,6 +49,7 @@ TEST(SessionFailures, TheReadingKeepsTheFirstFailureToldWithItsStageAndPort) {
     EXPECT_EQ(failure->port.call, c.failed);
     EXPECT_EQ(session::StageName(failure->stage), std::string(session::StageName(c.stage)));
     EXPECT_EQ(failure->portText, "COM1");
+    EXPECT_EQ(rig.session.Reading().firstNotice, std::optional<std::string>(c.message));
     EXPECT_EQ(rig.session.Reading().start, session::StartOutcome::PortFailed);
   }
 }
@@ -87,6 +88,7 @@ TEST(SessionFailures, ANewStartForgetsTheLastFailure) {
   EXPECT_TRUE(rig.session.Reading().serviceModeActive);
   EXPECT_FALSE(rig.session.Reading().failure.has_value());
   EXPECT_FALSE(rig.session.Reading().lastFailure.has_value());
+  EXPECT_FALSE(rig.session.Reading().firstNotice.has_value());
 }
 
 // The exchange under way reads its reply; then nothing more goes out and the window is

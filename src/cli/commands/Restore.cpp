@@ -38,8 +38,7 @@ CommandResult Restore(const RestoreOptions& own, const CommandCall& call) {
     auto& session = run.Session();
     if (session.Reading().block && !run.MustStop()) {
       const session::SaveOutcome outcome = session.RestoreDisplaySettings(kept);
-      if (outcome.reason == session::SaveReason::NotRestorable && !run.Seat().Messages().empty())
-        refused = Verdict{kUsage, run.Seat().Messages().back().text};
+      if (outcome.reason == session::SaveReason::NotRestorable) refused = Verdict{kUsage, outcome.refusal};
     }
   }
   Verdict verdict = run.Finish(/*blockNeeded=*/true, /*saveAsked=*/true);
