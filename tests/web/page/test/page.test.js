@@ -226,6 +226,9 @@ describe('a pulled cable', () => {
       reach: async (page) => {
         await expectStatus(page, 'Servicemode ready (S45i)');
         await page.locator('#contrast:enabled').waitFor({ timeout: patience });
+        // At rest once the first tick has sent the stored contrast: a pull before it would
+        // race that frame against the record taken before the pull.
+        await waitForRecord(page, (r) => r.written.some((w) => w.startsWith('05 02 07 10 ')), 'the stored contrast sent');
         await page.locator('#contrast').focus();
       },
       notice: 'Error sending commands to COM Port',
