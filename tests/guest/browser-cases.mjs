@@ -281,9 +281,12 @@ try {
     page = await openPage(chromium);
     say(`@@ note the page ready ${((Date.now() - started) / 1000).toFixed(1)} s after Chromium's start`);
     // Granted by the policy and found through udev: listed with its USB ids, no chooser
-    // needed. A fresh profile remembers no adapter: the user picks it, and from then on
-    // the page selects it again whenever it comes back.
+    // needed. A fresh profile remembers no adapter, yet the adapter is selected ahead of
+    // the built-in UARTs the policy lists too; once the user picks it, the page selects it
+    // again whenever it comes back.
     await page.until(listed, 'the adapter listed without a chooser');
+    await page.until(`document.querySelector('#port').value === ${JSON.stringify(adapter)}`,
+                     'the adapter selected on a fresh profile');
     await page.evaluate(`(() => { const list = document.querySelector('#port');
       list.value = ${JSON.stringify(adapter)}; list.dispatchEvent(new Event('change', { bubbles: true })); })()`);
     say(`@@ note the ports listed: ${JSON.stringify((await page.shown()).ports)}`);

@@ -78,7 +78,9 @@ function portList(page) {
   }
 
   // Fills the list with the granted ports and selects `keep` if still granted, else the
-  // remembered adapter, else the first. Two adapters of one kind get numbers to tell them apart.
+  // remembered adapter, else the first USB adapter, else the first. Two adapters of one kind
+  // get numbers to tell them apart. A browser that grants every port (a managed policy)
+  // lists the machine's built-in and empty UART slots ahead of the adapter a cable is on.
   async function fill(keep) {
     page.ports = await navigator.serial.getPorts();
     const seen = new Map();
@@ -91,6 +93,7 @@ function portList(page) {
     const adapter = settings.read('adapter', null);
     let index = page.ports.indexOf(keep);
     if (index < 0) index = page.ports.findIndex((port) => sameAdapter(port.getInfo(), adapter));
+    if (index < 0) index = page.ports.findIndex((port) => port.getInfo().usbVendorId !== undefined);
     ui.port.selectedIndex = index >= 0 ? index : (page.ports.length ? 0 : -1);
   }
   const selected = () => page.ports[ui.port.selectedIndex];
