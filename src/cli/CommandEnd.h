@@ -2,12 +2,12 @@
 #pragma once
 // What every subcommand shares: the ports found and how a run ends (its result object,
 // its one error line, its exit code). Each subcommand lives in a file of its own under
-// commands/, which declares it (CommandSpec.h).
+// commands/, which declares it (CommandEntry.h).
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/CommandSpec.h"
+#include "cli/CommandEntry.h"
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/PhoneRun.h"

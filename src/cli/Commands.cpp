@@ -9,7 +9,7 @@
 
 #include "Version.h"
 #include "cli/CommandEnd.h"
-#include "cli/CommandSpec.h"
+#include "cli/CommandEntry.h"
 #include "cli/ExitCodes.h"
 #include "cli/PortChoice.h"
 #include "trace/TraceFile.h"
@@ -19,18 +19,18 @@ namespace {
 
 // The command a word names, or empty.
 std::string CommandNamed(const std::string& word) {
-  for (const CommandSpec* spec : kCommands)
-    if (spec->name == word) return word;
+  for (const CommandEntry* entry : kCommands)
+    if (entry->name == word) return word;
   return "";
 }
 
 // The trace's first record is written here, its last once the command has ended.
-std::unique_ptr<trace::TraceFile> OpenTrace(const CommandSpec& spec, const Options& options,
+std::unique_ptr<trace::TraceFile> OpenTrace(const CommandEntry& entry, const Options& options,
                                             const std::optional<std::string>& port) {
   if (!options.trace) return nullptr;
   return std::make_unique<trace::TraceFile>(
       *options.trace, trace::TraceStart{"phone-contrast-cli", PHONE_CONTRAST_VERSION,
-                                        std::string(spec.name), port});
+                                        std::string(entry.name), port});
 }
 
 CommandResult RunTraced(const ParsedArguments& parsed, const std::optional<std::string>& port,
@@ -38,9 +38,9 @@ CommandResult RunTraced(const ParsedArguments& parsed, const std::optional<std::
   const Options& options = *parsed.options;
   std::unique_ptr<trace::TraceFile> trace;
   try {
-    trace = OpenTrace(*parsed.spec, options, port);
+    trace = OpenTrace(*parsed.entry, options, port);
   } catch (const std::runtime_error& error) {
-    return Refuse(options.json, std::string(parsed.spec->name), kUsage,
+    return Refuse(options.json, std::string(parsed.entry->name), kUsage,
                   std::string(error.what()) + "; give --trace the name of a new file in a folder you can write", streams);
   }
   CommandResult result = parsed.command->Run({options, port, streams, trace.get()});
@@ -57,14 +57,14 @@ CommandResult RunTraced(const ParsedArguments& parsed, const std::optional<std::
 }
 
 CommandResult RunCommand(const ParsedArguments& parsed, Streams streams) {
-  const CommandSpec& spec = *parsed.spec;
+  const CommandEntry& entry = *parsed.entry;
   const Options& options = *parsed.options;
-  if (!spec.opensPort) return RunTraced(parsed, std::nullopt, streams);
+  if (!entry.opensPort) return RunTraced(parsed, std::nullopt, streams);
   if (const std::string why = parsed.command->Unrunnable(); !why.empty())
-    return Refuse(options.json, std::string(spec.name), kUsage, why, streams);
+    return Refuse(options.json, std::string(entry.name), kUsage, why, streams);
   const PortChoice choice = options.port ? ChoosePort(options.port, {})
                                          : ChoosePort(std::nullopt, DetectedPorts(), SystemConsoles());
-  if (!choice.port) return Refuse(options.json, std::string(spec.name), kUsage, choice.problem, streams);
+  if (!choice.port) return Refuse(options.json, std::string(entry.name), kUsage, choice.problem, streams);
   if (!options.port && !options.quiet) streams.err << "using " << *choice.port << '\n';
   return RunTraced(parsed, choice.port, streams);
 }

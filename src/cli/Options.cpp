@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Version.h"
-#include "cli/CommandSpec.h"
+#include "cli/CommandEntry.h"
 #include "cli/ExitCodes.h"
 #include "cli/WaitTime.h"
 
@@ -33,9 +33,9 @@ std::string Footer(const char* exitCodes) {
 }
 
 // The options every command shares, after its own; a phone's only where it opens a port.
-void AddSharedOptions(CLI::App& command, const CommandSpec& spec, Options& options,
+void AddSharedOptions(CLI::App& command, const CommandEntry& entry, Options& options,
                       std::optional<std::string>& waitText) {
-  if (spec.opensPort) {
+  if (entry.opensPort) {
     command.add_option("-p,--port", options.port,
                        "Serial port: a device such as /dev/ttyUSB0, a name such as COM1, or an "
                        "entry as 'ports' lists it. Default: the only port detected")
@@ -47,8 +47,8 @@ void AddSharedOptions(CLI::App& command, const CommandSpec& spec, Options& optio
                        "long as it takes")
         ->type_name("SECONDS");
   }
-  command.add_flag("--json", options.json, spec.jsonHelp);
-  if (spec.opensPort) {
+  command.add_flag("--json", options.json, entry.jsonHelp);
+  if (entry.opensPort) {
     CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet,
                                           "Print no status lines, only the result and errors");
     command.add_flag("-v,--verbose", options.verbose,
@@ -59,7 +59,7 @@ void AddSharedOptions(CLI::App& command, const CommandSpec& spec, Options& optio
                      "Write every exchange with the port, status and message to FILE as JSON "
                      "Lines, for whoever helps you with the phone (see Manual below)")
       ->type_name("FILE");
-  command.footer(Footer(spec.exitCodes));
+  command.footer(Footer(entry.exitCodes));
 }
 
 // The shared options' values that the parser lets through but no command can use.
@@ -90,7 +90,7 @@ std::string ValueExample(const std::string& typeName) {
 
 // The parser's own words (its type names, "REQUIRED", "not expected") in the tool's.
 std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
-                         const CommandSpec& spec, const std::vector<std::string>& extras) {
+                         const CommandEntry& entry, const std::vector<std::string>& extras) {
   const std::string name = command.get_name();
   if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty()) {
     const std::string& extra = extras.front();
@@ -102,8 +102,8 @@ std::string PlainProblem(const CLI::ParseError& error, const CLI::App& command,
       if (std::string(error.what()).rfind(option->get_name() + ":", 0) == 0)
         return option->get_name() + " needs " + ValueExample(option->get_type_name()) + " after it";
   }
-  if (dynamic_cast<const CLI::RequiredError*>(&error) && !spec.whenMissing.empty())
-    return std::string(spec.whenMissing);
+  if (dynamic_cast<const CLI::RequiredError*>(&error) && !entry.whenMissing.empty())
+    return std::string(entry.whenMissing);
   return error.what();
 }
 
@@ -118,7 +118,7 @@ std::string CommandList() {
 
 // Each command's part of the command line, with its own options bound.
 struct Declared {
-  const CommandSpec* spec;
+  const CommandEntry* entry;
   CLI::App* app;
   std::unique_ptr<ParsedCommand> command;
 };
@@ -141,7 +141,7 @@ std::string UsageProblem(const CLI::ParseError& error, const CLI::App& app,
     return problem + "; the commands are " + CommandList() + ", see phone-contrast-cli --help";
   }
   const Declared& given = GivenCommand(declared, app);
-  return PlainProblem(error, *given.app, *given.spec, app.remaining(true)) +
+  return PlainProblem(error, *given.app, *given.entry, app.remaining(true)) +
          "; see phone-contrast-cli " + given.app->get_name() + " --help";
 }
 
@@ -159,11 +159,11 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
   app.get_formatter()->label("REQUIRED", "");
   app.footer(Footer(kExitCodeHelp));
   std::vector<Declared> declared;
-  for (const CommandSpec* spec : kCommands) {
-    CLI::App* command = app.add_subcommand(std::string(spec->name), std::string(spec->help));
-    auto own = spec->declare(*command);
-    AddSharedOptions(*command, *spec, options, waitText);
-    declared.push_back({spec, command, std::move(own)});
+  for (const CommandEntry* entry : kCommands) {
+    CLI::App* command = app.add_subcommand(std::string(entry->name), std::string(entry->help));
+    auto own = entry->declare(*command);
+    AddSharedOptions(*command, *entry, options, waitText);
+    declared.push_back({entry, command, std::move(own)});
   }
 
   ParsedArguments parsed;
@@ -189,7 +189,7 @@ ParsedArguments ParseArguments(int argc, const char* const* argv) {
     return parsed;
   }
   parsed.options = options;
-  parsed.spec = given.spec;
+  parsed.entry = given.entry;
   parsed.command = std::move(given.command);
   return parsed;
 }

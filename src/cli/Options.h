@@ -2,14 +2,14 @@
 #pragma once
 // The command line: the options every command shares, and the parse that finds the
 // command, its own options and what --help and --version print. The commands themselves
-// are in the table of CommandSpec.h.
+// are in the table of CommandEntry.h.
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace cli {
 
-struct CommandSpec;
+struct CommandEntry;
 class ParsedCommand;
 
 // The options every command shares; a run with a phone and the result read them.
@@ -29,7 +29,7 @@ struct ParsedArguments {
   ~ParsedArguments();
 
   std::optional<Options> options;  // run the command with these; else exit with exitCode
-  const CommandSpec* spec = nullptr;       // the command run, when options are set
+  const CommandEntry* entry = nullptr;       // the command run, when options are set
   std::unique_ptr<ParsedCommand> command;  // with its own options, when options are set
   int exitCode = 0;
   std::string out;  // for standard output (--help, --version)

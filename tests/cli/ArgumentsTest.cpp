@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Version.h"
-#include "cli/CommandSpec.h"
+#include "cli/CommandEntry.h"
 #include "cli/ContrastValue.h"
 #include "cli/ExitCodes.h"
 #include "cli/Options.h"
@@ -58,14 +58,14 @@ TEST(WaitTime, SecondsAsPeopleTypeThem) {
 TEST(Arguments, EachSubcommandWithItsOptions) {
   auto parsed = Parse({"info", "--port", "/dev/ttyUSB0", "--wait", "2.5", "--json"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.spec->name, "info");
+  EXPECT_EQ(parsed.entry->name, "info");
   EXPECT_EQ(parsed.options->port, "/dev/ttyUSB0");
   EXPECT_EQ(parsed.options->waitSeconds, 2.5);
   EXPECT_TRUE(parsed.options->json);
 
   parsed = Parse({"set", "0x2A", "--save", "-p", "COM3: Serial2"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.spec->name, "set");
+  EXPECT_EQ(parsed.entry->name, "set");
   ASSERT_TRUE(SetOptionsOf(*parsed.command));
   EXPECT_EQ(SetOptionsOf(*parsed.command)->value, 42);
   EXPECT_TRUE(SetOptionsOf(*parsed.command)->save);
@@ -81,12 +81,12 @@ TEST(Arguments, EachSubcommandWithItsOptions) {
 
   parsed = Parse({"adjust", "-w", "2m"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.spec->name, "adjust");
+  EXPECT_EQ(parsed.entry->name, "adjust");
   EXPECT_EQ(parsed.options->waitSeconds, 120.0);
 
   parsed = Parse({"ports", "--json"});
   ASSERT_TRUE(parsed.options);
-  EXPECT_EQ(parsed.spec->name, "ports");
+  EXPECT_EQ(parsed.entry->name, "ports");
   EXPECT_TRUE(parsed.options->json);
 }
 

@@ -87,7 +87,7 @@ std::unique_ptr<ParsedCommand> Declare(CLI::App&) { return std::make_unique<Adju
 
 }  // namespace
 
-constexpr CommandSpec kAdjustCommand{
+constexpr CommandEntry kAdjustCommand{
     .name = "adjust",
     .help = "Move the contrast with the keys while you watch the phone's display: "
             "arrow keys or + and - by 1, Page Up and Page Down by 2, s saves, r reads "

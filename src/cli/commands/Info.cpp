@@ -22,7 +22,7 @@ CommandResult Info(const CommandCall& call) {
 
 }  // namespace
 
-constexpr CommandSpec kInfoCommand{
+constexpr CommandEntry kInfoCommand{
     .name = "info",
     .help = "Show the phone's model, its contrast range, the stored contrast and the "
             "display block, then let the phone go",

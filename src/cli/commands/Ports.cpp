@@ -24,7 +24,7 @@ CommandResult Ports(const CommandCall& call) {
 }  // namespace
 
 // It opens no port and sees no phone: only its list, and its own exit codes.
-constexpr CommandSpec kPortsCommand{
+constexpr CommandEntry kPortsCommand{
     .name = "ports",
     .help = "List the serial ports of this machine, one 'device: description' a line",
     .opensPort = false,

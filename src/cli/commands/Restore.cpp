@@ -72,7 +72,7 @@ std::unique_ptr<ParsedCommand> Declare(CLI::App& command) {
 
 }  // namespace
 
-constexpr CommandSpec kRestoreCommand{
+constexpr CommandEntry kRestoreCommand{
     .name = "restore",
     .help = "Write a kept display block back into the phone: FILE is one of the copies "
             "kept of every block read (the manual's \"Kept display blocks\"). Only a file this "

@@ -97,7 +97,7 @@ std::optional<SetOptions> SetOptionsOf(const ParsedCommand& command) {
   return std::nullopt;
 }
 
-constexpr CommandSpec kSetCommand{
+constexpr CommandEntry kSetCommand{
     .name = "set",
     .help = "Show VALUE on the phone's display at once; with --save also store it in the "
             "phone. VALUE is refused before anything is sent when it lies outside the "

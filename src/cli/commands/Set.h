@@ -4,7 +4,7 @@
 // mode, which the bench (SetEach.cpp) does phone after phone.
 #include <optional>
 
-#include "cli/CommandSpec.h"
+#include "cli/CommandEntry.h"
 #include "cli/PhoneRun.h"
 #include "cli/Verdict.h"
 

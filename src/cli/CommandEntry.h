@@ -42,7 +42,7 @@ class ParsedCommand {
   virtual CommandResult Run(const CommandCall& call) const = 0;
 };
 
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name = {};
   std::string_view help = {};
   // With a phone: --port, --wait, --quiet and --verbose beside --json and --trace.
@@ -67,14 +67,14 @@ std::unique_ptr<ParsedCommand> WithoutOwnOptions(CLI::App&) {
 
 inline constexpr const char* kResultAsJson = "Print the result as one JSON object";
 
-extern const CommandSpec kPortsCommand;    // commands/Ports.cpp
-extern const CommandSpec kInfoCommand;     // commands/Info.cpp
-extern const CommandSpec kSetCommand;      // commands/Set.cpp
-extern const CommandSpec kAdjustCommand;   // commands/Adjust.cpp
-extern const CommandSpec kRestoreCommand;  // commands/Restore.cpp
+extern const CommandEntry kPortsCommand;    // commands/Ports.cpp
+extern const CommandEntry kInfoCommand;     // commands/Info.cpp
+extern const CommandEntry kSetCommand;      // commands/Set.cpp
+extern const CommandEntry kAdjustCommand;   // commands/Adjust.cpp
+extern const CommandEntry kRestoreCommand;  // commands/Restore.cpp
 
 // In the order --help lists them.
-inline constexpr std::array<const CommandSpec*, 5> kCommands{
+inline constexpr std::array<const CommandEntry*, 5> kCommands{
     &kPortsCommand, &kInfoCommand, &kSetCommand, &kAdjustCommand, &kRestoreCommand};
 
 }  // namespace cli
