@@ -25,6 +25,14 @@ struct BootStep {
 // in either of them. The boot ROM never sends 55: one that comes first is the line's echo.
 BootStep ProbeOnce(serial::Link& link);
 
+// What came in since the last probe's read gave up, taken at once (nothing is waited
+// for); done when an A0 is among it. A boot ROM answers a probe as soon as it hears one,
+// but on a slow host the answer can arrive after the read's 100 ms: it still answers
+// that probe, and the ROM, which now waits for the boot block, would take a further 55
+// for the block's count byte. The time-outs in force afterwards are `restore`; a device
+// that refuses the at-once ones is not looked at.
+BootStep LateProbeAnswer(serial::Link& link, const serial::Timeouts& restore);
+
 // The boot block, whole.
 BootStep SendBootBlock(serial::Link& link);
 

@@ -8,6 +8,7 @@
 namespace protocol {
 
 void ServiceLink::Begin() {
+  probed_ = false;
   echoes_ = false;
   dirty_ = false;
   lastSilent_ = false;
@@ -16,6 +17,11 @@ void ServiceLink::Begin() {
 }
 
 BootStep ServiceLink::Probe() {
+  if (probed_) {
+    const BootStep late = LateProbeAnswer(link_, kept_);
+    if (late.failure || late.done) return late;
+  }
+  probed_ = true;
   const BootStep probe = ProbeOnce(link_);
   if (probe.echoed) echoes_ = true;
   return probe;

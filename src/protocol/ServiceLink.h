@@ -43,7 +43,8 @@ class ServiceLink {
   void Begin();
 
   // The boot ROM's steps (BootHandshake.h), with the line's echo stepped over: an echoed
-  // probe tells that the line echoes.
+  // probe tells that the line echoes. Each probe after the first of a start looks first
+  // for the last one's late answer.
   BootStep Probe();
   BootStep SendBootBlock();
   BootStep AwaitBootAnswer();
@@ -76,6 +77,7 @@ class ServiceLink {
 
   serial::Link& link_;
   serial::Timeouts kept_{};  // the time-outs the exchanges read under
+  bool probed_ = false;      // a probe of this start went out
   bool echoes_ = false;
   bool dirty_ = false;       // the last answer did not come whole: bytes may still come
   bool lastSilent_ = false;  // and not a byte of it came

@@ -13,13 +13,14 @@ void Connect(FakeSerialDriver& driver, ScriptedPhone& phone) {
 }
 
 long long ScriptedPhone::DelayFor(const Bytes& written) const {
+  if (written == Bytes{0x55}) return probeLateMs;
   const auto late = lateMs.find(vphone::ClassifyFrame(written));
   return late == lateMs.end() ? 0 : late->second;
 }
 
 ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
   received.push_back(HexText(written, " "));
-  if (silent) return {};
+  if (silent || botched) return {};
   switch (stage_) {
     case Stage::Off:
       if (written == Bytes{0x55} && ++probes > probesBeforeOn) {
@@ -28,6 +29,10 @@ ScriptedPhone::Bytes ScriptedPhone::operator()(const Bytes& written) {
       }
       return {};
     case Stage::AwaitingBootBlock: {
+      if (written == Bytes{0x55}) {
+        botched = true;
+        return {};
+      }
       stage_ = Stage::Booting;
       if (!answersBootBlock) return {};
       if (bootReply) return *bootReply;

@@ -33,6 +33,8 @@ class ScriptedPhone {
   bool silent = false;             // answers nothing at all
   // How late the answer to each kind of frame comes, in milliseconds after the frame.
   std::map<vphone::FrameKind, long long> lateMs;
+  // How late the boot ROM's A0 comes after the probe it answers.
+  long long probeLateMs = 0;
   // Changes an answer on its way (cut, lengthened, garbled); the phone itself did its part.
   std::function<Bytes(vphone::FrameKind, Bytes)> distort;
   // Answers the block read with n = 0E: two more payload bytes before the check byte.
@@ -52,6 +54,9 @@ class ScriptedPhone {
   std::vector<std::string> received;
   int probes = 0;
   int pings = 0;
+  // A probe came after the A0: the boot ROM took its 55 for the boot block's count byte,
+  // and runs whatever it then took; it answers nothing more.
+  bool botched = false;
   int liveContrast = -1;
   bool inServiceMode = false;
 

@@ -43,7 +43,17 @@ struct ScriptedLink : serial::Link {
     std::copy_n(next->begin(), n, buffer.begin());
     return {static_cast<std::int32_t>(n), std::nullopt};
   }
-  serial::PortResult SetTimeouts(const serial::Timeouts&) override { return {}; }
+  std::vector<serial::Timeouts> timeouts;  // as asked, refused ones too
+  int refuseTimeouts = 0;                  // this SetTimeouts call (1: the first) fails
+  serial::PortResult SetTimeouts(const serial::Timeouts& t) override {
+    timeouts.push_back(t);
+    if (static_cast<int>(timeouts.size()) == refuseTimeouts) {
+      serial::PortFailure failure = serial::UnknownFailure(serial::FailedCall::SetTimeouts);
+      failure.osReason = "scripted";
+      return serial::PortResult::Failed(std::move(failure));
+    }
+    return {};
+  }
 };
 
 struct Expect {
@@ -85,6 +95,44 @@ TEST(BootHandshake, AProbeIsAnsweredOnlyByA0InEitherByte) {
       EXPECT_EQ(link.receives, 0) << "nothing is read after a failed write";
     } else {
       EXPECT_EQ(link.sent, (std::vector<Bytes>{{0x55}}));
+    }
+  }
+}
+
+// What came after a probe's read gave up is taken at once, under time-outs that wait for
+// nothing, and the probes' own come back; an A0 among it answers that probe.
+TEST(BootHandshake, ALateAnswerIsLookedForWithoutWaiting) {
+  const serial::Timeouts probe{0, 0, 100, 100, 100};
+  const serial::Timeouts atOnce{0xFFFFFFFFu, 0, 0, 100, 100};
+  std::deque<std::optional<Bytes>> busy;  // a line that keeps talking: 4 full reads, then A0
+  for (int i = 0; i < 4; ++i) busy.push_back(Bytes(16, 0x13));
+  busy.push_back(Bytes{0xA0});
+  const struct {
+    const char* what;
+    std::deque<std::optional<Bytes>> answers;
+    int refuseTimeouts;
+    Expect expect;
+    std::vector<serial::Timeouts> timeouts;
+  } cases[] = {
+      {"nothing came", {}, 0, {false, false}, {atOnce, probe}},
+      {"the A0, late", {Bytes{0xA0}}, 0, {true, false}, {atOnce, probe}},
+      {"the probe's echo, then the A0", {Bytes{0x55, 0xA0}}, 0, {true, false}, {atOnce, probe}},
+      {"noise only", {Bytes{0x13, 0xA5}}, 0, {false, false}, {atOnce, probe}},
+      {"a busy line is left to the purge", busy, 0, {false, false}, {atOnce, probe}},
+      {"the read fails", {std::nullopt}, 0, {false, true}, {atOnce}},
+      {"at-once time-outs refused: nothing is read", {Bytes{0xA0}}, 1, {false, false}, {atOnce}},
+      {"the probes' time-outs refused back", {Bytes{0xA0}}, 2, {false, true}, {atOnce, probe}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedLink link;
+    link.answers = c.answers;
+    link.refuseTimeouts = c.refuseTimeouts;
+    ExpectStep(protocol::LateProbeAnswer(link, probe), c.expect);
+    EXPECT_TRUE(link.sent.empty()) << "nothing goes out";
+    EXPECT_EQ(link.timeouts, c.timeouts);
+    if (c.refuseTimeouts == 1) {
+      EXPECT_EQ(link.receives, 0);
     }
   }
 }

@@ -127,8 +127,8 @@ TEST_F(ServiceModeTest, APortThatFailsInsideTheBootLoopsEndsTheStartAfterOneMess
   const Case cases[] = {
       {"probe read", 5, 1, {{"Read", 3}}, "can't read from COM Port"},
       {"probe write", 5, 1, {{"Write", 2}}, "Error sending commands to COM Port"},
-      {"device gone while probing", 5, 1, {{"Write", 2}, {"Read", 2}},
-       "Error sending commands to COM Port"},
+      // The look for a late answer ahead of the second probe reads first.
+      {"device gone while probing", 5, 1, {{"Write", 2}, {"Read", 2}}, "can't read from COM Port"},
       // Reads: the probe, the boot answer, then the first ping.
       {"ping read", 0, 1000, {{"Read", 3}}, "can't read from COM Port"},
       // Writes: the probe, the boot block, the first ping, then the second.

@@ -123,7 +123,6 @@ const int kWaitMs = static_cast<int>(vphone::kWaitLimit.count());
 
 TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
   const char* const kRead = "can't read from COM Port";
-  const char* const kWrite = "Error sending commands to COM Port";
   struct Case {
     const char* stage;
     // Makes the phone vanish by itself at that stage (when it gets a frame, say).
@@ -139,7 +138,7 @@ TEST_F(VanishTest, TheDeviceVanishingAtEachStage) {
   };
   const Case cases[] = {
       {"while probing", [](PhoneConfig& c) { c.switchOnAfterProbes.reset(); },
-       [](const PhoneRecord& r) { return r.probes >= 2; }, {}, false, Stage::Off, kWrite},
+       [](const PhoneRecord& r) { return r.probes >= 2; }, {}, false, Stage::Off, kRead},
       // The boot ROM's answer may or may not be read before the device goes: the start
       // then ends at the missing answer or at the next call.
       {"after the boot block", [](PhoneConfig& c) { c.vanishAtStage = Stage::Booting; }, {}, {},

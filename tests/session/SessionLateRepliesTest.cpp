@@ -5,6 +5,7 @@
 // with its contrast byte changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "SessionRig.h"
@@ -149,3 +150,32 @@ TEST(SessionLateReplies, TheDrainWaitsForAQuietLineThenPurges) {
 }
 
 }  // namespace
+
+// The boot ROM's A0 may come after the probe's read gave up (a slow host: a browser tab
+// under load): it still answers that probe, and the boot block goes next. A further 55
+// would be taken by the ROM for the block's count byte, and the phone would never boot.
+TEST(SessionLateReplies, ALateA0AnswersItsProbe) {
+  const struct {
+    const char* what;
+    long long lateMs;
+  } cases[] = {
+      {"at once", 0},
+      {"within the read", 70},
+      {"after the read gave up, in the pause before the next probe", 106},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LateRig rig;
+    rig.phone.probesBeforeOn = 2;
+    rig.phone.probeLateMs = c.lateMs;
+    int waits = 0;
+    rig.seat.onWait = [&] {
+      if (++waits == 200) rig.session.Cancel();  // a start that never ends fails below
+    };
+    rig.Start();
+    EXPECT_TRUE(rig.session.Reading().serviceModeActive);
+    EXPECT_FALSE(rig.phone.botched) << "a probe went out after the boot ROM's answer";
+    EXPECT_EQ(std::count(rig.phone.received.begin(), rig.phone.received.end(), "55"), 3);
+    EXPECT_TRUE(rig.seat.boxes.empty());
+  }
+}

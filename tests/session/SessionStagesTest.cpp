@@ -107,8 +107,9 @@ const Case kCases[] = {
      LargeButton::ExitServicemode, nullptr, false},
 
     // port failure: one message, then the start ends with the port closed and the window
-    // idle; in service mode one message per failed exchange.
-    {kProbing, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kWriteError},
+    // idle; in service mode one message per failed exchange. While probing, the look for a
+    // late answer ahead of the next probe is the first call to fail.
+    {kProbing, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kReadError},
      LargeButton::StartServiceMode, "", false},
     {kBootPause, Event::PortFailure, 1, StartOutcome::PortFailed, Stage::Idle, Lines{}, {kReadError},
      LargeButton::StartServiceMode, "", false},

@@ -34,6 +34,8 @@ TEST(SessionWire, AWholeSessionCallByCall) {
   Lines expected{"Open COM1", "GetLineState", "SetLineState 57600 8 0 2",
                  "SetTimeouts 0 0 100 100 100"};
   Append(expected, Exchange("55", 2));  // unanswered
+  // Whatever came since, taken at once: an A0 after the read gave up answers that probe.
+  Append(expected, {"SetTimeouts 4294967295 0 0 100 100", "Read 16", "SetTimeouts 0 0 100 100 100"});
   Append(expected, Exchange("55", 2));  // A0
   Append(expected, Exchange(kBootBlock, 1));
   Append(expected, {"SetTimeouts 100 100 500 100 100", "GetLineState", "SetLineState 57600 8 0 2"});
