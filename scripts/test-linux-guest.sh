@@ -11,7 +11,8 @@
 # and ftdi_sio (tests/guest/browser-cases.mjs).
 # Usage: scripts/test-linux-guest.sh [BUILD [SITE]]   (BUILD: the native build, default
 #        build/; SITE: the page as scripts/build-web.sh built it, default build-web/site,
-#        built there when missing)
+#        built there when missing). PC_GUEST_ONLY=cli or =browser boots only that guest,
+#        to try one again and again.
 set -euo pipefail
 source "$(dirname "$0")/test-home.sh"
 pc_own_home "$0" "$@"
@@ -163,7 +164,7 @@ start_phones() {
   mkdir -p "$run/out"
   for name in "${!phone_options[@]}"; do
     # shellcheck disable=SC2086  # the options are words
-    "$build/tools/virtual-phone/virtual-phone" --log ${phone_options[$name]} \
+    "$build/tools/virtual-phone/virtual-phone" --log --record "$run/$name.jsonl" ${phone_options[$name]} \
       >"$run/$name.pty" 2>>"$run/$name.log" </dev/null &
     pids+=($!)
   done
@@ -177,7 +178,9 @@ start_phones() {
     phone_pty[$name]=$line
   done
 }
-step "phones (virtual-phone)" start_phones
+only=${PC_GUEST_ONLY:-}
+[[ -z $only || $only == cli || $only == browser ]] || { echo "PC_GUEST_ONLY is cli or browser, not '$only'" >&2; exit 2; }
+[[ $only == browser ]] || step "phones (virtual-phone)" start_phones
 
 monitor() { echo "$*" >"$run/monitor.in"; }
 
@@ -303,16 +306,35 @@ boot_and_run() {
   wait "$qemu" || { echo "QEMU ended with $? (124: the stage's limit of $limit s)" >&2; }
   echo "guest up and done in $((SECONDS - started)) s"
 }
-cli_machine=(-m 256 -smp 1 -initrd "$guest/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 rdinit=/init"
-             -chardev "serial,id=uart,path=${phone_pty[uart]}" -serial chardev:uart
-             -virtfs "local,path=$build,mount_tag=build,security_model=none,readonly=on")
-step "guest (QEMU, TCG)" boot_and_run cli_machine phone "$stage_limit"
+if [[ $only != browser ]]; then
+  cli_machine=(-m 256 -smp 1 -initrd "$guest/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 rdinit=/init"
+               -chardev "serial,id=uart,path=${phone_pty[uart]}" -serial chardev:uart
+               -virtfs "local,path=$build,mount_tag=build,security_model=none,readonly=on")
+  step "guest (QEMU, TCG)" boot_and_run cli_machine phone "$stage_limit"
+fi
 
 # Every case passed, none failed, the host's checks held, and each session's phone stores
 # the block with 0x30 in front and shows contrast 48 (a phone says both when it ends).
 # EXPECTED: an array of the cases; then the phones that stored a block. A failure sets
 # status, so that the next guest still runs and the stage fails at its end.
 status=0
+# For each A0 a phone's record shows: how long until the phone read its next byte, and
+# whether that was a probe (the program never heard the A0) or the boot block.
+after_a0() {
+  awk '
+    function field(name,   m) {
+      if (!match($0, "\"" name "\":\"?[^,\"}]*")) return ""
+      m = substr($0, RSTART, RLENGTH)
+      sub(/^"[^"]*":"?/, "", m)
+      return m
+    }
+    field("event") == "write" && field("bytes") == "A0" { sent = field("t"); next }
+    sent != "" && field("event") == "read" {
+      printf "%s%.0f ms%s", (n++ ? ", " : ""), field("t") - sent, (field("frame") == "probe" ? " (a probe: the A0 unheard)" : "")
+      sent = ""
+    }
+    END { if (!n) printf "no A0" }' "$1"
+}
 judge() {
   local -n expected=$1
   shift
@@ -334,15 +356,24 @@ judge() {
   [[ ! -s $run/monitor-errors.log ]] || host_failures+=("the QEMU monitor: $(cat "$run/monitor-errors.log")")
   for line in "${host_failures[@]}"; do echo "$line" >&2; failed=1; done
   if [[ $failed != 0 ]]; then
+    # Whether bytes reached a phone at all tells a line that carries nothing from one that
+    # carries what the phone does not answer.
+    for phone in "${!phone_options[@]}"; do
+      [[ -f $run/$phone.jsonl ]] || continue
+      echo "the phone '$phone' read $(grep -o '"got":[0-9]*' "$run/$phone.jsonl" |
+        awk -F: '{ n += $2 } END { print n + 0 }') bytes; after its A0: $(after_a0 "$run/$phone.jsonl"); its last event: $(grep -v '^virtual-phone' "$run/$phone.log" | tail -n 1)" >&2
+    done
     echo "the guest's console: $run/console.log; the phones' logs: $run/*.log" >&2
     status=1
     return 0
   fi
   echo "all ${#expected[@]} cases passed on Linux $kernel_version"
+  for phone in "$@"; do echo "the phone '$phone': its next byte after its A0: $(after_a0 "$run/$phone.jsonl")"; done
 }
 cli_cases=(ports session-ftdi session-8250 unplug-listed console-skipped plug-listed pull-probing
            pull-identifying pull-service-mode pull-saving session-replugged session-varying)
-step "results" judge cli_cases phone uart again varying
+[[ $only == browser ]] || step "results" judge cli_cases phone uart again varying
+[[ $only != cli ]] || exit "$status"
 
 # The browser guest: the same kernel and adapter, a Debian root on a virtio disk instead of
 # the busybox world, and the page in Chromium. Its phones: one at boot, then one per plug.

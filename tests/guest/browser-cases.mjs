@@ -157,6 +157,39 @@ async function openPage(chromium) {
     window.__notices = [];
     window.__disconnects = [];
     navigator.serial?.addEventListener('disconnect', () => window.__disconnects.push(Date.now()));
+    // What the page asked of Web Serial and what the browser told it, each port by a number
+    // of its own: shown with a failure, to tell a stale port from a silent line.
+    window.__serial = [];
+    if (navigator.serial) {
+      const numbers = new WeakMap();
+      let count = 0;
+      const number = (port) => { if (!numbers.has(port)) numbers.set(port, ++count); return numbers.get(port); };
+      const name = (port) => '#' + number(port) + JSON.stringify(port.getInfo());
+      const note = (text) => window.__serial.push(((Date.now() / 1000) % 1000).toFixed(2) + ' ' + text);
+      const getPorts = navigator.serial.getPorts.bind(navigator.serial);
+      navigator.serial.getPorts = async () => {
+        const ports = await getPorts();
+        note('getPorts ' + ports.map(name).join(' '));
+        return ports;
+      };
+      for (const kind of ['connect', 'disconnect']) {
+        navigator.serial.addEventListener(kind, (event) => note(kind + ' ' + name(event.target)));
+      }
+      for (const call of ['open', 'close', 'setSignals']) {
+        const original = SerialPort.prototype[call];
+        SerialPort.prototype[call] = async function (...args) {
+          note(call + ' ' + name(this));
+          try {
+            const result = await original.apply(this, args);
+            note(call + ' done ' + name(this));
+            return result;
+          } catch (error) {
+            note(call + ' failed ' + name(this) + ' ' + error.name);
+            throw error;
+          }
+        };
+      }
+    }
     document.addEventListener('DOMContentLoaded', () => {
       const box = document.querySelector('#notice');
       new MutationObserver(() => {
@@ -259,6 +292,28 @@ async function pulled(page, name, phone, reach) {
   await ask('check-host', name);
 }
 
+// What a failed case leaves to go on: the page's calls on Web Serial, and which serial
+// devices the guest's processes hold open.
+async function tellWhy() {
+  try {
+    for (const line of (await page?.evaluate('window.__serial.splice(0)')) ?? []) say(`@@ note web serial: ${line}`);
+  } catch (error) {
+    say(`@@ note web serial: not read (${error.message})`);
+  }
+  const held = new Set();
+  for (const pid of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    let fds;
+    try { fds = readdirSync(`/proc/${pid}/fd`); } catch { continue; }
+    for (const fd of fds) {
+      try {
+        const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+        if (target.startsWith('/dev/tty')) held.add(`${pid}: ${target}`);
+      } catch { /* gone */ }
+    }
+  }
+  say(`@@ note devices held: ${[...held].join(', ') || 'none'}`);
+}
+
 async function run(name, body) {
   const start = Date.now();
   try {
@@ -267,6 +322,7 @@ async function run(name, body) {
     say(`@@ pass ${name}`);
   } catch (error) {
     say(`@@ FAIL ${name}: ${String(error.message ?? error).replace(/\n/g, ' ')}`);
+    await tellWhy();
   }
 }
 
