@@ -397,7 +397,11 @@ build_browser_initramfs() {
 step "browser initramfs (busybox-static)" build_browser_initramfs
 
 unset phone_options phone_pty
-declare -A phone_options=([bphone]="" [bservice]="" [bsilent]="--silent" [bagain]="")
+# A boot ROM listens only at power-on, so a user presses start and then switches the phone
+# on: each phone hears a few probes first, as a switched-off phone does (not at all), and
+# answers one in the loop's steady pace rather than the first write on a fresh port.
+declare -A phone_options=([bphone]="--on-after-probes 3" [bservice]="--on-after-probes 3" [bsilent]="--silent"
+                          [bagain]="--on-after-probes 3")
 declare -A phone_pty=()
 host_failures=()
 run=$guest/browser-run

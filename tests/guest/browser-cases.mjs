@@ -314,7 +314,23 @@ async function tellWhy() {
   say(`@@ note devices held: ${[...held].join(', ') || 'none'}`);
 }
 
-async function run(name, body) {
+// After a failed case: the page back at its start state (and, for a case that plugs the
+// adapter to pull it, the adapter pulled), as the next case expects, so that one fault
+// fails one case.
+async function recover(pulls) {
+  try {
+    const caption = await page?.evaluate(`document.querySelector('#large').textContent`);
+    if (caption === 'cancel' || caption === 'exit servicemode') await click(page, 'large');
+    if (await page?.evaluate(`document.querySelector('#notice').open`)) {
+      await page.evaluate(`document.querySelector('#notice-buttons button').click()`);
+    }
+    if (pulls && existsSync('/sys/class/tty/ttyUSB0')) await unplug(page);
+  } catch (error) {
+    say(`@@ note not recovered: ${error.message}`);
+  }
+}
+
+async function run(name, body, { pulls = false } = {}) {
   const start = Date.now();
   try {
     await body();
@@ -323,6 +339,7 @@ async function run(name, body) {
   } catch (error) {
     say(`@@ FAIL ${name}: ${String(error.message ?? error).replace(/\n/g, ' ')}`);
     await tellWhy();
+    await recover(pulls);
   }
 }
 
@@ -353,11 +370,11 @@ try {
     await run('browser-pull-service-mode', () => pulled(page, 'browser-pull-service-mode', 'bservice', async () => {
       await page.until(`document.querySelector('#status').textContent.startsWith('Servicemode ready (')`, 'service mode');
       await page.until(`!document.querySelector('#contrast').disabled`, 'the slider enabled');
-    }));
+    }), { pulls: true });
     await run('browser-pull-probing', () => pulled(page, 'browser-pull-probing', 'bsilent', async () => {
       await page.until(statusIs('waiting for power on...'), 'the probes');
       await sleep(2000);
-    }));
+    }), { pulls: true });
     await run('browser-replugged', async () => {
       await plug(page, 'bagain');
       await session(page, 'browser-replugged', 'bagain');
