@@ -209,18 +209,26 @@ const largeReads = (caption) => `(() => { const b = document.querySelector('#lar
 const statusIs = (text) => `document.querySelector('#status').textContent === ${JSON.stringify(text)}`;
 const click = (page, id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).click()`);
 
-// Whether a process of the guest (Chromium's) holds the adapter's device open, also once
-// the pulled device's node is gone ("/dev/ttyUSB0 (deleted)").
-function adapterOpen() {
+// The serial devices the guest's processes hold open, as "PID: PATH", whose path begins
+// with PREFIX; a pulled device's node shows as "/dev/ttyUSB0 (deleted)".
+function devicesHeld(prefix) {
+  const held = new Set();
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     let fds;
     try { fds = readdirSync(`/proc/${pid}/fd`); } catch { continue; }
     for (const fd of fds) {
-      try { if (readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith('/dev/ttyUSB0')) return true; } catch { /* gone */ }
+      try {
+        const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
+        if (target.startsWith(prefix)) held.add(`${pid}: ${target}`);
+      } catch { /* gone */ }
     }
   }
-  return false;
+  return [...held];
 }
+
+// Whether a process of the guest (Chromium's) holds the adapter's device open, also once
+// the pulled device's node is gone.
+const adapterOpen = () => devicesHeld('/dev/ttyUSB0').length > 0;
 
 async function plug(page, phone) {
   await ask('plug', phone);
@@ -300,18 +308,7 @@ async function tellWhy() {
   } catch (error) {
     say(`@@ note web serial: not read (${error.message})`);
   }
-  const held = new Set();
-  for (const pid of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    let fds;
-    try { fds = readdirSync(`/proc/${pid}/fd`); } catch { continue; }
-    for (const fd of fds) {
-      try {
-        const target = readlinkSync(`/proc/${pid}/fd/${fd}`);
-        if (target.startsWith('/dev/tty')) held.add(`${pid}: ${target}`);
-      } catch { /* gone */ }
-    }
-  }
-  say(`@@ note devices held: ${[...held].join(', ') || 'none'}`);
+  say(`@@ note devices held: ${devicesHeld('/dev/tty').join(', ') || 'none'}`);
 }
 
 // After a failed case: the page back at its start state (and, for a case that plugs the
